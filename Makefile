@@ -1,0 +1,49 @@
+# Feltwise: the two set-up commands are `make run` and `make test`.
+BUILD    ?= build
+SANBUILD ?= build/san
+WERROR   ?= OFF
+JOBS     ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+
+.PHONY: all deps build test test-fast test-san fuzz bench run clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+$(BUILD)/build.ninja: CMakeLists.txt
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFELTWISE_WERROR=$(WERROR)
+
+build: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+# Every test: the unit and corpus tests, the parser tests under ASan/UBSan, then a bounded fuzz run.
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) test-san
+	$(MAKE) fuzz
+
+test-fast: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+$(SANBUILD)/build.ninja: CMakeLists.txt
+	CXX=clang++ cmake -S . -B $(SANBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFELTWISE_SANITIZE=ON \
+	  -DFELTWISE_BENCH=OFF -DFELTWISE_WERROR=$(WERROR)
+
+test-san: deps $(SANBUILD)/build.ninja
+	cmake --build $(SANBUILD) -j $(JOBS)
+	cd $(SANBUILD) && ctest --output-on-failure -j $(JOBS)
+
+fuzz: test-san
+	scripts/run-fuzz.sh $(SANBUILD)/bin $(FUZZ_SECONDS)
+
+bench: build
+	scripts/run-bench.sh $(BUILD)
+
+run: build
+	@echo "feltwise-server is not built yet: the analysis server arrives in a later release."
+	@echo "Until then use $(BUILD)/bin/feltwise-cli (parse, gen); see README.md."
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,27 @@
+// money: amounts of money as integer cents, and the one rounding rule of the system.
+//
+// Pure functions; thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace feltwise {
+
+// Converts a run of decimal digits and points ("1.48", "3", "0.5", ".5", "2.") to cents: the
+// run's decimal value times 100 in double precision, rounded half to even. Returns nothing
+// when the run is not a decimal number (empty, a lone point, two points, other characters) or
+// when the value does not fit in 64-bit cents.
+std::optional<int64_t> parse_cents(std::string_view run);
+
+// Rounds `value` to `decimals` places, exact halves to the even neighbour (as the printed
+// decimal value is meant: 0.125 to 2 places gives 0.12, 2.675 gives 2.67 since its double is
+// below the half).
+double round_half_even(double value, int decimals);
+
+// Dollars with two decimals and a sign for negative amounts: 12345 gives "123.45", -5 "-0.05".
+std::string format_dollars(int64_t cents);
+
+}  // namespace feltwise

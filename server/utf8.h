@@ -1,0 +1,43 @@
+// utf8: decoding of outside bytes as UTF-8 text, and the character classes the parser needs.
+//
+// Pure functions; thread-safe.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace feltwise::utf8 {
+
+// Whether `bytes` is well-formed UTF-8.
+bool is_valid(std::string_view bytes);
+
+// `bytes` decoded as UTF-8 with every ill-formed sequence (each maximal invalid subpart)
+// replaced by U+FFFD, then encoded again; equal to `bytes` when it is valid.
+std::string repaired(std::string_view bytes);
+
+// `bytes` itself when valid, else its repaired copy stored in `storage`.
+std::string_view valid_view(std::string_view bytes, std::string& storage);
+
+// Number of code points of valid UTF-8 text.
+size_t count_code_points(std::string_view text);
+
+// The longest prefix of `text` holding at most `n` code points (never cuts a character).
+std::string_view first_code_points(std::string_view text, size_t n);
+
+// Byte length of the whitespace character starting at text[i] (Unicode White_Space as
+// Python's str.isspace sees it: ASCII blanks and controls 9-13 and 28-31, U+0085, U+00A0,
+// U+1680, U+2000-U+200A, U+2028, U+2029, U+202F, U+205F, U+3000), or 0 when it is none.
+size_t space_length(std::string_view text, size_t i);
+
+// Byte length of the line break starting at text[i] (LF, CR LF, CR, VT, FF, 28-30, U+0085,
+// U+2028, U+2029), or 0 when there is none.
+size_t line_break_length(std::string_view text, size_t i);
+
+// Whether `text` holds only whitespace (or nothing).
+bool is_blank(std::string_view text);
+
+// `text` without leading and trailing whitespace.
+std::string_view trim(std::string_view text);
+
+}  // namespace feltwise::utf8

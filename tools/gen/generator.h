@@ -1,0 +1,37 @@
+// generator: synthetic PokerStars cash-game hand histories for benchmarks and soak tests.
+//
+// Seeded and deterministic: the same options give byte-identical files. Writes the text as the
+// PokerStars client writes cash-game files, one file per table, named as the client names them.
+//
+// Threading: `generate` and `generate_text` keep no global state and may run concurrently.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace feltwise::gen {
+
+struct GenOptions {
+  uint64_t seed = 1;
+  uint64_t hands = 1000;        // total hands over all tables
+  uint32_t tables = 4;          // tables played at once
+  std::string hero = "Hero";    // the history owner, seated at every table
+};
+
+struct GenResult {
+  std::vector<std::filesystem::path> files;  // in creation order
+  uint64_t hands = 0;
+  uint64_t bytes = 0;
+};
+
+// Writes the hand-history files into `out_dir` (created when missing). Throws
+// std::system_error when a file cannot be written, std::invalid_argument on bad options.
+GenResult generate(const GenOptions& options, const std::filesystem::path& out_dir);
+
+// The same hands as one text in memory (the files' contents concatenated in file order),
+// for benchmarks that must not touch the disk.
+std::string generate_text(const GenOptions& options);
+
+}  // namespace feltwise::gen
