@@ -1,0 +1,179 @@
+// line_match: the small hand-written matchers the hand-history parser builds its line forms
+// from (no regular expressions on the hot path).
+//
+// Everything works on valid UTF-8 text and keeps no state. Thread-safe.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "model.h"
+#include "utf8.h"
+
+namespace feltwise::match {
+
+// A read position in one line; each matcher consumes what it matched and returns true, or
+// leaves the position unchanged and returns false.
+class Cursor {
+ public:
+  explicit Cursor(std::string_view line, size_t pos = 0) : s_(line), p_(pos) {}
+
+  size_t pos() const { return p_; }
+  bool at_end() const { return p_ >= s_.size(); }
+  std::string_view rest() const { return s_.substr(p_); }
+
+  bool eat(std::string_view literal) {
+    if (s_.substr(p_).starts_with(literal)) {
+      p_ += literal.size();
+      return true;
+    }
+    return false;
+  }
+  bool eat(char c) {
+    if (p_ < s_.size() && s_[p_] == c) {
+      ++p_;
+      return true;
+    }
+    return false;
+  }
+
+  // One or more decimal digits.
+  bool digits(std::string_view& out) {
+    size_t e = p_;
+    while (e < s_.size() && is_digit(s_[e])) ++e;
+    if (e == p_) return false;
+    out = s_.substr(p_, e - p_);
+    p_ = e;
+    return true;
+  }
+
+  // Digits read as a number; a number too large for 32 bits does not match.
+  bool int32(int32_t& out) {
+    std::string_view d;
+    const size_t start = p_;
+    if (!digits(d)) return false;
+    int64_t v = 0;
+    for (char c : d) {
+      v = v * 10 + (c - '0');
+      if (v > INT32_MAX) {
+        p_ = start;
+        return false;
+      }
+    }
+    out = static_cast<int32_t>(v);
+    return true;
+  }
+
+  // An optional "$" and the longest non-empty run of digits and points; `run` is the run,
+  // which may still fail to be a number (the caller converts it).
+  bool amount(std::string_view& run) {
+    size_t b = p_;
+    if (b < s_.size() && s_[b] == '$') ++b;
+    size_t e = b;
+    while (e < s_.size() && (is_digit(s_[e]) || s_[e] == '.')) ++e;
+    if (e == b) return false;
+    run = s_.substr(b, e - b);
+    p_ = e;
+    return true;
+  }
+
+  // One or more ASCII letters, digits or underscores.
+  bool word(std::string_view& out) {
+    size_t e = p_;
+    while (e < s_.size() && is_word(s_[e])) ++e;
+    if (e == p_) return false;
+    out = s_.substr(p_, e - p_);
+    p_ = e;
+    return true;
+  }
+
+  // "[" then the text up to the first "]" then "]"; `inside` is that text.
+  bool cards(std::string_view& inside) {
+    if (p_ >= s_.size() || s_[p_] != '[') return false;
+    const size_t close = s_.find(']', p_ + 1);
+    if (close == std::string_view::npos) return false;
+    inside = s_.substr(p_ + 1, close - p_ - 1);
+    p_ = close + 1;
+    return true;
+  }
+
+  // One or more blanks followed by "and is all-in".
+  bool all_in_suffix() {
+    size_t e = p_;
+    while (e < s_.size()) {
+      const size_t w = utf8::space_length(s_, e);
+      if (w == 0) break;
+      e += w;
+    }
+    if (e == p_ || !s_.substr(e).starts_with("and is all-in")) return false;
+    p_ = e + 13;
+    return true;
+  }
+
+ private:
+  static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+  static bool is_word(char c) {
+    return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+  }
+  std::string_view s_;
+  size_t p_;
+};
+
+// Splits card text at whitespace and appends the interned codes to `out`.
+inline void split_cards(std::string_view text, std::vector<Card>& out) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t w = utf8::space_length(text, i);
+    if (w > 0) {
+      i += w;
+      continue;
+    }
+    size_t e = i;
+    while (e < text.size() && utf8::space_length(text, e) == 0) ++e;
+    out.push_back(Name::intern(text.substr(i, e - i)));
+    i = e;
+  }
+}
+
+namespace detail {
+// Bytes that may start a line break: LF VT FF CR, 28-30, and the lead bytes of U+0085 and
+// U+2028/U+2029.
+constexpr std::array<bool, 256> kMayBreak = [] {
+  std::array<bool, 256> t{};
+  for (unsigned char c : {'\n', '\v', '\f', '\r', '\x1c', '\x1d', '\x1e'}) t[c] = true;
+  t[0xC2] = t[0xE2] = true;
+  return t;
+}();
+}  // namespace detail
+
+// Calls `fn(line)` for every line of `text` that is not blank, in order, until it returns
+// false. Lines end at LF, CR LF, CR and the other Unicode line separators.
+template <typename Fn>
+void for_each_line(std::string_view text, Fn&& fn) {
+  const size_t n = text.size();
+  size_t start = 0, i = 0;
+  while (i < n) {
+    if (!detail::kMayBreak[static_cast<unsigned char>(text[i])]) {
+      ++i;
+      continue;
+    }
+    const size_t br = utf8::line_break_length(text, i);
+    if (br == 0) {
+      ++i;
+      continue;
+    }
+    const std::string_view line = text.substr(start, i - start);
+    if (!line.empty() && (utf8::space_length(line, 0) == 0 || !utf8::is_blank(line)))
+      if (!fn(line)) return;
+    i += br;
+    start = i;
+  }
+  if (start < n) {
+    const std::string_view line = text.substr(start);
+    if (utf8::space_length(line, 0) == 0 || !utf8::is_blank(line)) fn(line);
+  }
+}
+
+}  // namespace feltwise::match

@@ -1,0 +1,51 @@
+// feltwise-cli: command-line access to the Feltwise engine.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string_view>
+
+#include "commands.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: feltwise-cli COMMAND [ARGS]\n"
+    "\n"
+    "commands:\n"
+    "  parse [--format json|summary] FILE...   parse hand-history files, print JSON\n"
+    "  gen --seed S --hands N [--tables T] [--hero NAME] --out DIR\n"
+    "                                          write synthetic hand-history files\n"
+    "\n"
+    "Each command takes --help.\n";
+
+struct Command {
+  std::string_view name;
+  int (*run)(int, char**);
+};
+
+constexpr Command kCommands[] = {{"parse", parse_command}, {"gen", gen_command}};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  const std::string_view name = argv[1];
+  if (name == "--help" || name == "-h" || name == "help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  for (const Command& c : kCommands) {
+    if (c.name != name) continue;
+    try {
+      return c.run(argc - 1, argv + 1);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "feltwise-cli %s: %s\n", argv[1], e.what());
+      return 1;
+    }
+  }
+  std::fprintf(stderr, "feltwise-cli: unknown command '%s' (try --help)\n", argv[1]);
+  return 2;
+}
