@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstring>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,15 @@
 #include "utf8.h"
 
 namespace feltwise::match {
+
+// Whether `text` starts with `prefix`; an inline loop, cheaper than a library call for the
+// short literals of the line forms.
+inline bool has_prefix(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (text[i] != prefix[i]) return false;
+  return true;
+}
 
 // A read position in one line; each matcher consumes what it matched and returns true, or
 // leaves the position unchanged and returns false.
@@ -25,7 +35,7 @@ class Cursor {
   std::string_view rest() const { return s_.substr(p_); }
 
   bool eat(std::string_view literal) {
-    if (s_.substr(p_).starts_with(literal)) {
+    if (has_prefix(s_.substr(p_), literal)) {
       p_ += literal.size();
       return true;
     }
@@ -107,7 +117,7 @@ class Cursor {
       if (w == 0) break;
       e += w;
     }
-    if (e == p_ || !s_.substr(e).starts_with("and is all-in")) return false;
+    if (e == p_ || !has_prefix(s_.substr(e), "and is all-in")) return false;
     p_ = e + 13;
     return true;
   }
@@ -123,18 +133,29 @@ class Cursor {
 
 // Splits card text at whitespace and appends the interned codes to `out`.
 inline void split_cards(std::string_view text, std::vector<Card>& out) {
+  const auto is_space = [&](size_t k) -> size_t {
+    const auto b = static_cast<unsigned char>(text[k]);
+    if (b > ' ' && b < 0x80) return 0;  // the common case: a printable ASCII character
+    return utf8::space_length(text, k);
+  };
   size_t i = 0;
   while (i < text.size()) {
-    const size_t w = utf8::space_length(text, i);
+    const size_t w = is_space(i);
     if (w > 0) {
       i += w;
       continue;
     }
-    size_t e = i;
-    while (e < text.size() && utf8::space_length(text, e) == 0) ++e;
-    out.push_back(Name::intern(text.substr(i, e - i)));
+    size_t e = i + 1;
+    while (e < text.size() && is_space(e) == 0) ++e;
+    out.push_back(card_from_text(text.substr(i, e - i)));
     i = e;
   }
+}
+
+// Appends to `out` the position of every ": " in `line` after its first character.
+inline void find_colons(std::string_view line, std::vector<size_t>& out) {
+  for (size_t i = 1; i + 1 < line.size(); ++i)
+    if (line[i] == ':' && line[i + 1] == ' ') out.push_back(i);
 }
 
 namespace detail {
@@ -153,9 +174,19 @@ constexpr std::array<bool, 256> kMayBreak = [] {
 template <typename Fn>
 void for_each_line(std::string_view text, Fn&& fn) {
   const size_t n = text.size();
+  const char* data = text.data();
   size_t start = 0, i = 0;
   while (i < n) {
-    if (!detail::kMayBreak[static_cast<unsigned char>(text[i])]) {
+    // Skip eight bytes at a time while none is a control character below 0x1F or non-ASCII.
+    while (i + 8 <= n) {
+      uint64_t w;
+      std::memcpy(&w, data + i, 8);
+      constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+      if (((w - kOnes * 0x1F) & ~w & kHigh) != 0 || (w & kHigh) != 0) break;
+      i += 8;
+    }
+    if (i >= n) break;
+    if (!detail::kMayBreak[static_cast<unsigned char>(data[i])]) {
       ++i;
       continue;
     }

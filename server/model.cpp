@@ -10,7 +10,27 @@ constexpr std::string_view kStreetText[] = {"preflop", "flop", "turn", "river", 
 constexpr std::string_view kActionText[] = {"post", "fold", "check", "call",   "bet",
                                             "raise", "show", "muck", "collect"};
 
+constexpr std::string_view kRanks = "23456789TJQKA";
+constexpr std::string_view kSuits = "cdhs";
+
 }  // namespace
+
+Card card_from_text(std::string_view code) {
+  if (code.size() == 2) {
+    const size_t r = kRanks.find(code[0]);
+    const size_t s = kSuits.find(code[1]);
+    if (r != std::string_view::npos && s != std::string_view::npos) {
+      static const std::vector<Card> standard = [] {
+        std::vector<Card> cards;
+        for (char rank : kRanks)
+          for (char suit : kSuits) cards.push_back(Name::intern(std::string{rank, suit}));
+        return cards;
+      }();
+      return standard[r * 4 + s];
+    }
+  }
+  return Name::intern(code);
+}
 
 std::string_view to_text(Street street) { return kStreetText[static_cast<int>(street)]; }
 std::string_view to_text(ActionType type) { return kActionText[static_cast<int>(type)]; }
@@ -47,15 +67,15 @@ Hand::Buffer& Hand::Buffer::operator=(const Buffer& other) {
 
 std::vector<ShownCards> Hand::shown_cards() const {
   std::vector<ShownCards> out;
-  const auto entries = list<ShownEntry>(shown_);
+  const auto entries = list<ShownRange>(shown_);
   const auto pool = list<Card>(card_pool_);
   out.reserve(entries.size());
-  for (const ShownEntry& e : entries) out.push_back({e.player, pool.subspan(e.first, e.count)});
+  for (const ShownRange& e : entries) out.push_back({e.player, pool.subspan(e.first, e.count)});
   return out;
 }
 
 std::span<const Card> Hand::shown_cards_of(Name player) const {
-  for (const ShownEntry& e : list<ShownEntry>(shown_))
+  for (const ShownRange& e : list<ShownRange>(shown_))
     if (e.player == player) return list<Card>(card_pool_).subspan(e.first, e.count);
   return {};
 }
@@ -104,16 +124,20 @@ void HandBuilder::add_member(std::vector<Name>& set, Name player) {
 }
 
 void HandBuilder::set_shown_cards(Name player, std::span<const Card> cards) {
-  const auto first = static_cast<uint32_t>(shown_pool_.size());
-  shown_pool_.insert(shown_pool_.end(), cards.begin(), cards.end());
-  for (Shown& s : shown_) {
-    if (s.player == player) {
-      s.first = first;
-      s.count = static_cast<uint32_t>(cards.size());
-      return;
-    }
+  for (size_t i = 0; i < shown_.size(); ++i) {
+    if (shown_[i].player != player) continue;
+    // A player who shows again: drop his old cards from the pool (rare), then re-add at the end.
+    const ShownRange old = shown_[i];
+    shown_pool_.erase(shown_pool_.begin() + old.first, shown_pool_.begin() + old.first + old.count);
+    for (ShownRange& r : shown_)
+      if (r.first > old.first) r.first -= old.count;
+    shown_[i].first = static_cast<uint32_t>(shown_pool_.size());
+    shown_[i].count = static_cast<uint32_t>(cards.size());
+    shown_pool_.insert(shown_pool_.end(), cards.begin(), cards.end());
+    return;
   }
-  shown_.push_back({player, first, static_cast<uint32_t>(cards.size())});
+  shown_.push_back({player, static_cast<uint32_t>(shown_pool_.size()), static_cast<uint32_t>(cards.size())});
+  shown_pool_.insert(shown_pool_.end(), cards.begin(), cards.end());
 }
 
 namespace {
@@ -165,15 +189,6 @@ Hand HandBuilder::build() const {
   h.run_twice_ = run_twice;
   h.streets_dealt_ = streets_dealt;
 
-  // The card pool keeps only the live entries' cards, in entry order.
-  std::vector<Hand::ShownEntry> shown;
-  std::vector<Card> pool;
-  shown.reserve(shown_.size());
-  for (const Shown& s : shown_) {
-    shown.push_back({s.player, static_cast<uint32_t>(pool.size()), s.count});
-    pool.insert(pool.end(), shown_pool_.begin() + s.first, shown_pool_.begin() + s.first + s.count);
-  }
-
   Packer p;
   p.plan<PlayerAmount>(posts.size());
   p.plan<PlayerAmount>(antes.size());
@@ -181,13 +196,13 @@ Hand HandBuilder::build() const {
   p.plan<PlayerAmount>(returned_cents.size());
   p.plan<Seat>(seats.size());
   p.plan<Action>(actions.size());
-  p.plan<Hand::ShownEntry>(shown.size());
+  p.plan<ShownRange>(shown_.size());
   p.plan<Name>(showdown_players.size());
   p.plan<Name>(all_in_players.size());
   p.plan<Card>(hero_cards.size());
   p.plan<Card>(board.size());
   p.plan<Card>(board2.size());
-  p.plan<Card>(pool.size());
+  p.plan<Card>(shown_pool_.size());
   p.plan<char>(hand_id.size());
   p.plan<char>(datetime_et.size());
   const size_t words = p.words();
@@ -204,13 +219,13 @@ Hand HandBuilder::build() const {
   h.returned_ = p.put<PlayerAmount, S>(returned_cents.data(), returned_cents.size());
   h.seats_ = p.put<Seat, S>(seats.data(), seats.size());
   h.actions_ = p.put<Action, S>(actions.data(), actions.size());
-  h.shown_ = p.put<Hand::ShownEntry, S>(shown.data(), shown.size());
+  h.shown_ = p.put<ShownRange, S>(shown_.data(), shown_.size());
   h.showdown_ = p.put<Name, S>(showdown_players.data(), showdown_players.size());
   h.all_in_ = p.put<Name, S>(all_in_players.data(), all_in_players.size());
   h.hero_cards_ = p.put<Card, S>(hero_cards.data(), hero_cards.size());
   h.board_ = p.put<Card, S>(board.data(), board.size());
   h.board2_ = p.put<Card, S>(board2.data(), board2.size());
-  h.card_pool_ = p.put<Card, S>(pool.data(), pool.size());
+  h.card_pool_ = p.put<Card, S>(shown_pool_.data(), shown_pool_.size());
   h.id_ = p.put<char, S>(hand_id.data(), hand_id.size());
   h.datetime_ = p.put<char, S>(datetime_et.data(), datetime_et.size());
   return h;

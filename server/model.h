@@ -27,6 +27,9 @@ namespace feltwise {
 // A card code as the history writes it, such as "Ah" or "Td".
 using Card = Name;
 
+// The Card of a code; the 52 standard codes are found without touching the intern table.
+Card card_from_text(std::string_view code);
+
 enum class Street : uint8_t { PREFLOP, FLOP, TURN, RIVER, SHOWDOWN };
 inline constexpr Street kAllStreets[] = {Street::PREFLOP, Street::FLOP, Street::TURN,
                                          Street::RIVER, Street::SHOWDOWN};
@@ -79,6 +82,13 @@ struct Action {
 struct PlayerAmount {
   Name player;
   int64_t cents = 0;
+};
+
+// Where one player's shown cards lie in a hand's pool of shown cards.
+struct ShownRange {
+  Name player;
+  uint32_t first = 0;
+  uint32_t count = 0;
 };
 
 // One entry of the shown-cards map.
@@ -144,11 +154,6 @@ class Hand {
     Buffer& operator=(Buffer&&) noexcept = default;
     std::unique_ptr<uint64_t[]> data;
     uint32_t words = 0;
-  };
-  struct ShownEntry {
-    Name player;
-    uint32_t first = 0;  // index into the card pool
-    uint32_t count = 0;
   };
 
   template <typename T>
@@ -218,13 +223,8 @@ class HandBuilder {
   Hand build() const;
 
  private:
-  struct Shown {
-    Name player;
-    uint32_t first = 0;
-    uint32_t count = 0;
-  };
-  std::vector<Shown> shown_;
-  std::vector<Card> shown_pool_;
+  std::vector<ShownRange> shown_;
+  std::vector<Card> shown_pool_;  // holds only the cards of the live entries
 };
 
 // The screen names of the hand's seats, in seat-list order.

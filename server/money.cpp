@@ -9,16 +9,18 @@ namespace feltwise {
 
 std::optional<int64_t> parse_cents(std::string_view run) {
   if (run.empty()) return std::nullopt;
-  // Fast path: up to 15 integer digits and at most two decimals is exact in integers and
-  // equals the double-precision result (the double's error, times 100, stays far below 0.5).
+  // Fast path: up to 13 integer digits and at most two decimals is exact in integers and
+  // equals the double-precision result: below 10^15 cents the two roundings (the run to a
+  // double, the product by 100) stay within a quarter cent. Longer runs lose cents in doubles
+  // and take the general path.
   int64_t whole = 0;
   size_t i = 0, int_digits = 0;
   while (i < run.size() && run[i] >= '0' && run[i] <= '9') {
     whole = whole * 10 + (run[i] - '0');
     ++i;
-    if (++int_digits > 15) break;
+    if (++int_digits > 13) break;
   }
-  if (int_digits <= 15) {
+  if (int_digits <= 13) {
     if (i == run.size()) return whole * 100;
     if (run[i] == '.') {
       size_t j = i + 1;

@@ -27,7 +27,7 @@ const Logger& logger() {
 }
 
 bool is_hand_start(std::string_view line) {
-  return line.starts_with(kHandStart) || line.starts_with(kZoomHandStart);
+  return match::has_prefix(line, kHandStart) || match::has_prefix(line, kZoomHandStart);
 }
 
 std::string_view strip_boms(std::string_view text) {
@@ -75,9 +75,9 @@ class HandParser {
   bool table_line(std::string_view line);
   bool seat_line(std::string_view line);
   bool dealt_line(std::string_view line);
-  bool post_line(std::string_view line);
+  bool post_line(std::string_view line);  // uses colons_
   void summary_line(std::string_view line);
-  bool action_line(std::string_view line);
+  bool action_line(std::string_view line);  // uses colons_
   bool uncalled_line(std::string_view line);
   bool collected_line(std::string_view line);
   bool cashed_out_line(std::string_view line);
@@ -89,13 +89,14 @@ class HandParser {
   Section section_ = Section::HEADER;
   bool in_summary_ = false;
   std::vector<Card> scratch_cards_;
-  std::vector<size_t> colons_;
+  std::vector<size_t> colons_;  // positions of ": " in the current line
+  std::vector<std::string_view> seat_names_;  // the text of each seat's name, as b_.seats
 };
 
 // The Name of a player: seated names are compared first, so most lines intern nothing.
 Name HandParser::player(std::string_view name) {
-  for (const Seat& s : b_.seats)
-    if (s.player.str() == name) return s.player;
+  for (size_t i = 0; i < seat_names_.size(); ++i)
+    if (seat_names_[i] == name) return b_.seats[i].player;
   return Name::intern(name);
 }
 
@@ -114,6 +115,7 @@ void HandParser::cards_of_groups(std::string_view text, std::vector<Card>& out) 
 
 bool HandParser::parse(std::string_view block) {
   b_.clear();
+  seat_names_.clear();
   section_ = Section::HEADER;
   in_summary_ = false;
   bool first = true;
@@ -180,21 +182,29 @@ bool HandParser::header(std::string_view ln) {
 }
 
 void HandParser::line(std::string_view ln) {
-  if (marker(ln)) return;
-  if (table_line(ln)) return;
-  if (!in_summary_ && seat_line(ln)) return;
-  if (dealt_line(ln)) return;
-  if (post_line(ln)) return;
+  // Dispatch on the first character where a form starts with a fixed word; the rules' order
+  // of precedence is kept.
+  const char c0 = ln[0];
+  if (c0 == '*' && marker(ln)) return;
+  if (c0 == 'T' && table_line(ln)) return;
+  if (c0 == 'S' && !in_summary_ && seat_line(ln)) return;
+  if (c0 == 'D' && dealt_line(ln)) return;
+  // Names may hold ": ", so every ": " is a candidate end of a name.
+  colons_.clear();
+  match::find_colons(ln, colons_);
+  if (!colons_.empty() && post_line(ln)) return;
   if (in_summary_) {
     summary_line(ln);
     return;
   }
-  if (section_ != Section::HEADER && action_line(ln)) return;
-  if (uncalled_line(ln) || collected_line(ln) || cashed_out_line(ln)) return;
+  if (section_ != Section::HEADER && !colons_.empty() && action_line(ln)) return;
+  if (c0 == 'U' && uncalled_line(ln)) return;
+  if (collected_line(ln)) return;
+  cashed_out_line(ln);
 }
 
 bool HandParser::marker(std::string_view ln) {
-  if (!ln.starts_with("*** ")) return false;
+  if (!match::has_prefix(ln, "*** ")) return false;
   struct Marker {
     std::string_view text;
     Section section;
@@ -209,7 +219,7 @@ bool HandParser::marker(std::string_view ln) {
       {"*** SECOND TURN ***", Section::TURN, true},    {"*** SECOND RIVER ***", Section::RIVER, true},
   };
   for (const Marker& m : kMarkers) {
-    if (!ln.starts_with(m.text)) continue;
+    if (!match::has_prefix(ln, m.text)) continue;
     if (m.text == "*** SUMMARY ***") {
       in_summary_ = true;
       return true;
@@ -234,7 +244,7 @@ bool HandParser::marker(std::string_view ln) {
 
 // "Table '{name}' {digits}-max Seat #{digits} is the button"
 bool HandParser::table_line(std::string_view ln) {
-  if (!ln.starts_with("Table '")) return false;
+  if (!match::has_prefix(ln, "Table '")) return false;
   for (size_t q = ln.find("' ", 8); q != std::string_view::npos; q = ln.find("' ", q + 1)) {
     Cursor c(ln, q + 2);
     int32_t size, button;
@@ -261,6 +271,7 @@ bool HandParser::seat_line(std::string_view ln) {
     if (s.amount(stack) && s.eat(" in chips)")) {
       const std::string_view name = ln.substr(name_start, open - name_start);
       b_.seats.push_back({seat_no, Name::intern(name), cents_of(stack)});
+      seat_names_.push_back(b_.seats.back().player.str());
       return true;
     }
   }
@@ -269,7 +280,7 @@ bool HandParser::seat_line(std::string_view ln) {
 
 // "Dealt to {name} {cards}"
 bool HandParser::dealt_line(std::string_view ln) {
-  if (!ln.starts_with("Dealt to ")) return false;
+  if (!match::has_prefix(ln, "Dealt to ")) return false;
   const size_t name_start = 9;
   for (size_t open = ln.find(" [", name_start + 1); open != std::string_view::npos;
        open = ln.find(" [", open + 1)) {
@@ -285,9 +296,9 @@ bool HandParser::dealt_line(std::string_view ln) {
 
 // "{name}: posts small blind|big blind|the ante {amount}"
 bool HandParser::post_line(std::string_view ln) {
-  for (size_t colon = ln.find(": posts ", 1); colon != std::string_view::npos;
-       colon = ln.find(": posts ", colon + 1)) {
-    Cursor c(ln, colon + 8);
+  for (size_t colon : colons_) {
+    Cursor c(ln, colon + 2);
+    if (!c.eat("posts ")) continue;
     bool ante = false;
     if (c.eat("small blind ") || c.eat("big blind ")) {
     } else if (c.eat("the ante ")) {
@@ -304,13 +315,8 @@ bool HandParser::post_line(std::string_view ln) {
   return false;
 }
 
+// The first action form that fits decides, with the shortest name for that form.
 bool HandParser::action_line(std::string_view ln) {
-  // Names may hold ": ", so every ": " is a candidate end of the name; the first action form
-  // that fits decides, with the shortest name for that form.
-  colons_.clear();
-  for (size_t p = ln.find(": ", 1); p != std::string_view::npos; p = ln.find(": ", p + 1))
-    colons_.push_back(p);
-  if (colons_.empty()) return false;
   const Street street = street_of(section_);
 
   auto add = [&](size_t colon, ActionType type, int64_t amount, int64_t to, bool all_in) {
@@ -343,7 +349,7 @@ bool HandParser::action_line(std::string_view ln) {
   for (ActionType type : {ActionType::CHECK, ActionType::FOLD}) {
     const std::string_view verb = type == ActionType::CHECK ? "checks" : "folds";
     for (size_t colon : colons_) {
-      if (ln.substr(colon + 2).starts_with(verb)) {
+      if (match::has_prefix(ln.substr(colon + 2), verb)) {
         add(colon, type, 0, 0, false);
         return true;
       }
@@ -365,7 +371,7 @@ bool HandParser::action_line(std::string_view ln) {
   }
   // 7. mucks hand
   for (size_t colon : colons_) {
-    if (ln.substr(colon + 2).starts_with("mucks hand")) {
+    if (match::has_prefix(ln.substr(colon + 2), "mucks hand")) {
       HandBuilder::add_member(b_.showdown_players, player(ln.substr(0, colon)));
       return true;
     }
@@ -414,7 +420,8 @@ bool HandParser::cashed_out_line(std::string_view ln) {
 
 void HandParser::summary_line(std::string_view ln) {
   // Totals: "Total pot {amount}[ any text]| Rake {amount}"
-  if (ln.starts_with("Total pot ")) {
+  const char c0 = ln[0];
+  if (c0 == 'T' && match::has_prefix(ln, "Total pot ")) {
     Cursor c(ln, 10);
     std::string_view pot;
     if (c.amount(pot)) {
@@ -432,7 +439,7 @@ void HandParser::summary_line(std::string_view ln) {
       }
     }
   }
-  if (ln.starts_with("Hand was run twice")) {
+  if (c0 == 'H' && match::has_prefix(ln, "Hand was run twice")) {
     b_.run_twice = true;
     return;
   }
@@ -445,9 +452,10 @@ void HandParser::summary_line(std::string_view ln) {
     if (twice) b_.run_twice = true;
     return true;
   };
-  if (board_line("FIRST Board ", b_.board, true)) return;
-  if (board_line("SECOND Board ", b_.board2, true)) return;
-  if (board_line("Board ", b_.board, false)) return;
+  if (c0 == 'F' && board_line("FIRST Board ", b_.board, true)) return;
+  if (c0 == 'S' && board_line("SECOND Board ", b_.board2, true)) return;
+  if (c0 == 'B' && board_line("Board ", b_.board, false)) return;
+  if (c0 != 'S') return;
   // Summary seat line: "Seat {digits}: {seated player's name}{rest}"
   Cursor c(ln);
   int32_t seat_no;
@@ -458,7 +466,7 @@ void HandParser::summary_line(std::string_view ln) {
   const Seat* who = nullptr;
   for (const Seat& s : b_.seats) {
     const std::string_view name = s.player.str();
-    if (!after.starts_with(name)) continue;
+    if (!match::has_prefix(after, name)) continue;
     if (s.seat_no == seat_no) {
       who = &s;
       break;
@@ -525,8 +533,10 @@ std::optional<Hand> parse_hand(std::string_view block) {
 std::vector<Hand> parse_text(std::string_view text) {
   std::string storage;
   const std::string_view valid = utf8::valid_view(text, storage);
+  const std::vector<std::string_view> blocks = split_hand_blocks(valid);
   std::vector<Hand> hands;
-  for (std::string_view block : split_hand_blocks(valid)) {
+  hands.reserve(blocks.size());
+  for (std::string_view block : blocks) {
     if (auto hand = parse_valid_block(block)) hands.push_back(std::move(*hand));
   }
   return hands;
@@ -538,6 +548,7 @@ PartialParse parse_text_partial(std::string_view text) {
   const std::vector<std::string_view> blocks = split_hand_blocks(valid);
   PartialParse out;
   if (blocks.empty()) return out;
+  out.hands.reserve(blocks.size());
   for (size_t i = 0; i + 1 < blocks.size(); ++i) {
     if (auto hand = parse_valid_block(blocks[i])) out.hands.push_back(std::move(*hand));
   }
