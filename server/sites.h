@@ -43,6 +43,10 @@ struct Site {
 // valid for the life of the process.
 const std::vector<Site>& registry();
 
+// The registry as a module constant (bound to registry(), so it is safe to read from any
+// static initialiser as well).
+inline const std::vector<Site>& REGISTRY = registry();
+
 // The registry row of `key`, or nullptr when the key is not in the registry.
 const Site* find_site(std::string_view key);
 
