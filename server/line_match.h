@@ -154,8 +154,25 @@ inline void split_cards(std::string_view text, std::vector<Card>& out) {
 
 // Appends to `out` the position of every ": " in `line` after its first character.
 inline void find_colons(std::string_view line, std::vector<size_t>& out) {
-  for (size_t i = 1; i + 1 < line.size(); ++i)
-    if (line[i] == ':' && line[i + 1] == ' ') out.push_back(i);
+  const char* d = line.data();
+  const size_t n = line.size();
+  size_t i = 1;
+  // Eight bytes at a time: skip words that hold no ':'.
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  while (i + 9 <= n) {
+    uint64_t w;
+    std::memcpy(&w, d + i, 8);
+    const uint64_t x = w ^ (kOnes * ':');
+    if (((x - kOnes) & ~x & kHigh) == 0) {
+      i += 8;
+      continue;
+    }
+    for (size_t k = i; k < i + 8; ++k)
+      if (d[k] == ':' && d[k + 1] == ' ') out.push_back(k);
+    i += 8;
+  }
+  for (; i + 1 < n; ++i)
+    if (d[i] == ':' && d[i + 1] == ' ') out.push_back(i);
 }
 
 namespace detail {

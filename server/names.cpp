@@ -120,11 +120,27 @@ struct CacheSlot {
 constexpr size_t kCacheSlots = 4096;
 thread_local CacheSlot t_cache[kCacheSlots];
 
+// A cheap hash for the per-thread cache (names are short); the table itself uses std::hash.
+size_t quick_hash(std::string_view text) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ text.size();
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  uint64_t tail = 0;
+  std::memcpy(&tail, text.data() + i, text.size() - i);
+  h = (h ^ tail) * 0xC4CEB9FE1A85EC53ull;
+  return static_cast<size_t>(h ^ (h >> 29));
+}
+
 }  // namespace
 
 Name Name::intern(std::string_view text) {
   if (text.empty()) return Name();
-  const size_t hash = std::hash<std::string_view>{}(text);
+  const size_t hash = quick_hash(text);
   CacheSlot& slot = t_cache[hash & (kCacheSlots - 1)];
   Table& t = table();
   if (slot.id != 0 && slot.hash == hash && t.get(slot.id) == text) return Name(slot.id);

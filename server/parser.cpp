@@ -2,9 +2,14 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <memory>
 #include <system_error>
 
 #include "line_match.h"
@@ -182,6 +187,9 @@ bool HandParser::header(std::string_view ln) {
 }
 
 void HandParser::line(std::string_view ln) {
+  // Every form is matched from the start of the line and no name begins with a blank, so a
+  // line with leading blanks fits no rule.
+  if (utf8::space_length(ln, 0) > 0) return;
   // Dispatch on the first character where a form starts with a fixed word; the rules' order
   // of precedence is kept.
   const char c0 = ln[0];
@@ -429,7 +437,9 @@ void HandParser::summary_line(std::string_view ln) {
       // The last "| Rake " with an amount wins, as a greedy "any text" would have it.
       for (size_t at = ln.rfind("| Rake "); at != std::string_view::npos && at >= after;
            at = at == 0 ? std::string_view::npos : ln.rfind("| Rake ", at - 1)) {
-        if (at != after && ln[after] != ' ') break;
+        // Text between the total and "| Rake " starts with a blank; without one, only a
+        // "| Rake " right after the total fits.
+        if (at != after && ln[after] != ' ') continue;
         Cursor r(ln, at + 7);
         std::string_view rake;
         if (!r.amount(rake)) continue;
@@ -463,20 +473,59 @@ void HandParser::summary_line(std::string_view ln) {
   const std::string_view after = c.rest();
   // The player seated at that number, when his name starts the text; otherwise the longest
   // seated name that does.
-  const Seat* who = nullptr;
-  for (const Seat& s : b_.seats) {
-    const std::string_view name = s.player.str();
+  size_t who = b_.seats.size();
+  for (size_t i = 0; i < b_.seats.size(); ++i) {
+    const std::string_view name = seat_names_[i];
     if (!match::has_prefix(after, name)) continue;
-    if (s.seat_no == seat_no) {
-      who = &s;
+    if (b_.seats[i].seat_no == seat_no) {
+      who = i;
       break;
     }
-    if (who == nullptr || name.size() > who->player.str().size()) who = &s;
+    if (who == b_.seats.size() || name.size() > seat_names_[who].size()) who = i;
   }
-  if (who == nullptr) return;
-  const std::string_view rest = after.substr(who->player.str().size());
+  if (who == b_.seats.size()) return;
+  const std::string_view rest = after.substr(seat_names_[who].size());
   if (rest.find("showed") != std::string_view::npos || rest.find("mucked") != std::string_view::npos)
-    HandBuilder::add_member(b_.showdown_players, who->player);
+    HandBuilder::add_member(b_.showdown_players, b_.seats[who].player);
+}
+
+// The bytes of a whole file, read without first zero-filling the buffer.
+struct FileBytes {
+  std::unique_ptr<char[]> data;
+  size_t size = 0;
+  std::string_view view() const { return {data.get(), size}; }
+};
+
+// Reads the whole file; throws std::system_error with the OS error. The file may grow while
+// it is read (the client appends to it): whatever the reads return is taken.
+FileBytes read_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), path.string());
+  FileBytes out;
+  size_t capacity = 0;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) capacity = static_cast<size_t>(st.st_size) + 1;
+  capacity = std::max<size_t>(capacity, 64 * 1024);
+  out.data = std::make_unique_for_overwrite<char[]>(capacity);
+  while (true) {
+    if (out.size == capacity) {
+      capacity *= 2;
+      auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+      std::memcpy(bigger.get(), out.data.get(), out.size);
+      out.data = std::move(bigger);
+    }
+    const ssize_t n = ::read(fd, out.data.get() + out.size, capacity - out.size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      throw std::system_error(err, std::generic_category(), path.string());
+    }
+    if (n == 0) break;
+    out.size += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  return out;
 }
 
 // One parser per thread: its builder's lists keep their capacity from hand to hand.
@@ -562,15 +611,8 @@ PartialParse parse_text_partial(std::string_view text) {
 }
 
 std::vector<Hand> parse_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::system_error(errno, std::generic_category(), path.string());
-  std::string bytes;
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (!ec) bytes.reserve(size);
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) throw std::system_error(errno, std::generic_category(), path.string());
-  std::vector<Hand> hands = parse_text(bytes);
+  const FileBytes bytes = read_file(path);
+  std::vector<Hand> hands = parse_text(bytes.view());
   logger().info(fmt::format("parsed {} hands from {}", hands.size(), path.filename().string()));
   return hands;
 }

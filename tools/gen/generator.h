@@ -26,12 +26,13 @@ struct GenResult {
   uint64_t bytes = 0;
 };
 
-// Writes the hand-history files into `out_dir` (created when missing). Throws
+// Writes the hand-history files into `out_dir` (created when missing). Like the client's
+// files, some start with a UTF-8 byte-order mark and some have CR LF line ends. Throws
 // std::system_error when a file cannot be written, std::invalid_argument on bad options.
 GenResult generate(const GenOptions& options, const std::filesystem::path& out_dir);
 
 // The same hands as one text in memory (the files' contents concatenated in file order),
-// for benchmarks that must not touch the disk.
+// for benchmarks that must not touch the disk; always LF line ends and no byte-order mark.
 std::string generate_text(const GenOptions& options);
 
 }  // namespace feltwise::gen

@@ -1,0 +1,769 @@
+// Tests of the hand-history parser on small hand texts: block cutting, the header, every line
+// form, sections and boards, names, amounts, line breaks and undecodable bytes. Growing text,
+// files and the real hand histories are tested in parser_corpus_test.cpp.
+#include "parser.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hand_json.h"
+#include "log.h"
+#include "parser_test_support.h"
+
+namespace feltwise::parser_test {
+namespace {
+
+// ---- Cutting text into hand blocks ----
+
+TEST(SplitHandBlocks, CutsInFrontOfHandStartsAtLineStarts) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> blocks;
+  };
+  const Case cases[] = {
+      {"empty", "", {}},
+      {"blank only", " \n\t\r\n\n", {}},
+      {"two hands, blank lines stay with the first",
+       "PokerStars Hand #1: a\nx\n\n \nPokerStars Zoom Hand #2: b\n",
+       {"PokerStars Hand #1: a\nx\n\n \n", "PokerStars Zoom Hand #2: b\n"}},
+      {"text before the first hand is a block of its own",
+       "saved by the client\nPokerStars Hand #1: a",
+       {"saved by the client\n", "PokerStars Hand #1: a"}},
+      {"leading byte-order marks removed",
+       "\xEF\xBB\xBF\xEF\xBB\xBFPokerStars Hand #1: a",
+       {"PokerStars Hand #1: a"}},
+      {"CR LF line ends",
+       "PokerStars Hand #1: a\r\n\r\nPokerStars Hand #2: b\r\n",
+       {"PokerStars Hand #1: a\r\n\r\n", "PokerStars Hand #2: b\r\n"}},
+      {"only line starts after a line feed count",
+       "PokerStars Hand #1: a\n PokerStars Hand #2: b\nxPokerStars Hand #3: c\rPokerStars Hand #4: d"
+       "\xE2\x80\xA8PokerStars Hand #5: e\n",
+       {"PokerStars Hand #1: a\n PokerStars Hand #2: b\nxPokerStars Hand #3: c\rPokerStars Hand #4: d"
+        "\xE2\x80\xA8PokerStars Hand #5: e\n"}},
+      {"other prefixes do not start a hand",
+       "PokerStars Hand #1: a\nPokerStars Game #2: b\nPokerStars Home Game Hand #3: c\nPokerStars hand #4\n",
+       {"PokerStars Hand #1: a\nPokerStars Game #2: b\nPokerStars Home Game Hand #3: c\nPokerStars hand "
+        "#4\n"}},
+      {"a bare prefix at the very end", "x\nPokerStars Hand #", {"x\n", "PokerStars Hand #"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> got;
+    for (std::string_view b : split_hand_blocks(c.text)) got.emplace_back(b);
+    EXPECT_EQ(got, c.blocks);
+  }
+}
+
+TEST(ParseText, TextBetweenHandsGivesNothing) {
+  const std::string one = hand_text(kFullHandLines, "1");
+  const std::string two = hand_text(kFullHandLines, "2");
+  LogCapture log;
+  const auto hands =
+      parse_text("Hand history of the table\nnotes: none\n\n" + one + "\n\n\n" + two + "\n \n");
+  EXPECT_EQ(ids_of(hands), (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(records(hands), records(parse_text(one + two)));
+  EXPECT_TRUE(parse_text("just some words\n\n").empty());
+  EXPECT_TRUE(parse_text("").empty());
+  EXPECT_EQ(log.text(), "");
+}
+
+TEST(ParseText, CrLfAndByteOrderMarkParseLikeLineFeeds) {
+  const std::string lf = hand_text(kFullHandLines, "1") + "\n\n" + hand_text(kFullHandLines, "2");
+  const std::string crlf = "\xEF\xBB\xBF" + replace_all(lf, "\n", "\r\n");
+  const auto a = parse_text(lf);
+  ASSERT_EQ(a.size(), 2u);
+  EXPECT_EQ(records(parse_text(crlf)), records(a));
+}
+
+TEST(ParseHand, LinesBreakAtEveryLineSeparator) {
+  const std::string lf = hand_text(kFullHandLines);
+  const json expected = record_of(lf);
+  struct Case {
+    const char* name;
+    const char* sep;
+  };
+  const Case cases[] = {{"CR LF", "\r\n"},
+                        {"CR", "\r"},
+                        {"U+2028", "\xE2\x80\xA8"},
+                        {"U+2029", "\xE2\x80\xA9"},
+                        {"U+0085", "\xC2\x85"},
+                        {"VT", "\v"},
+                        {"FF", "\f"},
+                        {"FS", "\x1C"},
+                        {"RS", "\x1E"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // One block: only a line feed starts a new hand, so parse_hand reads the whole text.
+    const auto hand = parse_hand(replace_all(lf, "\n", c.sep));
+    ASSERT_TRUE(hand.has_value());
+    EXPECT_EQ(hand_record_json(*hand), expected);
+  }
+  // Lines holding only whitespace (NBSP and U+3000 included) are dropped.
+  const auto spaced = parse_hand(replace_all(lf, "\n", "\n \t\xC2\xA0\xE3\x80\x80\n"));
+  ASSERT_TRUE(spaced.has_value());
+  EXPECT_EQ(hand_record_json(*spaced), expected);
+}
+
+// ---- Header ----
+
+TEST(ParseHeader, AcceptedHeaders) {
+  struct Case {
+    std::string line;
+    const char* id;
+    const char* variant;
+    int64_t sb, bb;
+    const char* currency;
+    const char* date;
+  };
+  const Case cases[] = {
+      {"PokerStars Hand #257180854570: Hold'em No Limit ($0.05/$0.10 USD) - 2025/08/02 11:24:53 CET "
+       "[2025/08/02 5:24:53 ET]",
+       "257180854570", "Hold'em No Limit", 5, 10, "USD", "2025/08/02 11:24:53 CET [2025/08/02 5:24:53 ET]"},
+      {"PokerStars Zoom Hand #92033097906:  Hold'em No Limit ($0.01/$0.02 USD) - 2013/01/08 16:28:42 ET",
+       "92033097906", "Hold'em No Limit", 1, 2, "USD", "2013/01/08 16:28:42 ET"},
+      {"PokerStars Hand #7: Hold'em No Limit (100/200 play_1) - 2012/01/19 22:07:55 ET", "7",
+       "Hold'em No Limit", 10000, 20000, "play_1", "2012/01/19 22:07:55 ET"},
+      {"PokerStars Hand #8: Hold'em (turbo) No Limit ($1/$2.5 USD) - 2020/01/01 1:00:00 ET", "8",
+       "Hold'em (turbo) No Limit", 100, 250, "USD", "2020/01/01 1:00:00 ET"},
+      {"PokerStars Hand #9:  ($0.5/$1 USD) - 2020/01/01 1:00:00 ET", "9", "", 50, 100, "USD",
+       "2020/01/01 1:00:00 ET"},
+      {"PokerStars Hand #10:\tOmaha Pot Limit ($2/$4 USD) -  2014/03/05 16:34:05 ET \t", "10",
+       "Omaha Pot Limit", 200, 400, "USD", "2014/03/05 16:34:05 ET"},
+      {"PokerStars Hand #11:\xC2\xA0Razz Limit ($0.04/$0.08 USD) - 2009/11/26 10:24:42 ET", "11",
+       "Razz Limit", 4, 8, "USD", "2009/11/26 10:24:42 ET"},
+      {"PokerStars Hand #12: Hold'em No Limit ($1/$2 USD) - 2020/01/01 1:00:00 ET ($3/$4 EUR) - x", "12",
+       "Hold'em No Limit", 100, 200, "USD", "2020/01/01 1:00:00 ET ($3/$4 EUR) - x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const auto hand = parse_hand(c.line + "\nTable 'T' 6-max Seat #1 is the button\n");
+    ASSERT_TRUE(hand.has_value());
+    EXPECT_EQ(hand->hand_id(), c.id);
+    EXPECT_EQ(hand->variant().str(), c.variant);
+    EXPECT_EQ(hand->sb_cents(), c.sb);
+    EXPECT_EQ(hand->bb_cents(), c.bb);
+    EXPECT_EQ(hand->currency().str(), c.currency);
+    EXPECT_EQ(hand->datetime_et(), c.date);
+    EXPECT_EQ(hand->table().str(), "T");
+  }
+}
+
+TEST(ParseHeader, RejectedHeaderLogsItsFirst60Characters) {
+  struct Case {
+    std::string line;
+    const char* logged;  // the first 60 characters of the line
+  };
+  const Case cases[] = {
+      {"PokerStars Hand #3405956177: Hold'em No Limit ($10/$20) - 2017/01/01 15:02:07",
+       "PokerStars Hand #3405956177: Hold'em No Limit ($10/$20) - 20"},
+      {"PokerStars Hand #195853866630: 6+ Hold'em No Limit (Button Blind $5 - Ante $5 USD) - 2019/01/17 "
+       "10:11:07 CET [2019/01/17 4:11:07 ET]",
+       "PokerStars Hand #195853866630: 6+ Hold'em No Limit (Button B"},
+      // Characters, not bytes: each euro sign is one of the 60.
+      {"PokerStars Hand #90721705235:  Hold'em No Limit (\u20AC1/\u20AC2 EUR) - "
+       "2012/12/13 19:59:19 ET",
+       "PokerStars Hand #90721705235:  Hold'em No Limit (\u20AC1/\u20AC2 EUR) "},
+      {"PokerStars Hand #5:Hold'em No Limit ($1/$2 USD) - 2020/01/01",
+       "PokerStars Hand #5:Hold'em No Limit ($1/$2 USD) - 2020/01/01"},
+      {"PokerStars Hand #5: ($1/$2 USD) - 2020/01/01", "PokerStars Hand #5: ($1/$2 USD) - 2020/01/01"},
+      {"PokerStars Hand #: Hold'em No Limit ($1/$2 USD) - 2020/01/01",
+       "PokerStars Hand #: Hold'em No Limit ($1/$2 USD) - 2020/01/01"},
+      {"PokerStars Hand #5: Hold'em No Limit ($1/$2 USD) - ",
+       "PokerStars Hand #5: Hold'em No Limit ($1/$2 USD) - "},
+      {"PokerStars Hand #5: Hold'em ($1,000/$2,000 USD) - 2020/01/01",
+       "PokerStars Hand #5: Hold'em ($1,000/$2,000 USD) - 2020/01/01"},
+      {"PokerStars Zoom Hand #5: Hold'em ($1/$2 USD)-2020/01/01",
+       "PokerStars Zoom Hand #5: Hold'em ($1/$2 USD)-2020/01/01"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    LogCapture log;
+    // The bad hand costs only itself.
+    const auto hands = parse_text(c.line + "\nTable 'T' 6-max Seat #1 is the button\n" + hand_text("", "77"));
+    EXPECT_EQ(ids_of(hands), std::vector<std::string>{"77"});
+    const std::string expected = std::string(kWarningPrefix) + "unparseable hand header: " + c.logged + "\n";
+    EXPECT_EQ(count_of(log.text(), expected), 1u) << log.text();
+    EXPECT_EQ(count_of(log.text(), "WARNING"), 1u) << log.text();
+  }
+}
+
+TEST(ParseHeader, BlocksThatAreNoHandsAreSilent) {
+  const char* texts[] = {
+      "PokerStars Game #358241:  Hold'em No Limit ($0.05/$0.10 USD) - 2009/11/25 ET\nSeat 1: A ($1 in chips)\n",
+      " PokerStars Zoom Hand #92033097906:  Hold'em No Limit ($0.01/$0.02 USD) - 2013/01/08 ET\n",
+      "PokerStars Home Game Hand #74655014750: {club}  Hold'em No Limit (1/2) - 2012/01/28 20:58:29 ET\n",
+      "Table 'Wezen' 6-max Seat #3 is the button\n",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    LogCapture log;
+    EXPECT_TRUE(parse_text(text).empty());
+    EXPECT_FALSE(parse_hand(text).has_value());
+    EXPECT_EQ(log.text(), "");
+  }
+}
+
+// ---- parse_hand ----
+
+TEST(ParseHand, HeaderAloneGivesAHandWithDefaults) {
+  const auto hand =
+      parse_hand("\n\n  \nPokerStars Hand #42:  Omaha Pot Limit ($2/$4 USD) - 2014/03/05 16:34:05 ET\n");
+  ASSERT_TRUE(hand.has_value());
+  EXPECT_EQ(hand_record_json(*hand), json::parse(R"j({
+    "hand_id": "42", "variant": "Omaha Pot Limit", "sb_cents": 200, "bb_cents": 400, "currency": "USD",
+    "datetime_et": "2014/03/05 16:34:05 ET", "table": "", "max_seats": 0, "button_seat": 0, "seats": [],
+    "hero": "", "hero_cards": [], "posts": {}, "antes": {}, "actions": [], "board": [], "board2": [],
+    "run_twice": false, "streets_dealt": [], "showdown_players": [], "shown_cards": {},
+    "all_in_players": [], "collected_cents": {}, "returned_cents": {}, "total_pot_cents": 0,
+    "rake_cents": 0})j"));
+}
+
+TEST(ParseHand, AgreesWithParseText) {
+  const std::string text = hand_text(kFullHandLines, "5");
+  const auto hand = parse_hand(text);
+  ASSERT_TRUE(hand.has_value());
+  EXPECT_EQ(hand_record_json(*hand), record_of(text));
+  LogCapture log;
+  for (const char* not_a_hand : {"", " \n\r\n", "*** HOLE CARDS ***\nAlice: folds\n"}) {
+    EXPECT_FALSE(parse_hand(not_a_hand).has_value());
+  }
+  // The first line decides; a leading blank keeps the header from matching anything.
+  EXPECT_FALSE(parse_hand(" " + text).has_value());
+  EXPECT_EQ(log.text(), "");
+}
+
+// ---- Sections, markers and boards ----
+
+// The texts of a JSON array, joined by blanks.
+std::string joined(const json& array) {
+  std::string out;
+  for (const json& e : array) out += (out.empty() ? "" : " ") + e.get<std::string>();
+  return out;
+}
+
+TEST(ParseMarkers, BoardsStreetsAndRunTwice) {
+  struct Case {
+    const char* name;
+    const char* lines;  // in the preflop section
+    const char* board;
+    const char* board2;
+    bool run_twice;
+    const char* streets_dealt;
+  };
+  const Case cases[] = {
+      {"plain streets",
+       "*** FLOP *** [Qh Ad Ts]\n*** TURN *** [Qh Ad Ts] [As]\n*** RIVER *** [Qh Ad Ts As] [Qd]\n",
+       "Qh Ad Ts As Qd", "", false, "flop river turn"},
+      {"preflop only", "Alice: folds\n", "", "", false, ""},
+      {"a flop marker replaces the board",
+       "*** FLOP *** [2c 3c 4c]\n*** TURN *** [2c 3c 4c] [5c]\n*** FLOP *** [Qh Ad Ts]\n", "Qh Ad Ts", "",
+       false, "flop turn"},
+      {"a turn marker with four cards appends only the fourth",
+       "*** FLOP *** [2c 3c 4c]\n*** TURN *** [Qh Ad] [Ts As] trailing\n", "2c 3c 4c As", "", false,
+       "flop turn"},
+      {"the last card of the line, even from an earlier group",
+       "*** FLOP *** [3c Jd 6d]\n*** TURN *** [3c Jd 6d] []\n", "3c Jd 6d 6d", "", false, "flop turn"},
+      {"no card on the line", "*** FLOP *** [Js 3d\n*** TURN ***\n", "", "", false, "flop turn"},
+      {"river without flop or turn", "*** RIVER *** [9h]\n", "9h", "", false, "river"},
+      {"run twice markers",
+       "*** FIRST FLOP *** [Ks 4c 8c]\n*** SECOND FLOP *** [4s Qd 5h]\n*** FIRST TURN *** [Ks 4c 8c] [8d]\n"
+       "*** SECOND TURN *** [4s Qd 5h] [Ac]\n*** FIRST RIVER *** [Ks 4c 8c 8d] [6h]\n"
+       "*** SECOND RIVER *** [4s Qd 5h Ac] [Ts]\n",
+       "Ks 4c 8c 8d 6h", "4s Qd 5h Ac Ts", true, "flop river turn"},
+      {"second river after a common flop and turn",
+       "*** FLOP *** [Qh Ad Ts]\n*** TURN *** [Qh Ad Ts] [As]\n*** FIRST RIVER *** [Qh Ad Ts As] [2c]\n"
+       "*** SECOND RIVER *** [Qh Ad Ts As] [3d]\n",
+       "Qh Ad Ts As 2c", "3d", true, "flop river turn"},
+      {"summary boards replace the markers' boards",
+       "*** FIRST FLOP *** [Ks 4c 8c]\n*** SECOND FLOP *** [4s Qd 5h]\n*** SUMMARY ***\n"
+       "FIRST Board [Ks 4c 8c 8d 6h]\nSECOND Board [4s Qd] [5h Ac Ts]\n",
+       "Ks 4c 8c 8d 6h", "4s Qd 5h Ac Ts", true, "flop"},
+      {"summary FIRST Board alone sets run twice", "*** SUMMARY ***\nFIRST Board [2c 3c 4c]\n", "2c 3c 4c",
+       "", true, ""},
+      {"summary Board", "*** FLOP *** [2c 3c 4c]\n*** SUMMARY ***\nBoard [Qh Ad Ts As Qd]\n",
+       "Qh Ad Ts As Qd", "", false, "flop"},
+      {"Hand was run twice", "*** SUMMARY ***\nHand was run twice\n", "", "", true, ""},
+      {"boards outside the summary are no boards",
+       "Board [Qh Ad Ts]\nFIRST Board [2c 3c 4c]\nHand was run twice\n", "", "", false, ""},
+      {"markers and summary lines with leading blanks",
+       " *** FLOP *** [Qh Ad Ts]\n*** SUMMARY ***\n Board [2c 3c 4c]\n", "", "", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const json rec = record_of(preflop_text(c.lines));
+    EXPECT_EQ(joined(rec["board"]), c.board);
+    EXPECT_EQ(joined(rec["board2"]), c.board2);
+    EXPECT_EQ(rec["run_twice"], c.run_twice);
+    EXPECT_EQ(joined(rec["streets_dealt"]), c.streets_dealt);
+  }
+}
+
+TEST(ParseSections, ActionsTakeTheStreetOfTheirSection) {
+  const std::string text = hand_text(
+      "Alice: bets $1\n"  // the header section has no actions
+      "Bob: shows [2c 2d]\n"
+      "*** HOLE CARDS ***\n"
+      "Alice: raises $0.20 to $0.30\n"
+      "*** FLOP *** [Qh Ad Ts]\n"
+      "Bob: checks\n"
+      "*** TURN *** [Qh Ad Ts] [As]\n"
+      "Bob: bets $1\n"
+      "*** RIVER *** [Qh Ad Ts As] [Qd]\n"
+      "Carol: calls $1\n"
+      "*** FIRST SHOW DOWN ***\n"  // not a marker: still the river
+      "Carol: shows [Kh Kc]\n"
+      "*** SHOW DOWN ***\n"
+      "Alice: shows [Ah Kd] (two pair)\n"
+      "Bob: folds\n"
+      "*** HOLE CARDS ***\n"  // markers move the section back as well
+      "Bob: calls $0.10\n"
+      "*** SUMMARY ***\n"
+      "Carol: bets $5\n"
+      "Alice: shows [2c 3c]\n");
+  EXPECT_EQ(record_of(text)["actions"], json::parse(R"j([
+    {"street":"preflop","player":"Alice","type":"raise","amount_cents":20,"to_cents":30,"all_in":false},
+    {"street":"flop","player":"Bob","type":"check","amount_cents":0,"to_cents":0,"all_in":false},
+    {"street":"turn","player":"Bob","type":"bet","amount_cents":100,"to_cents":0,"all_in":false},
+    {"street":"river","player":"Carol","type":"call","amount_cents":100,"to_cents":0,"all_in":false},
+    {"street":"river","player":"Carol","type":"show","amount_cents":0,"to_cents":0,"all_in":false},
+    {"street":"showdown","player":"Alice","type":"show","amount_cents":0,"to_cents":0,"all_in":false},
+    {"street":"showdown","player":"Bob","type":"fold","amount_cents":0,"to_cents":0,"all_in":false},
+    {"street":"preflop","player":"Bob","type":"call","amount_cents":10,"to_cents":0,"all_in":false}])j"));
+}
+
+TEST(ParseSections, MoneyLinesCountBeforeTheSummaryOnly) {
+  const std::string text = hand_text(
+      // Header section: a cancelled hand still returns and collects.
+      "Alice: posts small blind $0.05\n"
+      "Uncalled bet ($0.10) returned to Bob\n"
+      "Alice collected $0.15 from pot\n"
+      "Carol cashed out the hand for $1\n"
+      "*** HOLE CARDS ***\n"
+      "Bob: posts big blind $0.10\n"
+      "*** SUMMARY ***\n"
+      "Total pot $0.15 | Rake $0\n"
+      "Alice collected $9 from pot\n"
+      "Uncalled bet ($9) returned to Bob\n"
+      "Carol cashed out the hand for $9\n"
+      "Seat 1: Alice collected ($0.15)\n"
+      "Seat 4: Dave ($5 in chips)\n"
+      "Carol: posts the ante $0.02\n");  // posts count in every section
+  EXPECT_EQ(
+      fields_of(text, {"seats", "posts", "antes", "collected_cents", "returned_cents", "total_pot_cents"}),
+      json::parse(R"j({
+    "seats":[{"seat_no":1,"player":"Alice","stack_cents":1000},
+             {"seat_no":2,"player":"Bob","stack_cents":90},
+             {"seat_no":3,"player":"Carol","stack_cents":725}],
+    "posts":{"Alice":5,"Bob":10}, "antes":{"Carol":2},
+    "collected_cents":{"Alice":15,"Carol":100}, "returned_cents":{"Bob":10}, "total_pot_cents":15})j"));
+}
+
+TEST(ParseSummary, Totals) {
+  struct Case {
+    const char* line;
+    int64_t pot, rake;
+  };
+  const Case cases[] = {
+      {"Total pot $27.21 | Rake $1.25", 2721, 125},
+      {"Total pot $104.71 Main pot $22.38. Side pot $81.33. | Rake $1", 10471, 100},
+      {"Total pot 5| Rake 0.5", 500, 50},
+      {"Total pot $5 | Rake $0.50 | Rake $0.25", 500, 25},  // the last "| Rake " with an amount
+      {"Total pot $5 | Rake $0.50 | Rake none", 500, 50},
+      {"Total pot $5| Rake $1 and | Rake none", 500, 100},
+      {"Total pot $5 Rake $1", 0, 0},
+      {"Total pot $5x | Rake $1", 0, 0},
+      {"Total pot $1,500 | Rake $1", 0, 0},
+      {"Total pot | Rake $1", 0, 0},
+      {" Total pot $5 | Rake $1", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const json f = fields_of(preflop_text(std::string("*** SUMMARY ***\n") + c.line + "\n"),
+                             {"total_pot_cents", "rake_cents"});
+    EXPECT_EQ(f["total_pot_cents"], c.pot);
+    EXPECT_EQ(f["rake_cents"], c.rake);
+  }
+  // Outside the summary the totals line is no rule's.
+  EXPECT_EQ(record_of(preflop_text("Total pot $5 | Rake $1\n"))["total_pot_cents"], 0);
+}
+
+// ---- Actions, names and amounts ----
+
+TEST(ParseActions, ActionForms) {
+  // X's one preflop action, as the record writes it.
+  auto act = [](const char* type, int64_t amount, int64_t to, bool all_in) {
+    return json::array({json{{"street", "preflop"},
+                             {"player", "X"},
+                             {"type", type},
+                             {"amount_cents", amount},
+                             {"to_cents", to},
+                             {"all_in", all_in}}});
+  };
+  const json none = json::array();
+  constexpr const char* kNoSets = R"j({"showdown_players":[],"shown_cards":{},"all_in_players":[]})j";
+  constexpr const char* kAllIn = R"j({"showdown_players":[],"shown_cards":{},"all_in_players":["X"]})j";
+  struct Case {
+    const char* line;
+    json actions;
+    const char* sets;  // showdown_players, shown_cards, all_in_players
+  };
+  const Case cases[] = {
+      {"X: raises $0.04 to $0.06 and is all-in", act("raise", 4, 6, true), kAllIn},
+      {"X: raises $0.04 to $0.06", act("raise", 4, 6, false), kNoSets},
+      {"X: bets $1.48 and is all-in", act("bet", 148, 0, true), kAllIn},
+      {"X: calls 0.5\t and is all-in now", act("call", 50, 0, true), kAllIn},
+      {"X: calls $3and is all-in", act("call", 300, 0, false), kNoSets},
+      {"X: calls $3 and is all in", act("call", 300, 0, false), kNoSets},
+      {"X: checks", act("check", 0, 0, false), kNoSets},
+      {"X: folds [Ah Kd]", act("fold", 0, 0, false), kNoSets},
+      {"X: shows [Ah Kd] (a pair of Kings)", act("show", 0, 0, false),
+       R"j({"showdown_players":["X"],"shown_cards":{"X":["Ah","Kd"]},"all_in_players":[]})j"},
+      {"X: mucks hand", none, R"j({"showdown_players":["X"],"shown_cards":{},"all_in_players":[]})j"},
+      {"X: doesn't show hand", none, kNoSets},
+      {"X: is sitting out", none, kNoSets},
+      {"X: raises to $0.06", none, kNoSets},
+      {"X: bets", none, kNoSets},
+      {"X: shows [Ah Kd", none, kNoSets},
+      {"X:bets $1", none, kNoSets},
+      {"X: Bets $1", none, kNoSets},
+      {": bets $1", none, kNoSets},
+      {" X: bets $1", none, kNoSets},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const json rec = record_of(preflop_text(std::string(c.line) + "\n"));
+    EXPECT_EQ(rec["actions"], c.actions);
+    const json sets = {{"showdown_players", rec["showdown_players"]},
+                       {"shown_cards", rec["shown_cards"]},
+                       {"all_in_players", rec["all_in_players"]}};
+    EXPECT_EQ(sets, json::parse(c.sets));
+  }
+}
+
+TEST(ParseActions, ShowdownSetsKeepOnePlayerOnce) {
+  const std::string text = preflop_text(
+      "Bob: raises $1 to $1.10 and is all-in\n"
+      "Bob: calls $1 and is all-in\n"
+      "*** SHOW DOWN ***\n"
+      "Bob: shows [Ah]\n"
+      "Bob: shows [Ah Kd]\n"  // a later show replaces the cards
+      "Bob: mucks hand\n"
+      "Alice: mucks hand\n"
+      "*** SUMMARY ***\n"
+      "Seat 2: Bob showed [Ah Kd] and won ($1)\n"
+      "Seat 1: Alice (button) mucked [2c 3d]\n"
+      "Seat 3: Carol folded before Flop (didn't bet)\n");
+  EXPECT_EQ(fields_of(text, {"showdown_players", "shown_cards", "all_in_players"}), json::parse(R"j({
+    "showdown_players":["Alice","Bob"],"shown_cards":{"Bob":["Ah","Kd"]},"all_in_players":["Bob"]})j"));
+}
+
+TEST(ParseNames, NamesWithBlanksColonsBracketsAndQuotes) {
+  const std::string text = hand_text(
+      "Seat 4: A: B ($5 in chips)\n"
+      "Seat 5: Mr (x) ($1.25 in chips) is sitting out\n"
+      "Seat 6: Say \"hi\" [ok] ($3 in chips) out of hand (moved from another table)\n"
+      "A: B: posts small blind $0.05\n"
+      "Mr (x): posts the ante $0.02\n"
+      "*** HOLE CARDS ***\n"
+      "Dealt to Mr (x) [Ah Kd]\n"
+      "A: B: raises $1 to $2\n"
+      "Mr [x]: calls $1\n"
+      "Say \"hi\" [ok]: bets $0.5\n"
+      "A: raises it: calls $1\n"  // the shortest name for the first form that fits
+      "A: folds: bets $3\n"       // bets comes before folds
+      "Uncalled bet ($1) returned to A: B (x) \n"
+      "Mr collected guy collected $1 from pot\n"
+      "A: B cashed out the hand for $2\n");
+  EXPECT_EQ(fields_of(text, {"seats", "hero", "hero_cards", "posts", "antes", "actions", "collected_cents",
+                             "returned_cents"}),
+            json::parse(R"j({
+    "seats":[
+      {"seat_no":1,"player":"Alice","stack_cents":1000},
+      {"seat_no":2,"player":"Bob","stack_cents":90},
+      {"seat_no":3,"player":"Carol","stack_cents":725},
+      {"seat_no":4,"player":"A: B","stack_cents":500},
+      {"seat_no":5,"player":"Mr (x)","stack_cents":125},
+      {"seat_no":6,"player":"Say \"hi\" [ok]","stack_cents":300}],
+    "hero":"Mr (x)","hero_cards":["Ah","Kd"],
+    "posts":{"A: B":5},"antes":{"Mr (x)":2},
+    "actions":[
+      {"street":"preflop","player":"A: B","type":"raise","amount_cents":100,"to_cents":200,"all_in":false},
+      {"street":"preflop","player":"Mr [x]","type":"call","amount_cents":100,"to_cents":0,"all_in":false},
+      {"street":"preflop","player":"Say \"hi\" [ok]","type":"bet","amount_cents":50,"to_cents":0,"all_in":false},
+      {"street":"preflop","player":"A: raises it","type":"call","amount_cents":100,"to_cents":0,"all_in":false},
+      {"street":"preflop","player":"A: folds","type":"bet","amount_cents":300,"to_cents":0,"all_in":false}],
+    "collected_cents":{"Mr collected guy":100,"A: B":200},
+    "returned_cents":{"A: B (x) ":100}})j"));
+}
+
+TEST(ParseNames, SeatLines) {
+  struct Case {
+    const char* line;
+    const char* seats;  // beyond the three of the base hand
+  };
+  const Case cases[] = {
+      {"Seat 4: Dan ($5 in chips)", R"j([{"seat_no":4,"player":"Dan","stack_cents":500}])j"},
+      {"Seat 4: Dan (5 in chips) is sitting out", R"j([{"seat_no":4,"player":"Dan","stack_cents":500}])j"},
+      {"Seat 10: big (button) guy ($0.5 in chips)",
+       R"j([{"seat_no":10,"player":"big (button) guy","stack_cents":50}])j"},
+      {"Seat 4: Dan ($5)", "[]"},
+      {"Seat 4:  ($5 in chips)", "[]"},
+      {"Seat 4:Dan ($5 in chips)", "[]"},
+      {"Seat x: Dan ($5 in chips)", "[]"},
+      {" Seat 4: Dan ($5 in chips)", "[]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    json seats = record_of(hand_text(std::string(c.line) + "\n"))["seats"];
+    seats.erase(seats.begin(), seats.begin() + 3);
+    EXPECT_EQ(seats, json::parse(c.seats));
+  }
+}
+
+TEST(ParseSummary, SeatLinesFindTheNameFromTheSeatList) {
+  // Names that hold the summary's own words and blanks; "big" is also a prefix of another name.
+  const std::string seats =
+      "Seat 4: big ($5 in chips)\n"
+      "Seat 5: big showed guy ($5 in chips)\n"
+      "Seat 6: mucked me (x) ($5 in chips)\n"
+      "*** SUMMARY ***\n";
+  struct Case {
+    const char* line;
+    const char* showdown;
+  };
+  const Case cases[] = {
+      {"Seat 5: big showed guy (button) folded before Flop", "[]"},
+      {"Seat 5: big showed guy (button) folded before Flop (didn't bet)", "[]"},
+      {"Seat 5: big showed guy (button) showed [Ah Kd] and won ($1)", R"j(["big showed guy"])j"},
+      {"Seat 4: big (big blind) mucked [2c 3d]", R"j(["big"])j"},
+      {"Seat 4: big collected ($1)", "[]"},
+      {"Seat 6: mucked me (x) (small blind) folded on the River", "[]"},
+      {"Seat 6: mucked me (x) showed [Ah Kd] and lost", R"j(["mucked me (x)"])j"},
+      {"Seat 7: nobody showed [Ah Kd]", "[]"},
+      {" Seat 4: big mucked", "[]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(record_of(hand_text(seats + c.line + "\n"))["showdown_players"], json::parse(c.showdown));
+  }
+}
+
+TEST(ParseNames, LinesWithLeadingBlanksMatchNothing) {
+  const std::string base = preflop_text("Alice: folds\n*** SUMMARY ***\n");
+  const std::string blanked = preflop_text(
+      " Table 'Other' 9-max Seat #5 is the button\n"
+      "\tSeat 4: Dan ($5 in chips)\n"
+      "\u00A0Dealt to Alice [Ah Kd]\n"
+      " Alice: posts small blind $0.05\n"
+      " Alice: posts the ante $0.05\n"
+      " *** FLOP *** [Qh Ad Ts]\n"
+      " Bob: bets $1\n"
+      "Alice: folds\n"
+      " Uncalled bet ($1) returned to Bob\n"
+      " Bob collected $1 from pot\n"
+      " Bob cashed out the hand for $1\n"
+      " *** SUMMARY ***\n"  // not the summary yet: the next marker is
+      "*** SUMMARY ***\n"
+      " Total pot $1 | Rake $0\n"
+      " Hand was run twice\n"
+      " FIRST Board [2c 3c 4c]\n"
+      " Seat 1: Alice showed [Ah Kd]\n");
+  EXPECT_EQ(record_of(blanked), record_of(base));
+}
+
+TEST(ParseHero, DealtToLines) {
+  struct Case {
+    const char* lines;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"", R"j({"hero":"","hero_cards":[]})j"},
+      {"Dealt to Bob [Ah Kd]\n", R"j({"hero":"Bob","hero_cards":["Ah","Kd"]})j"},
+      {"Dealt to Bob [Ah Kd]\nDealt to Carol [2c  3c]\n", R"j({"hero":"Carol","hero_cards":["2c","3c"]})j"},
+      {"Dealt to Big Al [As Ks Qs Js 9h 9d] [Tc]\n",
+       R"j({"hero":"Big Al","hero_cards":["As","Ks","Qs","Js","9h","9d"]})j"},
+      {"Dealt to Bob\n", R"j({"hero":"","hero_cards":[]})j"},
+      {"Dealt to [Ah Kd]\n", R"j({"hero":"","hero_cards":[]})j"},
+      {"Dealt to Bob [Ah Kd\n", R"j({"hero":"","hero_cards":[]})j"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    EXPECT_EQ(fields_of(preflop_text(c.lines), {"hero", "hero_cards"}), json::parse(c.expected));
+  }
+}
+
+TEST(ParseMoney, BlindsAntesCollectedCashedOutAndReturned) {
+  const std::string text = hand_text(
+      "Alice: posts small blind $0.05\n"
+      "Bob: posts big blind $0.10\n"
+      "Carol: posts the ante $0.02\n"
+      "Alice: posts big blind $0.10\n"  // a small blind and a later big blind sum
+      "Alice: posts the ante $0.02\n"
+      "Bob: posts small & big blinds $0.15\n"
+      "Carol: posts straddle $0.20\n"
+      "*** HOLE CARDS ***\n"
+      "Uncalled bet ($0.50) returned to Bob\n"
+      "Uncalled bet ($0.25) returned to Bob\n"
+      "Alice collected $1.00 from side pot\n"
+      "Alice collected $2.50 from main pot\n"
+      "Carol cashed out the hand for $3.10 | Cash Out Fee $0.03\n"
+      "Alice cashed out the hand for $1\n"
+      "Alice collected $0.40 from pot\n"
+      "Bob collected $1 from the pot\n"
+      "Bob collected $0.07 from side pot-2\n");
+  EXPECT_EQ(fields_of(text, {"posts", "antes", "collected_cents", "returned_cents"}), json::parse(R"j({
+    "posts":{"Alice":15,"Bob":10}, "antes":{"Carol":2,"Alice":2},
+    "collected_cents":{"Alice":490,"Carol":310,"Bob":7}, "returned_cents":{"Bob":75}})j"));
+}
+
+TEST(ParseAmounts, AmountRuns) {
+  struct Case {
+    const char* amount;
+    int64_t cents;
+  };
+  const Case cases[] = {
+      {"$1.48", 148},
+      {"0.5", 50},
+      {"3", 300},
+      {"$1,000.50", 100},
+      {"$.5", 50},
+      {"$2.", 200},
+      {"$007", 700},
+      {"$0.001", 0},
+      {"$12345678.99", 1234567899},
+      // Three decimals: the decimal value times 100 in doubles, halves to even.
+      {"$0.125", 12},
+      {"$0.135", 14},
+      {"$2.675", 268},
+      {"$0.285", 28},
+      {"$1.005", 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.amount);
+    const json actions = record_of(preflop_text(std::string("Alice: bets ") + c.amount + "\n"))["actions"];
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0]["amount_cents"], c.cents);
+  }
+  // No other currency sign: the line fits no form.
+  EXPECT_TRUE(record_of(preflop_text("Alice: bets \u20AC1\nBob: calls \u00A31\n"))["actions"].empty());
+}
+
+TEST(ParseAmounts, MalformedAmountCostsOnlyItsHand) {
+  constexpr std::string_view kId = "20000000002";
+  struct Case {
+    const char* name;
+    std::string hand;  // the middle hand, id kId
+    bool kept;
+  };
+  auto with = [&](std::string_view lines) { return hand_text(lines, kId); };
+  auto pre = [&](std::string_view lines) { return preflop_text(lines, kId); };
+  auto summary = [&](std::string_view lines) {
+    return preflop_text("*** SUMMARY ***\n" + std::string(lines), kId);
+  };
+  const Case cases[] = {
+      {"header stakes",
+       "PokerStars Hand #20000000002: Hold'em No Limit ($./$0.10 USD) - 2025/08/02 5:24:53 ET\n", false},
+      {"seat stack", with("Seat 4: Dan ($1.2.3 in chips)\n"), false},
+      {"blind", with("Alice: posts small blind $.\n"), false},
+      {"raise", pre("Alice: raises $1 to $1.2.3\n"), false},
+      {"call", pre("Bob: calls $1.2.3 and is all-in\n"), false},
+      {"uncalled bet in the header section", with("Uncalled bet ($.) returned to Bob\n"), false},
+      {"collected", pre("Alice collected $1..5 from pot\n"), false},
+      {"cashed out", pre("Carol cashed out the hand for $.\n"), false},
+      {"total pot", summary("Total pot $1.2.3 | Rake $0\n"), false},
+      {"rake", summary("Total pot $1 | Rake $.\n"), false},
+      // Lines that fit no form read no amount.
+      {"chat", pre("Alice said, \"$1.2.3\"\n"), true},
+      {"bet in the header section", with("Alice: bets $1.2.3\n"), true},
+      {"straddle", with("Alice: posts straddle $.\n"), true},
+      {"raise without a total", pre("Alice: raises $1.2.3 to nothing\n"), true},
+      {"seat line without chips", with("Seat 4: Dan ($1.2.3)\n"), true},
+      {"collected in the summary",
+       summary("Alice collected $1.2.3 from pot\nSeat 1: Alice collected ($1.2.3)\n"), true},
+      {"totals without a rake", summary("Total pot $1.2.3 Rake $1\n"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = hand_text("", "1") + c.hand + hand_text("*** SUMMARY ***\n", "3");
+    LogCapture log;
+    const auto hands = parse_text(text);
+    const auto partial = parse_text_partial(text);
+    const auto alone = parse_hand(c.hand);
+    if (c.kept) {
+      EXPECT_EQ(ids_of(hands), (std::vector<std::string>{"1", std::string(kId), "3"}));
+      EXPECT_TRUE(alone.has_value());
+      EXPECT_EQ(count_of(log.text(), "WARNING"), 0u) << log.text();
+    } else {
+      EXPECT_EQ(ids_of(hands), (std::vector<std::string>{"1", "3"}));
+      EXPECT_EQ(ids_of(partial.hands), (std::vector<std::string>{"1", "3"}));
+      EXPECT_FALSE(alone.has_value());
+      // One warning per parse, each naming the hand.
+      EXPECT_EQ(count_of(log.text(), "WARNING"), 3u) << log.text();
+      EXPECT_EQ(count_of(log.text(), kId), 3u) << log.text();
+      EXPECT_EQ(count_of(log.text(), "malformed amount"), 3u) << log.text();
+    }
+  }
+}
+
+// ---- Undecodable bytes ----
+
+TEST(ParseText, UndecodableBytesBecomeReplacementCharacters) {
+  const std::string text = hand_text(
+      "Seat 4: Jos\xE9 ($5 in chips)\n"
+      "Jos\xE9: posts small blind $0.05\n"
+      "*** HOLE CARDS ***\n"
+      "Alice said, \"\x80\xA3 \xF0\x9F\"\n"
+      "Jos\xE9: raises $0.20 to $0.30\n"
+      "Bob: calls $0.20\n"
+      "Dealt to \xC3 [Ah Kd]\n",
+      "1");
+  LogCapture log;
+  const auto hands = parse_text(text + "\xE2\x82");  // a cut sequence at the very end
+  ASSERT_EQ(hands.size(), 1u);
+  const json rec = hand_record_json(hands[0]);
+  EXPECT_EQ(rec["seats"][3]["player"], "Jos\uFFFD");
+  EXPECT_EQ(rec["posts"], json::parse("{\"Jos\uFFFD\":5}"));
+  EXPECT_EQ(rec["actions"][0]["player"], "Jos\uFFFD");
+  EXPECT_EQ(rec["actions"][1]["player"], "Bob");
+  EXPECT_EQ(rec["hero"], "\uFFFD");
+  EXPECT_EQ(log.text(), "");
+  const auto alone = parse_hand(text);
+  ASSERT_TRUE(alone.has_value());
+  EXPECT_EQ(hand_record_json(*alone), rec);
+}
+
+TEST(ParseText, Windows1252CurrencySignsFailTheHeaderOnly) {
+  // A euro hand written in Windows-1252: each sign decodes to U+FFFD, and no amount takes it.
+  const std::string eur =
+      "PokerStars Hand #90721705235:  Hold'em No Limit (\x80"
+      "1/\x80"
+      "2 EUR) - 2012/12/14 7:59:19 CUST "
+      "[2012/12/13 19:59:19 ET]\nTable 'Ariel II' 6-max Seat #5 is the button\nSeat 1: A (\x80"
+      "200 in chips)\n";
+  const std::string gbp =
+      "PokerStars Hand #2: Hold'em No Limit (\xA3"
+      "1/\xA3"
+      "2 GBP) - 2012/12/14 7:59:19 ET\n";
+  LogCapture log;
+  const auto hands = parse_text(eur + gbp + hand_text("", "3"));
+  EXPECT_EQ(ids_of(hands), std::vector<std::string>{"3"});
+  const std::string text = log.text();
+  EXPECT_EQ(count_of(text, std::string(kWarningPrefix) +
+                               "unparseable hand header: PokerStars Hand #90721705235:  Hold'em No Limit "
+                               "(\uFFFD1/\uFFFD2 EUR) \n"),
+            1u)
+      << text;
+  EXPECT_EQ(
+      count_of(text, std::string(kWarningPrefix) + "unparseable hand header: PokerStars Hand #2: Hold'em "
+                                                   "No Limit (\uFFFD1/\uFFFD2 GBP) - 2012/12/1\n"),
+      1u)
+      << text;
+}
+
+}  // namespace
+}  // namespace feltwise::parser_test
