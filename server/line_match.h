@@ -41,6 +41,11 @@ class Cursor {
     }
     return false;
   }
+  // A string literal: its length is known here, so no strlen.
+  template <size_t N>
+  bool eat(const char (&literal)[N]) {
+    return eat(std::string_view(literal, N - 1));
+  }
   bool eat(char c) {
     if (p_ < s_.size() && s_[p_] == c) {
       ++p_;
@@ -113,7 +118,7 @@ class Cursor {
   bool all_in_suffix() {
     size_t e = p_;
     while (e < s_.size()) {
-      const size_t w = utf8::space_length(s_, e);
+      const size_t w = utf8::space_length_fast(s_, e);
       if (w == 0) break;
       e += w;
     }
@@ -133,11 +138,7 @@ class Cursor {
 
 // Splits card text at whitespace and appends the interned codes to `out`.
 inline void split_cards(std::string_view text, std::vector<Card>& out) {
-  const auto is_space = [&](size_t k) -> size_t {
-    const auto b = static_cast<unsigned char>(text[k]);
-    if (b > ' ' && b < 0x80) return 0;  // the common case: a printable ASCII character
-    return utf8::space_length(text, k);
-  };
+  const auto is_space = [&](size_t k) { return utf8::space_length_fast(text, k); };
   size_t i = 0;
   while (i < text.size()) {
     const size_t w = is_space(i);
@@ -213,14 +214,14 @@ void for_each_line(std::string_view text, Fn&& fn) {
       continue;
     }
     const std::string_view line = text.substr(start, i - start);
-    if (!line.empty() && (utf8::space_length(line, 0) == 0 || !utf8::is_blank(line)))
+    if (!line.empty() && (utf8::space_length_fast(line, 0) == 0 || !utf8::is_blank(line)))
       if (!fn(line)) return;
     i += br;
     start = i;
   }
   if (start < n) {
     const std::string_view line = text.substr(start);
-    if (utf8::space_length(line, 0) == 0 || !utf8::is_blank(line)) fn(line);
+    if (utf8::space_length_fast(line, 0) == 0 || !utf8::is_blank(line)) fn(line);
   }
 }
 

@@ -88,6 +88,8 @@ class HandParser {
   bool cashed_out_line(std::string_view line);
 
   Name player(std::string_view name);
+  // Interns `text`, trying `last` first: consecutive hands of a file repeat their texts.
+  static Name intern_like(Name& last, std::string_view text);
   void cards_of_groups(std::string_view text, std::vector<Card>& out);
 
   HandBuilder b_;
@@ -96,7 +98,15 @@ class HandParser {
   std::vector<Card> scratch_cards_;
   std::vector<size_t> colons_;  // positions of ": " in the current line
   std::vector<std::string_view> seat_names_;  // the text of each seat's name, as b_.seats
+  // The previous hand's texts, by place: most hands repeat them.
+  Name last_variant_, last_currency_, last_table_;
+  std::vector<Name> last_seats_;
 };
+
+Name HandParser::intern_like(Name& last, std::string_view text) {
+  if (last.str() != text) last = Name::intern(text);
+  return last;
+}
 
 // The Name of a player: seated names are compared first, so most lines intern nothing.
 Name HandParser::player(std::string_view name) {
@@ -171,8 +181,8 @@ bool HandParser::header(std::string_view ln) {
         !s.eat(") - ") || s.at_end())
       return false;
     b_.hand_id.assign(id);
-    b_.variant = Name::intern(utf8::trim(ln.substr(ws_start, open - ws_start)));
-    b_.currency = Name::intern(word);
+    b_.variant = intern_like(last_variant_, utf8::trim(ln.substr(ws_start, open - ws_start)));
+    b_.currency = intern_like(last_currency_, word);
     b_.datetime_et.assign(utf8::trim(s.rest()));
     b_.sb_cents = cents_of(sb);
     b_.bb_cents = cents_of(bb);
@@ -189,7 +199,7 @@ bool HandParser::header(std::string_view ln) {
 void HandParser::line(std::string_view ln) {
   // Every form is matched from the start of the line and no name begins with a blank, so a
   // line with leading blanks fits no rule.
-  if (utf8::space_length(ln, 0) > 0) return;
+  if (utf8::space_length_fast(ln, 0) > 0) return;
   // Dispatch on the first character where a form starts with a fixed word; the rules' order
   // of precedence is kept.
   const char c0 = ln[0];
@@ -257,7 +267,7 @@ bool HandParser::table_line(std::string_view ln) {
     Cursor c(ln, q + 2);
     int32_t size, button;
     if (c.int32(size) && c.eat("-max Seat #") && c.int32(button) && c.eat(" is the button")) {
-      b_.table = Name::intern(ln.substr(7, q - 7));
+      b_.table = intern_like(last_table_, ln.substr(7, q - 7));
       b_.max_seats = size;
       b_.button_seat = button;
       return true;
@@ -278,7 +288,9 @@ bool HandParser::seat_line(std::string_view ln) {
     std::string_view stack;
     if (s.amount(stack) && s.eat(" in chips)")) {
       const std::string_view name = ln.substr(name_start, open - name_start);
-      b_.seats.push_back({seat_no, Name::intern(name), cents_of(stack)});
+      const size_t index = b_.seats.size();
+      if (index >= last_seats_.size()) last_seats_.resize(index + 1);
+      b_.seats.push_back({seat_no, intern_like(last_seats_[index], name), cents_of(stack)});
       seat_names_.push_back(b_.seats.back().player.str());
       return true;
     }

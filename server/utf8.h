@@ -30,6 +30,14 @@ std::string_view first_code_points(std::string_view text, size_t n);
 // U+1680, U+2000-U+200A, U+2028, U+2029, U+202F, U+205F, U+3000), or 0 when it is none.
 size_t space_length(std::string_view text, size_t i);
 
+// space_length with the printable-ASCII case decided inline (the parser's hot path).
+inline size_t space_length_fast(std::string_view text, size_t i) {
+  const auto b = static_cast<unsigned char>(text[i]);
+  if (b > ' ' && b < 0x80) return 0;
+  if (b == ' ') return 1;
+  return space_length(text, i);
+}
+
 // Byte length of the line break starting at text[i] (LF, CR LF, CR, VT, FF, 28-30, U+0085,
 // U+2028, U+2029), or 0 when there is none.
 size_t line_break_length(std::string_view text, size_t i);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "commands.h"
+#include "heap.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ constexpr Command kCommands[] = {{"parse", parse_command}, {"gen", gen_command}}
 }  // namespace
 
 int main(int argc, char** argv) {
+  feltwise::use_huge_page_heap(argv);
   if (argc < 2) {
     std::fputs(kUsage, stderr);
     return 2;
