@@ -6,6 +6,9 @@
 
 #include <array>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -158,20 +161,20 @@ inline void find_colons(std::string_view line, std::vector<size_t>& out) {
   const char* d = line.data();
   const size_t n = line.size();
   size_t i = 1;
-  // Eight bytes at a time: skip words that hold no ':'.
-  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-  while (i + 9 <= n) {
-    uint64_t w;
-    std::memcpy(&w, d + i, 8);
-    const uint64_t x = w ^ (kOnes * ':');
-    if (((x - kOnes) & ~x & kHigh) == 0) {
-      i += 8;
-      continue;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: only blocks that hold a ':' are looked at byte by byte.
+  const __m128i colon = _mm_set1_epi8(':');
+  while (i + 17 <= n) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, colon)));
+    while (mask != 0) {
+      const size_t k = i + static_cast<size_t>(__builtin_ctz(mask));
+      if (d[k + 1] == ' ') out.push_back(k);
+      mask &= mask - 1;
     }
-    for (size_t k = i; k < i + 8; ++k)
-      if (d[k] == ':' && d[k + 1] == ' ') out.push_back(k);
-    i += 8;
+    i += 16;
   }
+#endif
   for (; i + 1 < n; ++i)
     if (d[i] == ':' && d[i + 1] == ' ') out.push_back(i);
 }
@@ -195,7 +198,20 @@ void for_each_line(std::string_view text, Fn&& fn) {
   const char* data = text.data();
   size_t start = 0, i = 0;
   while (i < n) {
-    // Skip eight bytes at a time while none is a control character below 0x1F or non-ASCII.
+    // Skip whole blocks while no byte is a control character below 0x1F or non-ASCII (as
+    // signed bytes, both compare below 0x1F).
+#if defined(__SSE2__)
+    const __m128i limit = _mm_set1_epi8(0x1F);
+    while (i + 16 <= n) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+      const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, limit)));
+      if (mask != 0) {
+        i += static_cast<size_t>(__builtin_ctz(mask));
+        break;
+      }
+      i += 16;
+    }
+#else
     while (i + 8 <= n) {
       uint64_t w;
       std::memcpy(&w, data + i, 8);
@@ -203,6 +219,7 @@ void for_each_line(std::string_view text, Fn&& fn) {
       if (((w - kOnes * 0x1F) & ~w & kHigh) != 0 || (w & kHigh) != 0) break;
       i += 8;
     }
+#endif
     if (i >= n) break;
     if (!detail::kMayBreak[static_cast<unsigned char>(data[i])]) {
       ++i;

@@ -21,6 +21,7 @@ namespace feltwise {
 namespace {
 
 using match::Cursor;
+using namespace std::string_view_literals;
 
 constexpr std::string_view kHandStart = "PokerStars Hand #";
 constexpr std::string_view kZoomHandStart = "PokerStars Zoom Hand #";
@@ -188,8 +189,8 @@ bool HandParser::header(std::string_view ln) {
     b_.bb_cents = cents_of(bb);
     return true;
   };
-  for (size_t open = ln.find(" (", ws_end); open != std::string_view::npos;
-       open = ln.find(" (", open + 1)) {
+  for (size_t open = ln.find(" ("sv, ws_end); open != std::string_view::npos;
+       open = ln.find(" ("sv, open + 1)) {
     if (try_at(open)) return true;
   }
   if (ws_end - 1 >= ws_start + first_ws && ln[ws_end - 1] == ' ' && try_at(ws_end - 1)) return true;
@@ -263,7 +264,7 @@ bool HandParser::marker(std::string_view ln) {
 // "Table '{name}' {digits}-max Seat #{digits} is the button"
 bool HandParser::table_line(std::string_view ln) {
   if (!match::has_prefix(ln, "Table '")) return false;
-  for (size_t q = ln.find("' ", 8); q != std::string_view::npos; q = ln.find("' ", q + 1)) {
+  for (size_t q = ln.find("' "sv, 8); q != std::string_view::npos; q = ln.find("' "sv, q + 1)) {
     Cursor c(ln, q + 2);
     int32_t size, button;
     if (c.int32(size) && c.eat("-max Seat #") && c.int32(button) && c.eat(" is the button")) {
@@ -282,8 +283,8 @@ bool HandParser::seat_line(std::string_view ln) {
   int32_t seat_no;
   if (!c.eat("Seat ") || !c.int32(seat_no) || !c.eat(": ")) return false;
   const size_t name_start = c.pos();
-  for (size_t open = ln.find(" (", name_start + 1); open != std::string_view::npos;
-       open = ln.find(" (", open + 1)) {
+  for (size_t open = ln.find(" ("sv, name_start + 1); open != std::string_view::npos;
+       open = ln.find(" ("sv, open + 1)) {
     Cursor s(ln, open + 2);
     std::string_view stack;
     if (s.amount(stack) && s.eat(" in chips)")) {
@@ -302,8 +303,8 @@ bool HandParser::seat_line(std::string_view ln) {
 bool HandParser::dealt_line(std::string_view ln) {
   if (!match::has_prefix(ln, "Dealt to ")) return false;
   const size_t name_start = 9;
-  for (size_t open = ln.find(" [", name_start + 1); open != std::string_view::npos;
-       open = ln.find(" [", open + 1)) {
+  for (size_t open = ln.find(" ["sv, name_start + 1); open != std::string_view::npos;
+       open = ln.find(" ["sv, open + 1)) {
     const size_t close = ln.find(']', open + 2);
     if (close == std::string_view::npos) return false;
     b_.hero = player(ln.substr(name_start, open - name_start));
@@ -412,8 +413,8 @@ bool HandParser::uncalled_line(std::string_view ln) {
 
 // "{name} collected {amount} from [main |side ]pot"
 bool HandParser::collected_line(std::string_view ln) {
-  for (size_t at = ln.find(" collected ", 1); at != std::string_view::npos;
-       at = ln.find(" collected ", at + 1)) {
+  for (size_t at = ln.find(" collected "sv, 1); at != std::string_view::npos;
+       at = ln.find(" collected "sv, at + 1)) {
     Cursor c(ln, at + 11);
     std::string_view run;
     if (!c.amount(run) || !c.eat(" from ")) continue;
@@ -447,8 +448,8 @@ void HandParser::summary_line(std::string_view ln) {
     if (c.amount(pot)) {
       const size_t after = c.pos();
       // The last "| Rake " with an amount wins, as a greedy "any text" would have it.
-      for (size_t at = ln.rfind("| Rake "); at != std::string_view::npos && at >= after;
-           at = at == 0 ? std::string_view::npos : ln.rfind("| Rake ", at - 1)) {
+      for (size_t at = ln.rfind("| Rake "sv); at != std::string_view::npos && at >= after;
+           at = at == 0 ? std::string_view::npos : ln.rfind("| Rake "sv, at - 1)) {
         // Text between the total and "| Rake " starts with a blank; without one, only a
         // "| Rake " right after the total fits.
         if (at != after && ln[after] != ' ') continue;
@@ -497,7 +498,7 @@ void HandParser::summary_line(std::string_view ln) {
   }
   if (who == b_.seats.size()) return;
   const std::string_view rest = after.substr(seat_names_[who].size());
-  if (rest.find("showed") != std::string_view::npos || rest.find("mucked") != std::string_view::npos)
+  if (rest.find("showed"sv) != std::string_view::npos || rest.find("mucked"sv) != std::string_view::npos)
     HandBuilder::add_member(b_.showdown_players, b_.seats[who].player);
 }
 
@@ -614,7 +615,7 @@ PartialParse parse_text_partial(std::string_view text) {
     if (auto hand = parse_valid_block(blocks[i])) out.hands.push_back(std::move(*hand));
   }
   const std::string_view last = blocks.back();
-  if (last.find("*** SUMMARY ***") != std::string_view::npos) {
+  if (last.find("*** SUMMARY ***"sv) != std::string_view::npos) {
     if (auto hand = parse_valid_block(last)) out.hands.push_back(std::move(*hand));
   }
   if (is_hand_start(last) && (last.size() < kMaxTailChars || utf8::count_code_points(last) < kMaxTailChars))
