@@ -5,7 +5,7 @@ WERROR   ?= OFF
 JOBS     ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build test test-fast test-san fuzz bench run clean
+.PHONY: all deps build build-san test test-fast test-san fuzz bench run clean
 
 all: build
 
@@ -22,20 +22,23 @@ build: deps $(BUILD)/build.ninja
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) test-san
-	$(MAKE) fuzz
+	scripts/run-fuzz.sh $(SANBUILD)/bin $(FUZZ_SECONDS)
 
 test-fast: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The sanitizer tree: -O1 keeps the checks and runs the fuzzer about twice as fast as -O0.
 $(SANBUILD)/build.ninja: CMakeLists.txt
-	CXX=clang++ cmake -S . -B $(SANBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFELTWISE_SANITIZE=ON \
-	  -DFELTWISE_BENCH=OFF -DFELTWISE_WERROR=$(WERROR)
+	CXX=clang++ cmake -S . -B $(SANBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	  -DFELTWISE_SANITIZE=ON -DFELTWISE_BENCH=OFF -DFELTWISE_WERROR=$(WERROR)
 
-test-san: deps $(SANBUILD)/build.ninja
+build-san: deps $(SANBUILD)/build.ninja
 	cmake --build $(SANBUILD) -j $(JOBS)
+
+test-san: build-san
 	cd $(SANBUILD) && ctest --output-on-failure -j $(JOBS)
 
-fuzz: test-san
+fuzz: build-san
 	scripts/run-fuzz.sh $(SANBUILD)/bin $(FUZZ_SECONDS)
 
 bench: build

@@ -26,6 +26,32 @@ inline bool has_prefix(std::string_view text, std::string_view prefix) {
     if (text[i] != prefix[i]) return false;
   return true;
 }
+template <size_t N>
+bool has_prefix(std::string_view text, const char (&prefix)[N]) {
+  return has_prefix(text, std::string_view(prefix, N - 1));
+}
+
+// The position of the first 'P' at or after `from` + 1 that starts a line (follows a line
+// feed), or text.size() when there is none.
+inline size_t next_line_starting_with_p(std::string_view text, size_t from) {
+  const char* d = text.data();
+  const size_t n = text.size();
+  size_t i = from;  // candidate line feed positions are i, i+1, …
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n'), p = _mm_set1_epi8('P');
+  while (i + 17 <= n) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + 1));
+    const auto mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, lf), _mm_cmpeq_epi8(b, p))));
+    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask)) + 1;
+    i += 16;
+  }
+#endif
+  for (; i + 1 < n; ++i)
+    if (d[i] == '\n' && d[i + 1] == 'P') return i + 1;
+  return n;
+}
 
 // A read position in one line; each matcher consumes what it matched and returns true, or
 // leaves the position unchanged and returns false.

@@ -109,14 +109,17 @@ void HandBuilder::clear() {
   shown_pool_.clear();
 }
 
-void HandBuilder::add_amount(std::vector<PlayerAmount>& map, Name player, int64_t cents) {
+bool HandBuilder::add_amount(std::vector<PlayerAmount>& map, Name player, int64_t cents) {
   for (PlayerAmount& e : map) {
     if (e.player == player) {
-      e.cents += cents;
-      return;
+      int64_t sum;
+      if (__builtin_add_overflow(e.cents, cents, &sum)) return false;
+      e.cents = sum;
+      return true;
     }
   }
   map.push_back({player, cents});
+  return true;
 }
 
 void HandBuilder::add_member(std::vector<Name>& set, Name player) {

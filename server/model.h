@@ -213,7 +213,8 @@ class HandBuilder {
   void clear();
 
   // Adds `cents` to `player`'s entry of `map`, creating the entry at the end when missing.
-  static void add_amount(std::vector<PlayerAmount>& map, Name player, int64_t cents);
+  // Returns false, changing nothing, when the sum would not fit in 64 bits.
+  [[nodiscard]] static bool add_amount(std::vector<PlayerAmount>& map, Name player, int64_t cents);
   // Adds `player` to `set` unless present.
   static void add_member(std::vector<Name>& set, Name player);
   // Sets `player`'s shown cards to `cards`, replacing an earlier entry in place.

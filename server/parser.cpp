@@ -66,6 +66,11 @@ int64_t cents_of(std::string_view run) {
   return *cents;
 }
 
+// Adds an amount to a player's entry; a sum beyond 64 bits is as malformed as its amount.
+void add_cents(std::vector<PlayerAmount>& map, Name player, std::string_view run) {
+  if (!HandBuilder::add_amount(map, player, cents_of(run))) throw MalformedAmount{run};
+}
+
 // Parses one hand into a reusable builder.
 class HandParser {
  public:
@@ -330,7 +335,7 @@ bool HandParser::post_line(std::string_view ln) {
     std::string_view run;
     if (!c.amount(run)) continue;
     const Name who = player(ln.substr(0, colon));
-    HandBuilder::add_amount(ante ? b_.antes : b_.posts, who, cents_of(run));
+    add_cents(ante ? b_.antes : b_.posts, who, run);
     return true;
   }
   return false;
@@ -407,7 +412,7 @@ bool HandParser::uncalled_line(std::string_view ln) {
   if (!c.eat("Uncalled bet (") || !c.amount(run) || !c.eat(") returned to ")) return false;
   const std::string_view name = c.rest();
   if (name.empty()) return false;
-  HandBuilder::add_amount(b_.returned_cents, player(name), cents_of(run));
+  add_cents(b_.returned_cents, player(name), run);
   return true;
 }
 
@@ -420,7 +425,7 @@ bool HandParser::collected_line(std::string_view ln) {
     if (!c.amount(run) || !c.eat(" from ")) continue;
     if (!c.eat("main ")) c.eat("side ");
     if (!c.eat("pot")) continue;
-    HandBuilder::add_amount(b_.collected_cents, player(ln.substr(0, at)), cents_of(run));
+    add_cents(b_.collected_cents, player(ln.substr(0, at)), run);
     return true;
   }
   return false;
@@ -433,7 +438,7 @@ bool HandParser::cashed_out_line(std::string_view ln) {
     Cursor c(ln, at + kForm.size());
     std::string_view run;
     if (!c.amount(run)) continue;
-    HandBuilder::add_amount(b_.collected_cents, player(ln.substr(0, at)), cents_of(run));
+    add_cents(b_.collected_cents, player(ln.substr(0, at)), run);
     return true;
   }
   return false;
@@ -574,14 +579,9 @@ std::vector<std::string_view> split_hand_blocks(std::string_view text) {
     start = end;
   };
   // Hand starts at positions > 0 follow a line feed; both prefixes begin "PokerStars ".
-  constexpr std::string_view kNeedle = "\nPokerStars ";
-  size_t pos = 0;
-  while (true) {
-    const void* hit = memmem(text.data() + pos, text.size() - pos, kNeedle.data(), kNeedle.size());
-    if (hit == nullptr) break;
-    const size_t line_start = static_cast<size_t>(static_cast<const char*>(hit) - text.data()) + 1;
+  for (size_t line_start = match::next_line_starting_with_p(text, 0); line_start < text.size();
+       line_start = match::next_line_starting_with_p(text, line_start)) {
     if (is_hand_start(text.substr(line_start))) cut(line_start);
-    pos = line_start;
   }
   cut(text.size());
   return blocks;

@@ -81,10 +81,10 @@ HandBuilder full_builder() {
   b.hero = N("Ann Lee");
   b.hero_cards = cards({"Ah", "Kd"});
   // Bob posts the small blind and later a dead big blind: one entry, summed.
-  HandBuilder::add_amount(b.posts, N("Bob"), 2);
-  HandBuilder::add_amount(b.posts, N("Ann Lee"), 5);
-  HandBuilder::add_amount(b.posts, N("Bob"), 5);
-  HandBuilder::add_amount(b.antes, N("Cy"), 1);
+  EXPECT_TRUE(HandBuilder::add_amount(b.posts, N("Bob"), 2));
+  EXPECT_TRUE(HandBuilder::add_amount(b.posts, N("Ann Lee"), 5));
+  EXPECT_TRUE(HandBuilder::add_amount(b.posts, N("Bob"), 5));
+  EXPECT_TRUE(HandBuilder::add_amount(b.antes, N("Cy"), 1));
   b.actions = {act(Street::PREFLOP, "Cy", ActionType::RAISE, 4, 9),
                act(Street::PREFLOP, "Bob", ActionType::CALL, 2),
                act(Street::FLOP, "Bob", ActionType::BET, 20),
@@ -104,11 +104,11 @@ HandBuilder full_builder() {
   b.set_shown_cards(N("Bob"), cards({"9c", "9d"}));
   b.set_shown_cards(N("Cy"), cards({"Qc", "Jc"}));
   b.set_shown_cards(N("Bob"), cards({"8c"}));
-  HandBuilder::add_amount(b.collected_cents, N("Cy"), 100);  // main pot
-  HandBuilder::add_amount(b.collected_cents, N("Bob"), 50);
-  HandBuilder::add_amount(b.collected_cents, N("Cy"), 25);  // side pot
-  HandBuilder::add_amount(b.collected_cents, N("Cy"), 3);   // cashed out
-  HandBuilder::add_amount(b.returned_cents, N("Ann Lee"), 40);
+  EXPECT_TRUE(HandBuilder::add_amount(b.collected_cents, N("Cy"), 100));  // main pot
+  EXPECT_TRUE(HandBuilder::add_amount(b.collected_cents, N("Bob"), 50));
+  EXPECT_TRUE(HandBuilder::add_amount(b.collected_cents, N("Cy"), 25));  // side pot
+  EXPECT_TRUE(HandBuilder::add_amount(b.collected_cents, N("Cy"), 3));   // cashed out
+  EXPECT_TRUE(HandBuilder::add_amount(b.returned_cents, N("Ann Lee"), 40));
   b.total_pot_cents = 181;
   b.rake_cents = 3;
   return b;
@@ -216,10 +216,20 @@ TEST(HandModel, BuiltHandDoesNotShareTheBuildersLists) {
   const Hand h = b.build();
   b.board[0] = N("Ac");
   b.actions.clear();
-  HandBuilder::add_amount(b.posts, N("Bob"), 1000);
+  EXPECT_TRUE(HandBuilder::add_amount(b.posts, N("Bob"), 1000));
   b.hand_id = "1";
   b.set_shown_cards(N("Cy"), cards({"2d"}));
   expect_full_hand(h);
+}
+
+TEST(HandModel, AddAmountRefusesASumBeyondSixtyFourBits) {
+  std::vector<PlayerAmount> map;
+  const int64_t big = INT64_MAX - 5;
+  ASSERT_TRUE(HandBuilder::add_amount(map, N("Bob"), big));
+  EXPECT_FALSE(HandBuilder::add_amount(map, N("Bob"), 10));
+  EXPECT_TRUE(HandBuilder::add_amount(map, N("Bob"), 5));
+  ASSERT_EQ(map.size(), 1u);
+  EXPECT_EQ(map[0].cents, INT64_MAX);
 }
 
 TEST(HandModel, CopiesAreDeepAndIndependent) {
@@ -243,8 +253,8 @@ TEST(HandModel, CopiesAreDeepAndIndependent) {
   Hand moved = std::move(copy);
   expect_full_hand(moved);
 
-  const Hand& same = assigned;
-  assigned = same;  // self-assignment keeps the hand
+  const Hand* same = &assigned;
+  assigned = *same;  // self-assignment keeps the hand
   expect_full_hand(assigned);
 }
 

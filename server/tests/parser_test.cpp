@@ -677,6 +677,13 @@ TEST(ParseAmounts, MalformedAmountCostsOnlyItsHand) {
       {"cashed out", pre("Carol cashed out the hand for $.\n"), false},
       {"total pot", summary("Total pot $1.2.3 | Rake $0\n"), false},
       {"rake", summary("Total pot $1 | Rake $.\n"), false},
+      // A sum that no longer fits in 64-bit cents is as malformed as a bad amount.
+      {"blinds summing past 64 bits",
+       with("Alice: posts small blind $90000000000000000\nAlice: posts big blind $90000000000000000\n"),
+       false},
+      {"collections summing past 64 bits",
+       pre("Alice collected $90000000000000000 from main pot\nAlice collected $90000000000000000 from side pot\n"),
+       false},
       // Lines that fit no form read no amount.
       {"chat", pre("Alice said, \"$1.2.3\"\n"), true},
       {"bet in the header section", with("Alice: bets $1.2.3\n"), true},
