@@ -18,6 +18,7 @@ root=$(dirname "$here")
 target="$bindir/parser_fuzz"
 dict="$root/server/fuzz/parser.dict"
 corpus_src=${FELTWISE_CORPUS:-$root/../shared/corpus}
+if [ ! -d "$corpus_src" ] && [ -d /work/shared/corpus ]; then corpus_src=/work/shared/corpus; fi
 max_len=16384
 
 if [ ! -x "$target" ]; then
