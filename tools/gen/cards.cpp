@@ -213,6 +213,55 @@ void append_description(std::string& out, uint32_t value) {
   }
 }
 
+double heads_up_equity(const CardId a[2], const CardId b[2], const CardId* board, int known, Rng& rng,
+                       int samples) {
+  uint64_t used = (1ull << a[0]) | (1ull << a[1]) | (1ull << b[0]) | (1ull << b[1]);
+  CardId ha[7] = {a[0], a[1]}, hb[7] = {b[0], b[1]};
+  for (int i = 0; i < known; ++i) {
+    used |= 1ull << board[i];
+    ha[2 + i] = hb[2 + i] = board[i];
+  }
+  CardId rest[kDeckSize];
+  int nr = 0;
+  for (int c = 0; c < kDeckSize; ++c) {
+    if (!(used & (1ull << c))) rest[nr++] = static_cast<CardId>(c);
+  }
+  int64_t halves = 0, runs = 0;  // half points won by `a`, runouts counted
+  auto count = [&] {
+    const uint32_t va = evaluate(ha, 7), vb = evaluate(hb, 7);
+    halves += va > vb ? 2 : va == vb ? 1 : 0;
+    ++runs;
+  };
+  const int to_come = 5 - known;
+  if (to_come == 0) {
+    count();
+  } else if (to_come == 1) {
+    for (int i = 0; i < nr; ++i) {
+      ha[6] = hb[6] = rest[i];
+      count();
+    }
+  } else if (to_come == 2) {
+    for (int i = 0; i < nr; ++i) {
+      ha[5] = hb[5] = rest[i];
+      for (int j = i + 1; j < nr; ++j) {
+        ha[6] = hb[6] = rest[j];
+        count();
+      }
+    }
+  } else {
+    for (int s = 0; s < samples; ++s) {
+      // A partial shuffle puts a fresh random runout at the front of `rest`.
+      for (int k = 0; k < to_come; ++k) {
+        const int j = k + static_cast<int>(rng.below(static_cast<uint64_t>(nr - k)));
+        std::swap(rest[k], rest[j]);
+        ha[2 + known + k] = hb[2 + known + k] = rest[k];
+      }
+      count();
+    }
+  }
+  return static_cast<double>(halves) / (2.0 * static_cast<double>(runs));
+}
+
 double preflop_percentile(CardId a, CardId b) {
   static const PreflopTable table;
   int hi = rank_of(a), lo = rank_of(b);

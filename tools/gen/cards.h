@@ -4,11 +4,14 @@
 // c, d, h, s. A hand value packs the category and the ranks that decide ties, so a larger value
 // is a better hand; `describe` gives the words the PokerStars client writes after "shows".
 //
-// Threading: pure functions; the preflop table is built once, thread-safely, on first use.
+// Threading: pure functions (the equity draws only from the caller's Rng); the preflop table
+// is built once, thread-safely, on first use.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "rng.h"
 
 namespace feltwise::gen {
 
@@ -46,6 +49,13 @@ inline Category category_of(uint32_t value) { return static_cast<Category>(value
 // Appends the client's words for a hand value: "a pair of Aces", "two pair, Jacks and Sevens",
 // "a straight, Eight to Queen", "a full house, Queens full of Aces", "a Royal Flush" ...
 void append_description(std::string& out, uint32_t value);
+
+// The chance that hole cards `a` beat `b` (a tie counts half) once the board is dealt out
+// from its first `known` cards (0 to 5, none of them held by either player). Every runout is
+// counted when at most two cards are to come; otherwise `samples` random runouts drawn from
+// `rng` are (deterministic for a given rng state).
+double heads_up_equity(const CardId a[2], const CardId b[2], const CardId* board, int known, Rng& rng,
+                       int samples = 1000);
 
 // The share of starting hands at least as good as `a`,`b` (0 = the best, near 1 = the worst).
 double preflop_percentile(CardId a, CardId b);

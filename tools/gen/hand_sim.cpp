@@ -311,6 +311,7 @@ HandSummary HandSim::play(const TableSetup& table, std::span<Occupant> occupants
     if (h.live() <= 1) break;
     if (!runout && h.can_act() <= 1) {
       runout = true;
+      h.all_in_board = h.board_n;
       if (h.live() == 2 && rng.chance(table.run_twice_rate)) {
         run_twice(h, deck, rng, out);
         break;
@@ -339,12 +340,15 @@ HandSummary HandSim::play(const TableSetup& table, std::span<Occupant> occupants
     line << p.name << ": doesn't show hand";
     line.end();
   } else {
-    settle_showdown(h, rng, runout, out);
+    settle_showdown(h, rng, out);
   }
   write_summary(h, out);
   out.append("\n\n");
 
-  for (int k = 0; k < h.n; ++k) occupants[k].stack_cents = h.seats[k].stack + h.seats[k].won;
+  for (int k = 0; k < h.n; ++k) {
+    const SimSeat& p = h.seats[k];
+    occupants[k].stack_cents = p.stack + (p.cashed_out ? p.cash_out : p.won);
+  }
   return {h.actions, h.live() > 1};
 }
 

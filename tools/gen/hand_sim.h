@@ -3,8 +3,9 @@
 // The simulator deals, asks every player's style for each decision, settles uncalled bets,
 // side pots, rake, splits, run-it-twice boards and cash-outs, and appends the hand's text as
 // the PokerStars client writes it. Chips always balance: what the players put in, less what
-// is returned, is the total pot; what they collect (cash-outs included) plus the rake is the
-// total pot.
+// is returned, is the total pot; what they collect plus the rake plus the share of a winner
+// who cashed out (awarded to nobody) is the total pot. Cash-outs are paid outside the pot:
+// the player's all-in equity times the share he would win, less a fee of about 1%.
 //
 // Threading: a HandSim keeps per-hand scratch state; use one per thread.
 #pragma once
@@ -28,7 +29,7 @@ struct TableSetup {
   int64_t ante_cents = 0;
   bool zoom = false;
   double run_twice_rate = 0;  // chance that a heads-up all-in before the river runs twice
-  double cash_out_rate = 0;   // chance that the winner of a heads-up all-in cashed out
+  double cash_out_rate = 0;   // chance that a heads-up all-in with cards to come is cashed out
   int64_t rake_cap_cents = 100;
 };
 

@@ -28,8 +28,9 @@ struct SimSeat {
   int64_t stack = 0;   // chips still behind
   int64_t street = 0;  // wager on the current street
   int64_t total = 0;   // chips put in over the hand, antes included
-  int64_t won = 0;     // chips collected (or cashed out)
+  int64_t won = 0;     // the pot share awarded (not paid out when he cashed out)
   int64_t won2 = 0;    // of which from the second board of a run-twice hand
+  int64_t cash_out = 0; // paid outside the pot when he cashed out, fee deducted
   CardId hole[2] = {0, 0};
   double pf_pct = 1;   // preflop percentile of the hole cards
   uint32_t value = 0;  // showdown value on the (first) board
@@ -56,6 +57,7 @@ struct HandState {
   int board_n = 0;       // cards on the board (the shared part when run twice)
   bool run_twice = false;
   int shared_n = 0;      // board cards dealt before the second run
+  int all_in_board = -1; // board cards dealt when the betting ended with cards to come
   Round round = Round::PREFLOP;
   int64_t current_bet = 0;
   int64_t min_raise = 0;
@@ -97,8 +99,9 @@ struct Decision {
 Decision decide(const HandState& h, int i, Rng& rng);
 
 // Settles a hand that reached showdown with two or more players: pots, rake, winners,
-// run-it-twice boards and cash-outs; writes the show, muck, collect and cash-out lines.
-void settle_showdown(HandState& h, Rng& rng, bool all_in_runout, std::string& out);
+// run-it-twice boards and cash-outs (offered when `h.all_in_board` >= 0); writes the show,
+// muck, collect and cash-out lines.
+void settle_showdown(HandState& h, Rng& rng, std::string& out);
 
 // Writes the summary section of the finished hand.
 void write_summary(const HandState& h, std::string& out);

@@ -114,11 +114,12 @@ void write_shows(HandState& h, Rng& rng, bool all_show, bool second, std::string
   }
 }
 
-// Writes the collect lines of one board: side pots from the last to the main pot.
+// Writes the collect lines of one board: side pots from the last to the main pot. A player
+// who cashed out collects nothing.
 void write_collects(const HandState& h, const Pots& pots, int64_t shares[][kMaxSeats], std::string& out) {
   for (int i = pots.n - 1; i >= 0; --i) {
     for (int j = 0, k = h.next(h.button); j < h.n; ++j, k = h.next(k)) {
-      if (shares[i][k] == 0) continue;
+      if (shares[i][k] == 0 || h.seats[k].cashed_out) continue;
       LineOut line(out);
       line << h.seats[k].name << " collected ";
       line.money(shares[i][k]) << " from ";
@@ -138,9 +139,46 @@ void fill_values(HandState& h, const CardId* board, bool second) {
   }
 }
 
+// Offers the cash-out of a heads-up all-in whose single pot of `pot` cents (after rake) goes
+// to one player: with the table's chance one of the two takes it, usually the one ahead. He
+// is paid his equity at the all-in times the pot, less a fee of about 1%, whoever then wins.
+void offer_cash_out(HandState& h, int64_t pot, Rng& rng) {
+  if (!rng.chance(h.table->cash_out_rate)) return;
+  int a = 0;
+  while (h.seats[a].folded) ++a;
+  int b = a + 1;
+  while (h.seats[b].folded) ++b;
+  const double equity_a =
+      heads_up_equity(h.seats[a].hole, h.seats[b].hole, h.board, h.all_in_board, rng);
+  const bool a_ahead = equity_a >= 0.5;
+  const bool a_takes = rng.chance(0.8) ? a_ahead : !a_ahead;
+  const double equity = a_takes ? equity_a : 1 - equity_a;
+  if (equity <= 0 || equity >= 1) return;  // a decided hand is not offered
+  const int64_t value = static_cast<int64_t>(equity * static_cast<double>(pot));
+  const int64_t amount = value * 100 / 101;
+  if (amount < 1) return;
+  SimSeat& p = h.seats[a_takes ? a : b];
+  p.cashed_out = true;
+  p.cash_out = amount;
+}
+
+// Writes the line of each player who cashed out, in seat order: "Hero cashed out the hand for
+// $56.99 | Cash Out Fee $0.58".
+void write_cash_outs(const HandState& h, std::string& out) {
+  for (int k = 0; k < h.n; ++k) {
+    const SimSeat& p = h.seats[k];
+    if (!p.cashed_out) continue;
+    LineOut line(out);
+    line << p.name << " cashed out the hand for ";
+    line.money(p.cash_out) << " | Cash Out Fee ";
+    line.money((p.cash_out + 99) / 100);
+    line.end();
+  }
+}
+
 }  // namespace
 
-void settle_showdown(HandState& h, Rng& rng, bool all_in_runout, std::string& out) {
+void settle_showdown(HandState& h, Rng& rng, std::string& out) {
   fill_values(h, h.board, false);
   if (h.run_twice) fill_values(h, h.board2, true);
   Pots pots = build_pots(h);
@@ -179,25 +217,13 @@ void settle_showdown(HandState& h, Rng& rng, bool all_in_runout, std::string& ou
 
   out.append("*** SHOW DOWN ***\n");
   write_shows(h, rng, any_all_in, false, out);
-  int winners = 0, winner = -1;
-  for (int k = 0; k < h.n; ++k) {
-    if (h.seats[k].won > 0) {
-      ++winners;
-      winner = k;
-    }
-  }
-  if (all_in_runout && h.live() == 2 && pots.n == 1 && winners == 1 &&
-      rng.chance(h.table->cash_out_rate)) {
-    SimSeat& p = h.seats[winner];
-    p.cashed_out = true;
-    LineOut line(out);
-    line << p.name << " cashed out the hand for ";
-    line.money(p.won) << " | Cash Out Fee ";
-    line.money(std::max<int64_t>(1, p.won / 100));
-    line.end();
-    return;
-  }
+  int winners = 0;
+  for (int k = 0; k < h.n; ++k) winners += h.seats[k].won > 0;
+  // The cash-out line follows every collect line, right before the summary.
+  if (h.all_in_board >= 0 && h.live() == 2 && pots.n == 1 && winners == 1)
+    offer_cash_out(h, pots.pot[0].amount, rng);
   write_collects(h, pots, shares, out);
+  write_cash_outs(h, out);
 }
 
 void write_summary(const HandState& h, std::string& out) {
@@ -272,7 +298,7 @@ void write_summary(const HandState& h, std::string& out) {
         }
         append_description(out, p.value2);
       }
-      if (p.cashed_out) line << " (pot not awarded as player cashed out)";
+      if (p.cashed_out) line << (first > 0 ? " (pot not awarded as player cashed out)" : " (cashed out)");
     }
     line.end();
   }

@@ -113,4 +113,27 @@ TEST(CardsTest, PreflopOrderAndPostflopStrengthAreSensible) {
   EXPECT_LT(strength("2c 3d", "9s Th Jc Qd Kh"), top_pair);
 }
 
+// The equity that prices a cash-out: exact when one or two cards are to come, sampled from a
+// whole board.
+TEST(CardsTest, HeadsUpEquityCountsEveryRunoutOrSamplesTheBoard) {
+  auto equity = [](std::string_view a, std::string_view b, std::string_view board, int samples = 600) {
+    const auto ca = cards(a), cb = cards(b), cboard = cards(board);
+    feltwise::gen::Rng rng(7);
+    return feltwise::gen::heads_up_equity(ca.data(), cb.data(), cboard.data(),
+                                          static_cast<int>(cboard.size()), rng, samples);
+  };
+  // A real turn all-in: Qs Js wins only on Qc or Qd (queens full), Ac or Ah (aces full of
+  // queens) and Ks (a royal flush), 5 of the 44 unseen cards.
+  EXPECT_DOUBLE_EQ(equity("Th Tc", "Qs Js", "Qh Ad Ts As"), 39.0 / 44.0);
+  EXPECT_DOUBLE_EQ(equity("Qs Js", "Th Tc", "Qh Ad Ts As"), 5.0 / 44.0);
+  // On the flop kings need both remaining kings: 1 of the 990 pairs of cards.
+  EXPECT_DOUBLE_EQ(equity("Kh Kd", "As Ad", "Ac 7h 2d"), 1.0 / 990.0);
+  // A tie on every runout counts half.
+  EXPECT_DOUBLE_EQ(equity("Ah Kd", "Ac Kh", "Qs Js Tc 2d"), 0.5);
+  // The river is dealt: the hand is decided.
+  EXPECT_DOUBLE_EQ(equity("Th Tc", "Qs Js", "Qh Ad Ts As 2c"), 1.0);
+  // Preflop, aces hold against kings about 82% of the time.
+  EXPECT_NEAR(equity("Ah As", "Kd Kc", "", 4000), 0.82, 0.025);
+}
+
 }  // namespace

@@ -21,7 +21,9 @@
 #include "cards.h"
 #include "generator.h"
 #include "model.h"
+#include "money.h"
 #include "parser.h"
+#include "rng.h"
 
 namespace fs = std::filesystem;
 using feltwise::ActionType;
@@ -96,6 +98,78 @@ std::map<uint32_t, int64_t> invested(const Hand& h) {
 
 int64_t collected(const Hand& h, Name player) { return feltwise::amount_of(h.collected_cents(), player); }
 
+// The generator's card number of a card the parser read.
+feltwise::gen::CardId card_id(Name c) {
+  const std::string_view t = c.str();
+  const int rank = static_cast<int>(std::string_view("23456789TJQKA").find(t[0]));
+  const int suit = static_cast<int>(std::string_view("cdhs").find(t[1]));
+  return static_cast<feltwise::gen::CardId>(rank * 4 + suit);
+}
+
+int64_t cents(const std::string& dollars) {
+  const auto c = feltwise::parse_cents(dollars);
+  EXPECT_TRUE(c.has_value()) << dollars;
+  return c.value_or(0);
+}
+
+// One cash-out as the hand's text states it.
+struct CashOut {
+  Name player;
+  int64_t amount = 0;      // "cashed out the hand for"
+  int64_t fee = 0;         // "| Cash Out Fee"
+  int64_t unawarded = -1;  // "won ($X) ... (pot not awarded as player cashed out)", when he won
+  bool lost = false;       // "and lost with ... (cashed out)"
+  size_t line = 0;         // where the cash-out line is among the hand's lines
+};
+
+// The lines of one hand's text.
+std::vector<std::string> lines_of(std::string_view text) {
+  std::vector<std::string> out;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    out.emplace_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
+// The cash-outs of hand `h` read from its `text`: each cash-out line and its player's summary
+// seat line, which must have one of the two forms.
+std::vector<CashOut> cash_outs(const Hand& h, std::string_view text) {
+  std::vector<CashOut> out;
+  if (text.find(" cashed out") == std::string_view::npos) return out;
+  static const std::regex line_form(R"((.+) cashed out the hand for \$([0-9.]+) \| Cash Out Fee \$([0-9.]+))");
+  static const std::regex won_form(
+      R"(Seat (\d+): (.+?)(?: \((?:button|small blind|big blind)\))* showed \[.. ..\] and won \(\$([0-9.]+)\) with [^()]+ \(pot not awarded as player cashed out\))");
+  static const std::regex lost_form(
+      R"(Seat (\d+): (.+?)(?: \((?:button|small blind|big blind)\))* showed \[.. ..\] and lost with [^()]+ \(cashed out\))");
+  const std::vector<std::string> lines = lines_of(text);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::smatch m;
+    if (!std::regex_match(lines[i], m, line_form)) continue;
+    CashOut c;
+    c.player = Name::intern(m[1].str());
+    c.amount = cents(m[2].str());
+    c.fee = cents(m[3].str());
+    c.line = i;
+    int forms = 0;
+    for (const std::string& l : lines) {
+      if (std::regex_match(l, m, won_form) && m[2].str() == c.player.str()) {
+        c.unawarded = cents(m[3].str());
+        ++forms;
+      } else if (std::regex_match(l, m, lost_form) && m[2].str() == c.player.str()) {
+        c.lost = true;
+        ++forms;
+      }
+    }
+    EXPECT_EQ(forms, 1) << "summary seat line of " << c.player.str() << " in " << h.hand_id();
+    out.push_back(c);
+  }
+  EXPECT_FALSE(out.empty()) << "a cash-out in another form in " << h.hand_id();
+  return out;
+}
+
 // One generated run on disk, parsed file by file, shared by the tests that only read it.
 struct GenRun {
   GenOptions options;
@@ -105,6 +179,13 @@ struct GenRun {
   std::vector<std::string> file_texts;       // LF form
   std::vector<std::vector<Hand>> file_hands;  // parse of each file
   std::vector<Hand> hands;                    // parse of `text`
+  std::vector<size_t> hand_starts;            // where each hand of `text` starts
+
+  // The text of hand `i` of `text`.
+  std::string_view hand_text(size_t i) const {
+    const size_t end = i + 1 < hand_starts.size() ? hand_starts[i + 1] : text.size();
+    return std::string_view(text).substr(hand_starts[i], end - hand_starts[i]);
+  }
 };
 
 const GenRun& shared_run() {
@@ -115,6 +196,13 @@ const GenRun& shared_run() {
     r.options.tables = 4;
     r.text = feltwise::gen::generate_text(r.options);
     r.hands = feltwise::parse_text(r.text);
+    // Two blank lines end every hand.
+    for (size_t at = 0; at < r.text.size();) {
+      r.hand_starts.push_back(at);
+      const size_t end = r.text.find("\n\n\n", at);
+      if (end == std::string::npos) break;
+      at = end + 3;
+    }
     const TempDir dir("shared");
     r.files = feltwise::gen::generate(r.options, dir.path).files;
     for (const fs::path& f : r.files) {
@@ -185,9 +273,12 @@ TEST(GeneratorTest, EveryHandParses) {
 
 TEST(GeneratorTest, ChipsBalanceInEveryHand) {
   const GenRun& r = shared_run();
+  ASSERT_EQ(r.hand_starts.size(), r.hands.size());
   int64_t rake = 0;
-  for (const Hand& h : r.hands) {
+  for (size_t i = 0; i < r.hands.size(); ++i) {
+    const Hand& h = r.hands[i];
     SCOPED_TRACE(std::string(h.hand_id()));
+    ASSERT_NE(r.hand_text(i).find(h.hand_id()), std::string_view::npos);
     int64_t in = 0;
     for (const auto& [player, cents] : invested(h)) {
       in += cents;
@@ -236,8 +327,12 @@ TEST(GeneratorTest, ChipsBalanceInEveryHand) {
           break;
       }
     }
+    // What is collected, the rake, and the share of a winner who cashed out (awarded to
+    // nobody) make the total pot. A cash-out is paid outside the pot, though the parser counts
+    // it as collected.
     int64_t out = h.rake_cents();
     for (const auto& c : h.collected_cents()) out += c.cents;
+    for (const CashOut& c : cash_outs(h, r.hand_text(i))) out += (c.lost ? 0 : c.unawarded) - c.amount;
     EXPECT_EQ(out, h.total_pot_cents());
     EXPECT_LE(h.rake_cents() * 100, h.total_pot_cents() * 5);
     if (h.streets_dealt().empty()) {
@@ -251,12 +346,7 @@ TEST(GeneratorTest, ChipsBalanceInEveryHand) {
 // Without all-ins there is one pot, and it goes to the best hand shown (split on a tie).
 TEST(GeneratorTest, ShowdownsGoToTheBestHand) {
   const GenRun& r = shared_run();
-  auto card = [](Name c) {
-    const std::string_view t = c.str();
-    const int rank = static_cast<int>(std::string_view("23456789TJQKA").find(t[0]));
-    const int suit = static_cast<int>(std::string_view("cdhs").find(t[1]));
-    return static_cast<feltwise::gen::CardId>(rank * 4 + suit);
-  };
+  const auto card = card_id;
   int checked = 0, splits = 0;
   for (const Hand& h : r.hands) {
     const auto shown = h.shown_cards();
@@ -283,6 +373,86 @@ TEST(GeneratorTest, ShowdownsGoToTheBestHand) {
   }
   EXPECT_GT(checked, 500);
   EXPECT_GT(splits, 0);
+}
+
+// A cash-out reads as the client writes it. Offered in a heads-up all-in with cards to come,
+// it pays the player his equity at the all-in times the pot (after rake), less a fee of about
+// 1%. When he goes on to win, his share is awarded to nobody: no collect line, and his summary
+// line says "won ($X) ... (pot not awarded as player cashed out)". When he loses, the winner
+// collects the pot as usual and his line ends "and lost with ... (cashed out)". The cash-out
+// line comes after every collect line, right before the summary.
+TEST(GeneratorTest, CashOutsReadAsTheClientWritesThem) {
+  const GenRun& r = shared_run();
+  ASSERT_EQ(r.hand_starts.size(), r.hands.size());
+  feltwise::gen::Rng rng(11);
+  int went_on_to_win = 0, went_on_to_lose = 0;
+  for (size_t i = 0; i < r.hands.size(); ++i) {
+    const Hand& h = r.hands[i];
+    const std::vector<CashOut> cashed = cash_outs(h, r.hand_text(i));
+    if (cashed.empty()) continue;
+    SCOPED_TRACE(std::string(h.hand_id()));
+    ASSERT_EQ(cashed.size(), 1u);
+    const CashOut& c = cashed.front();
+
+    // A heads-up all-in whose last bet came before the river.
+    const auto shown = h.shown_cards();
+    ASSERT_EQ(shown.size(), 2u);
+    ASSERT_FALSE(h.all_in_players().empty());
+    ASSERT_EQ(h.board().size(), 5u);
+    Street last = Street::PREFLOP;
+    for (const auto& a : h.actions()) {
+      if (a.type == ActionType::CALL || a.type == ActionType::BET || a.type == ActionType::RAISE ||
+          a.type == ActionType::CHECK)
+        last = a.street;
+    }
+    ASSERT_LT(last, Street::RIVER);
+
+    // Where the line sits: after the shows and every collect line, right before the summary.
+    const std::vector<std::string> lines = lines_of(r.hand_text(i));
+    ASSERT_LT(c.line + 1, lines.size());
+    EXPECT_EQ(lines[c.line + 1], "*** SUMMARY ***");
+    const auto showdown = std::find(lines.begin(), lines.end(), "*** SHOW DOWN ***");
+    ASSERT_NE(showdown, lines.end());
+    EXPECT_LT(static_cast<size_t>(showdown - lines.begin()) + 2, c.line) << "both hands are shown first";
+
+    // He collects nothing from the pot: the parser's collected amount is the cash-out alone.
+    EXPECT_EQ(collected(h, c.player), c.amount);
+    const int64_t pot = h.total_pot_cents() - h.rake_cents();
+    EXPECT_GT(c.amount, 0);
+    EXPECT_LT(c.amount, pot);
+    EXPECT_GE(c.fee * 100, c.amount) << "fee of about 1%";
+    EXPECT_LE(c.fee * 100, c.amount + 100) << "fee of about 1%";
+    if (c.lost) {
+      ++went_on_to_lose;
+      ASSERT_EQ(h.collected_cents().size(), 2u);
+      for (const auto& other : h.collected_cents()) {
+        if (other.player != c.player) {
+          EXPECT_EQ(other.cents, pot) << "the winner collects the pot";
+        }
+      }
+    } else {
+      ++went_on_to_win;
+      EXPECT_EQ(h.collected_cents().size(), 1u) << "nobody collects";
+      EXPECT_EQ(c.unawarded, pot);
+    }
+
+    // The price follows his equity when the betting ended, to the cent of rounding with one or
+    // two cards to come; from a whole board both sides sample, so only near.
+    const auto mine = shown[0].player == c.player ? shown[0] : shown[1];
+    const auto theirs = shown[0].player == c.player ? shown[1] : shown[0];
+    ASSERT_EQ(mine.player, c.player);
+    const feltwise::gen::CardId a[2] = {card_id(mine.cards[0]), card_id(mine.cards[1])};
+    const feltwise::gen::CardId b[2] = {card_id(theirs.cards[0]), card_id(theirs.cards[1])};
+    feltwise::gen::CardId board[5];
+    for (int k = 0; k < 5; ++k) board[k] = card_id(h.board()[k]);
+    const int known = last == Street::PREFLOP ? 0 : last == Street::FLOP ? 3 : 4;
+    const double equity = feltwise::gen::heads_up_equity(a, b, board, known, rng, 4000);
+    const double price = static_cast<double>(c.amount + c.fee) / static_cast<double>(pot);
+    EXPECT_NEAR(price, equity, (known == 0 ? 0.07 : 0.001) + 2.0 / static_cast<double>(pot));
+  }
+  // Both forms occur, and as the player ahead takes most offers, he mostly goes on to win.
+  EXPECT_GT(went_on_to_lose, 0);
+  EXPECT_GT(went_on_to_win, went_on_to_lose);
 }
 
 // Between two hands of a table a player's stack is what he had, less what he put in, plus what
@@ -408,7 +578,8 @@ TEST(GeneratorTest, EveryLineFormOccurs) {
   }
   for (const char* form : {"Zoom Hand #", "side pot", "main pot", "cashed out the hand for", "mucks hand",
                            "Cash Out Fee", "doesn't show hand", "*** FIRST FLOP ***", "*** SECOND TURN ***",
-                           "*** SECOND RIVER ***", "and won (", "and lost with", " mucked [", "(didn't bet)",
+                           "*** SECOND RIVER ***", "and won (", "and lost with", " mucked [",
+                           "(pot not awarded as player cashed out)\n", "(cashed out)\n", "(didn't bet)",
                            "folded on the River", "(button)", "Side pot-2", "calls", "and is all-in\n"}) {
     n[form] = 0;
     for (size_t at = 0; (at = r.text.find(form, at)) != std::string::npos; ++at) ++n[form];
