@@ -31,7 +31,7 @@ constexpr Command kCommands[] = {{"parse", parse_command}, {"gen", gen_command}}
 int main(int argc, char** argv) {
   feltwise::use_huge_page_heap(argv);
   if (argc < 2) {
-    std::fputs(kUsage, stderr);
+    std::fputs("feltwise-cli: no command given (try --help)\n", stderr);
     return 2;
   }
   const std::string_view name = argv[1];
