@@ -4,9 +4,17 @@
 #   usage: scripts/run-bench.sh BUILD_DIR
 # Figures: parse_text MB/s over >= 100 MiB of generated text and its ratio to a plain
 # line-splitting pass over the same bytes, resident bytes per held hand, generator hands/s,
-# and feltwise-cli parse on generated files (BENCH_CLI_HANDS hands, 100000 by default).
-# MB is 10^6 bytes. Exits non-zero when a benchmark fails to run; a missed target fails the
-# run only with BENCH_STRICT=1.
+# feltwise-cli parse on generated files (BENCH_CLI_HANDS hands, 100000 by default), and the
+# database: feltwise-cli import of BENCH_IMPORT_HANDS generated hands (1000000 by default)
+# into a fresh database, timed end to end around the process (reading, parsing, encoding,
+# inserting, committing), next to store_bench's plain SQLite insert of the same rows (same
+# schema, statements and transactions; parsed and encoded beforehand); Store::load_hands of
+# the imported database (hands/s and resident bytes per hand, in a process of its own); and
+# the database's bytes per hand after a checkpoint. The database figures with a target are
+# wall-clock rates; the *_cpu_* figures divide by the process's CPU time instead (steadier on
+# a shared machine; the import's counts both of its threads). MB is 10^6 bytes.
+# Exits non-zero when a benchmark fails to run; a missed target fails the run only with
+# BENCH_STRICT=1.
 set -euo pipefail
 
 if [ $# -ne 1 ]; then
@@ -15,7 +23,7 @@ if [ $# -ne 1 ]; then
 fi
 build=$(cd "$1" && pwd)
 bin="$build/bin"
-for b in parser_bench hand_memory_bench feltwise-cli; do
+for b in parser_bench hand_memory_bench store_bench feltwise-cli; do
   if [ ! -x "$bin/$b" ]; then
     echo "run-bench: $bin/$b is missing (build with FELTWISE_BENCH=ON: make build)" >&2
     exit 2
@@ -34,10 +42,13 @@ echo "== hand_memory_bench"
 echo "== feltwise-cli gen + parse --format summary"
 cli_hands=${BENCH_CLI_HANDS:-100000}
 "$bin/feltwise-cli" gen --seed 5 --hands "$cli_hands" --out "$work/hh" > "$work/gen.json"
-python3 - "$work" "$build/bench-summary.json" "${BENCH_STRICT:-0}" "$bin/feltwise-cli" <<'PY'
-import json, os, resource, statistics, subprocess, sys, time
+python3 - "$work" "$build/bench-summary.json" "${BENCH_STRICT:-0}" "$bin" \
+  "${BENCH_IMPORT_HANDS:-1000000}" <<'PY'
+import json, os, resource, shutil, sqlite3, statistics, subprocess, sys, time
 
-work, out_path, strict, cli_bin = sys.argv[1], sys.argv[2], sys.argv[3] == "1", sys.argv[4]
+work, out_path, strict, bin_dir = sys.argv[1], sys.argv[2], sys.argv[3] == "1", sys.argv[4]
+import_hands = int(sys.argv[5])
+cli_bin = os.path.join(bin_dir, "feltwise-cli")
 
 def bench(path, name):
     with open(os.path.join(work, path)) as f:
@@ -71,6 +82,50 @@ for _ in range(3):
     print(run.stdout.strip())
     cli.append(c)
 
+# The import: generated files (written to disk first, then synced, so that the write-back
+# does not slow the import's commits) into a fresh database, one run.
+IMPORT_SEED = 5
+hh, db = os.path.join(work, "import-hh"), os.path.join(work, "import.db")
+print(f"== feltwise-cli gen + import of {import_hands} hands")
+subprocess.run([cli_bin, "gen", "--seed", str(IMPORT_SEED), "--hands", str(import_hands),
+                "--out", hh], check=True, stdout=subprocess.DEVNULL)
+os.sync()
+before = resource.getrusage(resource.RUSAGE_CHILDREN)
+start = time.perf_counter()
+run = subprocess.run([cli_bin, "import", "--db", db, hh], check=True, stdout=subprocess.PIPE,
+                     text=True)
+import_wall = time.perf_counter() - start
+after = resource.getrusage(resource.RUSAGE_CHILDREN)
+import_cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+imported = json.loads(run.stdout)
+print(run.stdout.strip())
+shutil.rmtree(hh)
+with sqlite3.connect(db) as con:
+    con.execute("PRAGMA wal_checkpoint(TRUNCATE)")
+db_bytes = sum(os.path.getsize(db + suffix) for suffix in ("", "-wal") if os.path.exists(db + suffix))
+
+print("== store_bench: load_hands of the imported database")
+env = dict(os.environ, FELTWISE_BENCH_DB=db)
+subprocess.run([os.path.join(bin_dir, "store_bench"), "--benchmark_filter=BM_LoadHands",
+                f"--benchmark_out={work}/load.json", "--benchmark_out_format=json"],
+               check=True, env=env)
+os.remove(db)
+print("== store_bench: plain SQLite insert of the same rows")
+env = dict(os.environ, FELTWISE_BENCH_SEED=str(IMPORT_SEED), FELTWISE_BENCH_HANDS=str(import_hands))
+subprocess.run([os.path.join(bin_dir, "store_bench"), "--benchmark_filter=BM_PlainInsert",
+                f"--benchmark_out={work}/plain.json", "--benchmark_out_format=json"],
+               check=True, env=env)
+load = bench("load.json", "BM_LoadHands")
+plain = bench("plain.json", "BM_PlainInsert")
+if int(plain["hands"]) != imported["inserted"]:
+    raise SystemExit(f"run-bench: plain insert stored {int(plain['hands'])} hands, "
+                     f"the import {imported['inserted']}")
+import_rate = imported["parsed"] / import_wall
+
+def cpu_seconds(b):
+    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
+    return b["cpu_time"] * scale
+
 figures = {
     "parse_text_mb_per_s": parse["bytes_per_second"] / MB,
     "parse_text_hands_per_s": parse["items_per_second"],
@@ -91,6 +146,19 @@ figures = {
     "cli_parse_files": cli[0]["files"],
     "cli_parse_hands": cli[0]["hands"],
     "cli_parse_bytes": cli[0]["bytes"],
+    "import_hands_per_s": import_rate,
+    "import_cpu_hands_per_s": imported["parsed"] / import_cpu,
+    "import_hands": imported["parsed"],
+    "import_files": imported["files"],
+    "import_wall_seconds": import_wall,
+    "plain_insert_hands_per_s": plain["items_per_second"],
+    "plain_insert_cpu_hands_per_s": plain["hands"] / cpu_seconds(plain),
+    "import_to_plain_ratio": import_rate / plain["items_per_second"],
+    "load_hands_per_s": load["items_per_second"],
+    "load_cpu_hands_per_s": load["hands"] / cpu_seconds(load),
+    "load_rss_bytes_per_hand": load["rss_bytes_per_hand"],
+    "load_hands": int(load["hands"]),
+    "db_bytes_per_hand": db_bytes / imported["inserted"],
 }
 # figure: (comparison, target)
 targets = {
@@ -98,6 +166,8 @@ targets = {
     "parse_to_line_split_ratio": (">=", 1 / 8),
     "rss_bytes_per_hand": ("<=", 1024.0),
     "gen_hands_per_s": (">=", 100000.0),
+    "import_hands_per_s": (">=", 50000.0),
+    "load_hands_per_s": (">=", 300000.0),
 }
 checks = {}
 for key, (op, target) in targets.items():

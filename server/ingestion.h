@@ -58,7 +58,8 @@ class Ingestion {
   std::vector<IngestSubscriber> subscribers_;
 };
 
-// `path` with a leading "~" replaced by the home folder.
+// `path` with a leading "~" (alone or before "/") replaced by the home folder ($HOME, else the
+// account's); "~name" is left as it is.
 std::filesystem::path expand_home(const std::filesystem::path& path);
 
 }  // namespace feltwise

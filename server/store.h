@@ -27,7 +27,9 @@
 namespace feltwise {
 
 // A database error (locked past the busy timeout, disk full, damaged file, failed
-// migration), or a stored hand that cannot be decoded. `code` is SQLite's result code.
+// migration), or a stored hand that cannot be decoded. `code` is SQLite's primary result code
+// (SQLITE_BUSY, SQLITE_FULL …); a hand that cannot be decoded has SQLITE_CORRUPT, a call on a
+// closed store SQLITE_MISUSE.
 class StoreError : public std::runtime_error {
  public:
   StoreError(const std::string& message, int code) : std::runtime_error(message), code_(code) {}
@@ -64,6 +66,16 @@ struct PlayerNote {
 // The path that opens a private in-memory database.
 inline constexpr std::string_view kMemoryDatabase = ":memory:";
 
+// How a store is opened. The defaults are the ones every caller uses; tests shorten the busy
+// timeout and give their own migration lists.
+struct StoreOptions {
+  // How long a statement waits for another connection's lock before failing with SQLITE_BUSY.
+  int busy_timeout_ms = 5000;
+  // The migration scripts, entry i bringing the database to version i+1; nothing means the
+  // store's own list. The strings must outlive the open.
+  std::optional<std::span<const std::string_view>> migrations;
+};
+
 class Store {
  public:
   Store(Store&&) noexcept;
@@ -77,7 +89,8 @@ class Store {
   // are skipped; an unreadable file throws.
   ImportResult import_files(std::span<const std::filesystem::path> paths);
 
-  // Every stored hand, ordered by hand_id as an integer.
+  // Every stored hand, ordered by hand_id as an integer (ties in storing order). A stored hand
+  // that cannot be decoded throws StoreError (SQLITE_CORRUPT), as in the two calls below.
   std::vector<Hand> load_hands();
   // The hand with that id, or nothing.
   std::optional<Hand> hand_by_id(std::string_view hand_id);
@@ -115,14 +128,18 @@ class Store {
   void close();
 
  private:
-  friend Store open_store(const std::filesystem::path& path);
+  friend Store open_store(const std::filesystem::path& path, const StoreOptions& options);
+  friend struct StoreTestAccess;  // store_schema.h: the raw connection, for tests
   struct Impl;
   explicit Store(std::unique_ptr<Impl> impl);
+  Impl& open_impl();  // throws StoreError once closed
   std::unique_ptr<Impl> impl_;
 };
 
 // Opens (creating when missing) the database at `path`, or a private in-memory database for
 // kMemoryDatabase; applies the settings, ensures the schema and migrates. Throws StoreError.
 Store open_store(const std::filesystem::path& path = std::filesystem::path(kMemoryDatabase));
+// The same with other options (a shorter busy timeout, an injected migration list).
+Store open_store(const std::filesystem::path& path, const StoreOptions& options);
 
 }  // namespace feltwise

@@ -5,3 +5,4 @@
 
 int parse_command(int argc, char** argv);
 int gen_command(int argc, char** argv);
+int import_command(int argc, char** argv);

@@ -16,6 +16,8 @@ constexpr const char* kUsage =
     "  parse [--format json|summary] FILE...   parse hand-history files, print JSON\n"
     "  gen --seed S --hands N [--tables T] [--hero NAME] --out DIR\n"
     "                                          write synthetic hand-history files\n"
+    "  import [--db PATH] PATH...              store hand-history files and folders in the\n"
+    "                                          database (default ~/.feltwise/feltwise.db)\n"
     "\n"
     "Each command takes --help.\n";
 
@@ -24,7 +26,8 @@ struct Command {
   int (*run)(int, char**);
 };
 
-constexpr Command kCommands[] = {{"parse", parse_command}, {"gen", gen_command}};
+constexpr Command kCommands[] = {
+    {"parse", parse_command}, {"gen", gen_command}, {"import", import_command}};
 
 }  // namespace
 

@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
 """feltwise-cli from the outside: every command's --help, its one-line errors with a non-zero
-exit, and JSON on standard output (parse of real and generated files, gen's summary)."""
+exit, and JSON on standard output (parse of real and generated files, gen's summary, import's
+counts)."""
 import json
 import os
+import pty
+import shutil
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -19,14 +23,29 @@ HAND_KEYS = ["hand_id", "variant", "sb_cents", "bb_cents", "currency", "datetime
              "total_pot_cents", "rake_cents"]
 
 
-def run(*args):
-    env = dict(os.environ, FELTWISE_LOG_LEVEL="WARNING")
+def run(*args, **env_extra):
+    env = dict(os.environ, FELTWISE_LOG_LEVEL="WARNING", **env_extra)
     return subprocess.run([CLI, *args], capture_output=True, text=True, env=env, timeout=120)
+
+
+def gen(out, hands, seed=11, tables=3):
+    g = run("gen", "--seed", str(seed), "--hands", str(hands), "--tables", str(tables),
+            "--out", out)
+    assert g.returncode == 0, g.stderr
+    return json.loads(g.stdout)
+
+
+def stored_hands(db):
+    con = sqlite3.connect(db)
+    try:
+        return con.execute("SELECT count(*) FROM hands").fetchone()[0]
+    finally:
+        con.close()
 
 
 class Help(unittest.TestCase):
     def test_every_command_has_help(self):
-        for args in (["--help"], ["parse", "--help"], ["gen", "--help"]):
+        for args in (["--help"], ["parse", "--help"], ["gen", "--help"], ["import", "--help"]):
             with self.subTest(args=args):
                 r = run(*args)
                 self.assertEqual(r.returncode, 0, r.stderr)
@@ -47,6 +66,13 @@ class BadInput(unittest.TestCase):
         (["gen", "--seed", "x", "--hands", "10", "--out", "/tmp/x"], "seed not a number"),
         (["gen", "--seed", "1", "--hands", "-5", "--out", "/tmp/x"], "negative hands"),
         (["gen", "--seed", "1", "--hands", "10"], "no out"),
+        (["import"], "import without paths"),
+        (["import", "--db"], "db without value"),
+        (["import", "--bogus", CASHOUT], "import unknown option"),
+        (["import", "--batch-hands", "0", CASHOUT], "batch of no hands"),
+        (["import", "/nonexistent/hh.txt"], "import missing path"),
+        (["import", "--db", "/nonexistent/dir/f.db", CASHOUT], "db folder missing"),
+        (["import", "--db", "/tmp", CASHOUT], "db is a folder"),
     ]
 
     def test_one_line_error_and_non_zero_exit(self):
@@ -57,6 +83,8 @@ class BadInput(unittest.TestCase):
                 self.assertEqual(r.stdout, "")
                 lines = r.stderr.strip().splitlines()
                 self.assertEqual(len(lines), 1, r.stderr)
+                if args[:1] == ["import"]:
+                    self.assertEqual(r.returncode, 2, r.stderr)
 
 
 class Parse(unittest.TestCase):
@@ -94,6 +122,87 @@ class Parse(unittest.TestCase):
             full = json.loads(run("parse", *files).stdout)
             self.assertEqual(len(full), 300)
             self.assertTrue(all(h["hero"] == "Me" for h in full))
+
+
+class Import(unittest.TestCase):
+    KEYS = ["files", "parsed", "inserted", "skipped"]
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.tmp)
+
+    def test_counts_and_idempotent_second_import(self):
+        # Folders are entered recursively and give only their ".txt" files; a file named on
+        # the command line counts whatever its name.
+        hh = os.path.join(self.tmp, "hh")
+        made = gen(os.path.join(hh, "deep", "er"), 300)
+        shutil.copy(CASHOUT, os.path.join(hh, "cashout.log"))  # not .txt: left out
+        named = os.path.join(self.tmp, "cashout.hist")
+        shutil.copy(CASHOUT, named)
+        db = os.path.join(self.tmp, "f.db")
+        r = run("import", "--db", db, hh, named)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stderr, "")  # not a terminal: no progress
+        first = json.loads(r.stdout)
+        self.assertEqual(list(first.keys()), self.KEYS)
+        self.assertEqual(first, {"files": made["files"] + 1, "parsed": 301, "inserted": 301,
+                                 "skipped": 0})
+        again = json.loads(run("import", f"--db={db}", "--batch-hands=7", hh, named).stdout)
+        self.assertEqual(again, {"files": made["files"] + 1, "parsed": 301, "inserted": 0,
+                                 "skipped": 301})
+        self.assertEqual(stored_hands(db), 301)
+
+    def test_default_database_in_home(self):
+        home = os.path.join(self.tmp, "home")
+        os.mkdir(home)
+        r = run("import", CASHOUT, HOME=home)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(json.loads(r.stdout)["inserted"], 1)
+        self.assertEqual(stored_hands(os.path.join(home, ".feltwise", "feltwise.db")), 1)
+
+    def test_database_that_is_not_one(self):
+        db = os.path.join(self.tmp, "junk.db")
+        with open(db, "wb") as f:
+            f.write(b"not a database" * 100)
+        r = run("import", "--db", db, CASHOUT)
+        self.assertEqual(r.returncode, 2)
+        self.assertEqual(r.stdout, "")
+        self.assertEqual(len(r.stderr.strip().splitlines()), 1, r.stderr)
+        with open(db, "rb") as f:
+            self.assertEqual(f.read(), b"not a database" * 100)
+
+    def test_progress_on_a_terminal(self):
+        # Large enough (> 16 MB of text) for the progress bar.
+        hh = os.path.join(self.tmp, "hh")
+        gen(hh, 16000, tables=8)
+        master, slave = pty.openpty()
+        env = dict(os.environ)
+        env.pop("FELTWISE_LOG_LEVEL", None)  # the per-file info lines stay quiet on a terminal
+        p = subprocess.Popen([CLI, "import", "--db", os.path.join(self.tmp, "f.db"),
+                              "--batch-hands", "4000", hh],
+                             stdout=subprocess.PIPE, stderr=slave, env=env)
+        os.close(slave)
+        seen = b""
+        while True:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:  # the other side closed
+                break
+            if not chunk:
+                break
+            seen += chunk
+        os.close(master)
+        out, _ = p.communicate(timeout=120)
+        self.assertEqual(p.returncode, 0, seen)
+        self.assertEqual(json.loads(out)["inserted"], 16000)
+        text = seen.decode()
+        last = text.rstrip("\r\n").split("\r")[-1]
+        files = len(os.listdir(hh))
+        self.assertIn(f"{files}/{files} files", last)
+        self.assertIn("16000 hands", last)
+        self.assertIn("hands/s", last)
+        self.assertIn("100%", last)
+        self.assertNotIn("parsed", text)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,136 @@
+// ingestion: stores hands through a fresh store per call and tells the subscribers in order.
+#include "ingestion.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <system_error>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "log.h"
+#include "parser.h"
+
+namespace feltwise {
+namespace {
+
+namespace fs = std::filesystem;
+
+const Logger& logger() { return get_logger("ingestion"); }
+
+// The text of the exception in flight, for the log.
+std::string current_error_text() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+// The files `path` contributes to an import: itself when it is a file, its top-level ".txt"
+// files sorted by name when it is a folder, nothing when it names nothing.
+void collect_files(const fs::path& path, std::vector<fs::path>& out) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (ec || !fs::exists(status)) return;
+  if (!fs::is_directory(status)) {
+    out.push_back(path);
+    return;
+  }
+  std::vector<fs::path> found;
+  for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& entry = it->path();
+    if (!entry.filename().string().ends_with(".txt")) continue;
+    std::error_code type_ec;
+    if (it->is_regular_file(type_ec)) found.push_back(entry);
+  }
+  std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) {
+    return a.filename().string() < b.filename().string();
+  });
+  out.insert(out.end(), found.begin(), found.end());
+}
+
+}  // namespace
+
+fs::path expand_home(const fs::path& path) {
+  const std::string text = path.string();
+  if (text.empty() || text[0] != '~' || (text.size() > 1 && text[1] != '/')) return path;
+  std::string home;
+  if (const char* env = std::getenv("HOME"); env != nullptr && *env != '\0') {
+    home = env;
+  } else {
+    // No HOME: the account's home folder.
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+        found->pw_dir == nullptr) {
+      return path;
+    }
+    home = found->pw_dir;
+  }
+  if (text.size() <= 2) return fs::path(home);
+  return fs::path(home) / text.substr(2);
+}
+
+Ingestion::Ingestion(StoreFactory factory, IngestSubscriber first) : factory_(std::move(factory)) {
+  if (first) subscribers_.push_back(std::move(first));
+}
+
+void Ingestion::subscribe(IngestSubscriber subscriber) {
+  if (!subscriber) return;
+  std::lock_guard lock(mu_);
+  subscribers_.push_back(std::move(subscriber));
+}
+
+IngestResult Ingestion::ingest_hands(std::span<const Hand> hands) {
+  IngestResult result;
+  {
+    Store store = factory_();  // closed by its destructor when insert_hands throws
+    InsertResult inserted = store.insert_hands(hands);
+    store.close();
+    result.parsed = static_cast<int64_t>(hands.size());
+    result.inserted = inserted.stored;
+    result.skipped = inserted.skipped;
+    result.new_hand_ids = std::move(inserted.ids);
+  }
+  if (result.inserted == 0) return result;
+
+  std::vector<IngestSubscriber> subscribers;
+  {
+    std::lock_guard lock(mu_);
+    subscribers = subscribers_;
+  }
+  for (const IngestSubscriber& subscriber : subscribers) {
+    try {
+      subscriber(result);
+    } catch (...) {
+      logger().warning(fmt::format("ingest subscriber failed: {}", current_error_text()));
+    }
+  }
+  return result;
+}
+
+IngestResult Ingestion::ingest_paths(std::span<const fs::path> paths) {
+  std::vector<fs::path> files;
+  for (const fs::path& path : paths) collect_files(expand_home(path), files);
+  std::vector<Hand> hands;
+  for (const fs::path& file : files) {
+    std::vector<Hand> parsed = parse_file(file);
+    if (hands.empty()) {
+      hands = std::move(parsed);
+    } else {
+      hands.insert(hands.end(), std::make_move_iterator(parsed.begin()),
+                   std::make_move_iterator(parsed.end()));
+    }
+  }
+  return ingest_hands(hands);
+}
+
+}  // namespace feltwise

@@ -1,0 +1,212 @@
+// Tests of the ingestion pipeline on real SQLite files: what is stored and reported, when and in
+// which order subscribers are told, store errors, and which files an import of paths takes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ingestion.h"
+#include "log.h"
+#include "parser.h"
+#include "parser_test_support.h"
+#include "store.h"
+
+namespace feltwise {
+namespace {
+
+namespace fs = std::filesystem;
+using parser_test::hand_text;
+using parser_test::ids_of;
+using parser_test::kFullHandLines;
+
+// A complete hand (summary included) with the given id.
+std::string full_hand(std::string_view id) { return hand_text(kFullHandLines, id) + "\n\n"; }
+
+void write_file(const fs::path& path, std::string_view text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// A temporary folder with a database file; the factory counts the stores it opens.
+class IngestionTest : public ::testing::Test {
+ protected:
+  IngestionTest()
+      : dir_(fs::temp_directory_path() / ("ingestion_test_" + std::to_string(::getpid()) + "_" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  ~IngestionTest() override { fs::remove_all(dir_); }
+
+  StoreFactory factory() {
+    return [this] {
+      ++opens_;
+      return open_store(db_);
+    };
+  }
+  int64_t stored_count() { return open_store(db_).count(); }
+
+  fs::path dir_;
+  fs::path db_ = dir_ / "hands.db";
+  int opens_ = 0;
+};
+
+TEST_F(IngestionTest, StoresNewHandsAndNotifiesOnlyWhenSomethingWasStored) {
+  std::vector<IngestResult> told;
+  Ingestion ingestion(factory(), [&](const IngestResult& r) { told.push_back(r); });
+  const std::vector<Hand> hands = parse_text(full_hand("7") + full_hand("3") + full_hand("5"));
+
+  const IngestResult first = ingestion.ingest_hands(hands);
+  EXPECT_EQ(first.parsed, 3);
+  EXPECT_EQ(first.inserted, 3);
+  EXPECT_EQ(first.skipped, 0);
+  EXPECT_EQ(first.new_hand_ids, (std::vector<std::string>{"7", "3", "5"}));  // input order
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].new_hand_ids, first.new_hand_ids);
+
+  // All stored already: nothing new, nobody told.
+  const IngestResult again = ingestion.ingest_hands(hands);
+  EXPECT_EQ(again.parsed, 3);
+  EXPECT_EQ(again.inserted, 0);
+  EXPECT_EQ(again.skipped, 3);
+  EXPECT_TRUE(again.new_hand_ids.empty());
+  EXPECT_EQ(told.size(), 1u);
+  EXPECT_EQ(opens_, 2);  // one store per ingestion
+  EXPECT_EQ(stored_count(), 3);
+}
+
+TEST_F(IngestionTest, EmptyListOpensAStoreAndReportsZeros) {
+  int told = 0;
+  Ingestion ingestion(factory(), [&](const IngestResult&) { ++told; });
+  const IngestResult r = ingestion.ingest_hands({});
+  EXPECT_EQ(opens_, 1);
+  EXPECT_EQ(r.parsed, 0);
+  EXPECT_EQ(r.inserted, 0);
+  EXPECT_EQ(r.skipped, 0);
+  EXPECT_TRUE(r.new_hand_ids.empty());
+  EXPECT_EQ(told, 0);
+}
+
+TEST_F(IngestionTest, RicherReparseCountsAsInsertedAndNotifies) {
+  std::vector<IngestResult> told;
+  Ingestion ingestion(factory(), [&](const IngestResult& r) { told.push_back(r); });
+  const std::string full = hand_text(kFullHandLines, "42");
+  // The same hand parsed before its summary was written.
+  const std::string early = full.substr(0, full.find("*** SUMMARY ***"));
+  ASSERT_EQ(ingestion.ingest_hands(parse_text(early)).inserted, 1);
+
+  const IngestResult r = ingestion.ingest_hands(parse_text(full));
+  EXPECT_EQ(r.inserted, 1);
+  EXPECT_EQ(r.skipped, 0);
+  EXPECT_EQ(r.new_hand_ids, std::vector<std::string>{"42"});
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[1].new_hand_ids, std::vector<std::string>{"42"});
+
+  // The poorer version again changes nothing.
+  EXPECT_EQ(ingestion.ingest_hands(parse_text(early)).inserted, 0);
+  EXPECT_EQ(told.size(), 2u);
+  EXPECT_EQ(open_store(db_).hand_by_id("42")->total_pot_cents(), 187);
+}
+
+TEST_F(IngestionTest, SubscribersRunInOrderAndAFailingOneIsLoggedAndSkipped) {
+  std::vector<std::string> calls;
+  Ingestion ingestion(factory(), [&](const IngestResult&) {
+    calls.push_back("first");
+    throw std::runtime_error("cache refresh broke");
+  });
+  ingestion.subscribe([&](const IngestResult&) { calls.push_back("second"); });
+  ingestion.subscribe([&](const IngestResult&) {
+    calls.push_back("third");
+    throw 7;  // not even an exception type
+  });
+  ingestion.subscribe([&](const IngestResult&) { calls.push_back("fourth"); });
+
+  LogCapture log;
+  const IngestResult r = ingestion.ingest_hands(parse_text(full_hand("1")));
+  EXPECT_EQ(r.inserted, 1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"first", "second", "third", "fourth"}));
+  EXPECT_NE(log.text().find("WARNING feltwise.ingestion \xE2\x80\x94 ingest subscriber failed: cache refresh broke\n"),
+            std::string::npos)
+      << log.text();
+  EXPECT_NE(log.text().find("ingest subscriber failed: unknown error"), std::string::npos);
+}
+
+TEST_F(IngestionTest, StoreErrorsReachTheCallerAndNobodyIsTold) {
+  int told = 0;
+  // Every store it hands out is closed already, so storing fails.
+  Ingestion ingestion(
+      [this] {
+        Store store = open_store(db_);
+        store.close();
+        return store;
+      },
+      [&](const IngestResult&) { ++told; });
+  EXPECT_THROW(ingestion.ingest_hands(parse_text(full_hand("1"))), StoreError);
+  EXPECT_EQ(told, 0);
+  EXPECT_EQ(stored_count(), 0);
+
+  Ingestion failing_factory([]() -> Store { throw StoreError("database is locked", 5); });
+  EXPECT_THROW(failing_factory.ingest_hands(parse_text(full_hand("1"))), StoreError);
+}
+
+TEST_F(IngestionTest, IngestPathsTakesTopLevelTextFilesByNameAndNamedFiles) {
+  const fs::path folder = dir_ / "hh";
+  write_file(folder / "b.txt", full_hand("2"));
+  write_file(folder / "a.txt", full_hand("1") + full_hand("3"));
+  write_file(folder / "notes.log", full_hand("90"));          // not a ".txt" file
+  write_file(folder / "sub" / "c.txt", full_hand("91"));      // subfolders are not entered
+  fs::create_directories(folder / "folder.txt");              // a folder, not a file
+  write_file(dir_ / "export.hh", full_hand("4"));             // named itself: taken whatever its name
+
+  std::vector<IngestResult> told;
+  Ingestion ingestion(factory(), [&](const IngestResult& r) { told.push_back(r); });
+  const std::vector<fs::path> paths = {folder, dir_ / "missing.txt", dir_ / "export.hh"};
+  const IngestResult r = ingestion.ingest_paths(paths);
+
+  EXPECT_EQ(r.parsed, 4);
+  EXPECT_EQ(r.inserted, 4);
+  EXPECT_EQ(r.new_hand_ids, (std::vector<std::string>{"1", "3", "2", "4"}));
+  EXPECT_EQ(told.size(), 1u);  // the whole import is one notification
+  EXPECT_EQ(opens_, 1);
+  EXPECT_EQ(ids_of(open_store(db_).load_hands()), (std::vector<std::string>{"1", "2", "3", "4"}));
+}
+
+TEST_F(IngestionTest, IngestPathsExpandsTheHomeFolder) {
+  const char* old_home = std::getenv("HOME");
+  const std::optional<std::string> saved = old_home ? std::optional<std::string>(old_home) : std::nullopt;
+  ::setenv("HOME", dir_.c_str(), 1);
+
+  struct Case {
+    const char* in;
+    fs::path want;
+  };
+  const Case cases[] = {
+      {"~", dir_},
+      {"~/", dir_},
+      {"~/PokerStars/HandHistory", dir_ / "PokerStars/HandHistory"},
+      {"~other/x", "~other/x"},    // another user's home is not looked up
+      {"/tmp/~/x", "/tmp/~/x"},    // only a leading "~"
+      {"rel/path", "rel/path"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(expand_home(c.in), c.want) << c.in;
+
+  write_file(dir_ / "hh" / "a.txt", full_hand("8"));
+  Ingestion ingestion(factory());
+  const std::vector<fs::path> paths = {"~/hh"};
+  EXPECT_EQ(ingestion.ingest_paths(paths).new_hand_ids, std::vector<std::string>{"8"});
+
+  if (saved) {
+    ::setenv("HOME", saved->c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
+  }
+}
+
+}  // namespace
+}  // namespace feltwise

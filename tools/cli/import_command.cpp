@@ -1,0 +1,348 @@
+// feltwise-cli import: hand-history files and folders into the database.
+//
+// Hands enter in batches, each one transaction: a batch takes whole files, in path order,
+// and is closed at the end of the file that brings it to --batch-hands hands or more (50000
+// by default). A file is therefore stored whole or not at all, a killed import keeps every
+// batch committed before it, and running the same import again completes it (hands already
+// stored are skipped). One thread reads and parses the next batch while the main thread
+// stores the current one.
+//
+// On a terminal, standard error shows the files, hands and hands per second after each
+// batch, with a progress bar (by input bytes) on long imports; the per-file log lines are
+// then held back (FELTWISE_LOG_LEVEL defaults to WARNING) so that they do not break it.
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "commands.h"
+#include "ingestion.h"
+#include "parser.h"
+#include "store.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: feltwise-cli import [--db PATH] [--batch-hands N] PATH...\n"
+    "\n"
+    "  PATH             a hand-history file, or a folder whose \".txt\" files (subfolders\n"
+    "                   included) are imported in path order\n"
+    "  --db PATH        the database (default ~/.feltwise/feltwise.db; ~/.feltwise is\n"
+    "                   created when missing)\n"
+    "  --batch-hands N  hands per transaction (default 50000): a batch takes whole files and\n"
+    "                   ends with the file that brings it to N hands or more, so each file\n"
+    "                   is stored whole or not at all and an interrupted import keeps every\n"
+    "                   earlier batch; importing again completes it\n"
+    "\n"
+    "Hands already stored are skipped (a longer version of a stored hand replaces it).\n"
+    "On a terminal, progress is shown on standard error.\n"
+    "Prints {\"files\", \"parsed\", \"inserted\", \"skipped\"}. Exits 2 on bad input (a path that\n"
+    "names nothing, a database that cannot be opened) before storing anything, 1 when the\n"
+    "import fails on the way (the batches committed before stay).\n";
+
+constexpr int64_t kDefaultBatchHands = 50000;
+// Inputs at least this large get a progress bar as well as the counts.
+constexpr uintmax_t kBarBytes = uintmax_t{16} << 20;
+constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "feltwise-cli import: %s\n", message.c_str());
+  return 2;
+}
+
+struct InputFile {
+  fs::path path;
+  uintmax_t bytes = 0;
+};
+
+// The files to import from `paths`: a file is itself, a folder gives its ".txt" files and
+// those of its subfolders, sorted by path. Sets `error` and returns nothing when a path names
+// neither a file nor a folder; throws std::filesystem::filesystem_error when a folder cannot
+// be read.
+std::optional<std::vector<InputFile>> gather_files(const std::vector<fs::path>& paths,
+                                                   std::string& error) {
+  std::vector<InputFile> files;
+  for (const fs::path& p : paths) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(p, ec);
+    if (fs::is_regular_file(status)) {
+      const uintmax_t bytes = fs::file_size(p, ec);
+      files.push_back({p, ec ? 0 : bytes});
+    } else if (fs::is_directory(status)) {
+      std::vector<InputFile> found;
+      for (const fs::directory_entry& e : fs::recursive_directory_iterator(p)) {
+        if (e.is_regular_file() && e.path().filename().string().ends_with(".txt"))
+          found.push_back({e.path(), e.file_size()});
+      }
+      std::sort(found.begin(), found.end(),
+                [](const InputFile& a, const InputFile& b) { return a.path < b.path; });
+      files.insert(files.end(), found.begin(), found.end());
+    } else {
+      error = (status.type() == fs::file_type::not_found ? "no such file or folder: "
+               : ec                                      ? "cannot read " + ec.message() + ": "
+                                                         : "not a file or folder: ") +
+              p.string();
+      return std::nullopt;
+    }
+  }
+  return files;
+}
+
+// A batch of parsed hands: whole files, one transaction.
+struct Batch {
+  std::vector<feltwise::Hand> hands;
+  int64_t files = 0;
+  uintmax_t bytes = 0;
+};
+
+// Parses the files on a thread of its own and hands out batches in file order, at most two
+// waiting, so memory stays bounded while the store works. A read error ends the batches and
+// is rethrown by next().
+class BatchReader {
+ public:
+  // Starts reading `files`; `batch_hands` is at least 1.
+  BatchReader(const std::vector<InputFile>& files, int64_t batch_hands)
+      : thread_([this, &files, batch_hands] { run(files, batch_hands); }) {}
+
+  ~BatchReader() {
+    {
+      std::lock_guard lock(mu_);
+      cancelled_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+
+  // The next batch, or nothing after the last; rethrows the reader's error.
+  std::optional<Batch> next() {
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, [this] { return !ready_.empty() || done_; });
+    if (!ready_.empty()) {
+      Batch b = std::move(ready_.front());
+      ready_.pop_front();
+      cv_.notify_all();
+      return b;
+    }
+    if (error_) std::rethrow_exception(error_);
+    return std::nullopt;
+  }
+
+ private:
+  static constexpr size_t kMaxWaiting = 2;
+
+  void run(const std::vector<InputFile>& files, int64_t batch_hands) {
+    try {
+      Batch batch;
+      for (const InputFile& f : files) {
+        std::vector<feltwise::Hand> hands = feltwise::parse_file(f.path);
+        if (batch.hands.empty()) {
+          batch.hands = std::move(hands);
+        } else {
+          batch.hands.insert(batch.hands.end(), std::make_move_iterator(hands.begin()),
+                             std::make_move_iterator(hands.end()));
+        }
+        ++batch.files;
+        batch.bytes += f.bytes;
+        if (static_cast<int64_t>(batch.hands.size()) >= batch_hands) {
+          if (!push(std::move(batch))) return;
+          batch = Batch{};
+        }
+      }
+      if (batch.files > 0 && !push(std::move(batch))) return;
+    } catch (...) {
+      std::lock_guard lock(mu_);
+      error_ = std::current_exception();
+    }
+    std::lock_guard lock(mu_);
+    done_ = true;
+    cv_.notify_all();
+  }
+
+  // Queues `batch`, waiting while the queue is full; false when the reader was cancelled.
+  bool push(Batch batch) {
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, [this] { return ready_.size() < kMaxWaiting || cancelled_; });
+    if (cancelled_) return false;
+    ready_.push_back(std::move(batch));
+    cv_.notify_all();
+    return true;
+  }
+
+  std::mutex mu_;  // guards everything below
+  std::condition_variable cv_;
+  std::deque<Batch> ready_;
+  bool done_ = false;
+  bool cancelled_ = false;
+  std::exception_ptr error_;
+  std::thread thread_;  // last: starts after the members it uses
+};
+
+// The progress line on standard error: files, hands, hands per second and, for large inputs,
+// a bar by bytes. Draws nothing when not enabled.
+class Progress {
+ public:
+  Progress(bool enabled, int64_t total_files, uintmax_t total_bytes)
+      : enabled_(enabled), total_files_(total_files), total_bytes_(total_bytes),
+        start_(std::chrono::steady_clock::now()) {}
+
+  // Redraws with the counts of the committed batches, at most every kRedrawEvery unless
+  // `last`; the last drawing ends the line.
+  void show(int64_t files, int64_t hands, uintmax_t bytes, bool last = false) {
+    if (!enabled_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!last && drawn_ && now - last_draw_ < kRedrawEvery) return;
+    drawn_ = true;
+    last_draw_ = now;
+    const double seconds = std::chrono::duration<double>(now - start_).count();
+    const double rate = seconds > 0 ? static_cast<double>(hands) / seconds : 0.0;
+    std::string line = "\r\033[Kimport: " + std::to_string(files) + "/" +
+                       std::to_string(total_files_) + " files  " + std::to_string(hands) +
+                       " hands  " + std::to_string(static_cast<int64_t>(rate)) + " hands/s";
+    if (total_bytes_ >= kBarBytes) {
+      constexpr int kWidth = 24;
+      const double done = static_cast<double>(bytes) / static_cast<double>(total_bytes_);
+      const int filled = std::clamp(static_cast<int>(done * kWidth), 0, kWidth);
+      line += "  [" + std::string(static_cast<size_t>(filled), '#') +
+              std::string(static_cast<size_t>(kWidth - filled), '.') + "] " +
+              std::to_string(static_cast<int>(done * 100)) + "%";
+    }
+    if (last) line += '\n';
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+  }
+
+ private:
+  bool enabled_;
+  int64_t total_files_;
+  uintmax_t total_bytes_;
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point last_draw_;
+  bool drawn_ = false;
+};
+
+// The whole text as a number of at least 1, or nothing.
+std::optional<int64_t> to_count(std::string_view text) {
+  int64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < 1)
+    return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+int import_command(int argc, char** argv) {
+  std::optional<fs::path> db;
+  int64_t batch_hands = kDefaultBatchHands;
+  std::vector<fs::path> paths;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (arg.starts_with("--")) {
+      // Accept both "--flag value" and "--flag=value".
+      std::string_view flag = arg, value;
+      bool has_value = false;
+      if (const size_t eq = arg.find('='); eq != std::string_view::npos) {
+        flag = arg.substr(0, eq);
+        value = arg.substr(eq + 1);
+        has_value = true;
+      }
+      if (flag != "--db" && flag != "--batch-hands")
+        return fail("unknown option '" + std::string(arg) + "' (try --help)");
+      if (!has_value) {
+        if (i + 1 >= argc) return fail(std::string(flag) + " needs a value");
+        value = argv[++i];
+      }
+      if (flag == "--db") {
+        if (value.empty()) return fail("--db needs a path");
+        db = feltwise::expand_home(fs::path(std::string(value)));
+      } else {
+        const std::optional<int64_t> n = to_count(value);
+        if (!n) return fail("--batch-hands needs a whole number of at least 1, not '" +
+                            std::string(value) + "'");
+        batch_hands = *n;
+      }
+      continue;
+    }
+    paths.push_back(feltwise::expand_home(fs::path(std::string(arg))));
+  }
+  if (paths.empty()) return fail("no files or folders given (try --help)");
+  // Before anything logs: logging reads its level once, on first use.
+  const bool on_terminal = isatty(STDERR_FILENO) == 1;
+  if (on_terminal) setenv("FELTWISE_LOG_LEVEL", "WARNING", /*overwrite=*/0);
+
+  std::string error;
+  const std::optional<std::vector<InputFile>> files = gather_files(paths, error);
+  if (!files) return fail(error);
+
+  if (!db) {
+    const fs::path dir = feltwise::expand_home("~/.feltwise");
+    if (dir.string().starts_with("~")) return fail("no home folder: give --db PATH");
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) return fail("cannot create " + dir.string() + ": " + ec.message());
+    db = dir / "feltwise.db";
+  }
+  // Open once up front, so that a database that cannot be opened is bad input, not a failure
+  // halfway through.
+  try {
+    feltwise::open_store(*db).close();
+  } catch (const feltwise::StoreError& e) {
+    return fail("cannot open database " + db->string() + ": " + e.what());
+  }
+
+  uintmax_t total_bytes = 0;
+  for (const InputFile& f : *files) total_bytes += f.bytes;
+  Progress progress(on_terminal, static_cast<int64_t>(files->size()), total_bytes);
+
+  const fs::path db_path = *db;
+  feltwise::Ingestion ingestion([&db_path] { return feltwise::open_store(db_path); });
+  feltwise::ImportResult total;
+  total.files = static_cast<int64_t>(files->size());
+  int64_t files_done = 0;
+  uintmax_t bytes_done = 0;
+  {
+    BatchReader reader(*files, batch_hands);
+    progress.show(0, 0, 0);
+    while (std::optional<Batch> batch = reader.next()) {
+      const feltwise::IngestResult r = ingestion.ingest_hands(batch->hands);
+      total.parsed += r.parsed;
+      total.inserted += r.inserted;
+      total.skipped += r.skipped;
+      files_done += batch->files;
+      bytes_done += batch->bytes;
+      progress.show(files_done, total.parsed, bytes_done);
+    }
+  }
+  progress.show(files_done, total.parsed, bytes_done, /*last=*/true);
+
+  const nlohmann::ordered_json report = {{"files", total.files},
+                                         {"parsed", total.parsed},
+                                         {"inserted", total.inserted},
+                                         {"skipped", total.skipped}};
+  std::cout << report.dump() << '\n';
+  return 0;
+}
