@@ -477,6 +477,13 @@ void Store::close() {
 Store open_store(const std::filesystem::path& path) { return open_store(path, StoreOptions{}); }
 
 Store open_store(const std::filesystem::path& path, const StoreOptions& options) {
+  // Memory statistics cost a global mutex on every SQLite allocation; the store never reads
+  // them. This must precede SQLite's initialisation, so it is done once, before the first open.
+  static const bool configured = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)configured;
   auto impl = std::make_unique<Store::Impl>();
   const std::string name = path.string();
   const int rc = sqlite3_open_v2(name.c_str(), &impl->db,

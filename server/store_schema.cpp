@@ -25,7 +25,7 @@ CREATE TABLE IF NOT EXISTS hand_players (
   player  TEXT NOT NULL,
   seat_no INTEGER NOT NULL,
   PRIMARY KEY (hand_id, player)
-);
+) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS idx_hand_players_player ON hand_players(player);
 CREATE INDEX IF NOT EXISTS idx_hands_played_at ON hands(played_at);
 CREATE TABLE IF NOT EXISTS player_notes (
@@ -111,6 +111,7 @@ void apply_connection_settings(sqlite3* db, int busy_timeout_ms) {
   exec_script(db, "PRAGMA cache_size = -65536", "setting the cache size");
   exec_script(db, "PRAGMA foreign_keys = ON", "turning on foreign keys");
   exec_script(db, "PRAGMA journal_mode = WAL", "turning on write-ahead logging");
+  exec_script(db, "PRAGMA synchronous = NORMAL", "setting the sync level");
 }
 
 void ensure_schema(sqlite3* db) {
