@@ -46,7 +46,7 @@ bench: build
 
 run: build
 	@echo "feltwise-server is not built yet: the analysis server arrives in a later release."
-	@echo "Until then use $(BUILD)/bin/feltwise-cli (parse, gen); see README.md."
+	@echo "Until then use $(BUILD)/bin/feltwise-cli (parse, gen, import); see README.md."
 
 clean:
 	rm -rf $(BUILD)
