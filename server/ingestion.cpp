@@ -22,16 +22,7 @@ namespace fs = std::filesystem;
 
 const Logger& logger() { return get_logger("ingestion"); }
 
-// The text of the exception in flight, for the log.
-std::string current_error_text() {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
+
 
 // The files `path` contributes to an import: itself when it is a file, its top-level ".txt"
 // files sorted by name when it is a folder, nothing when it names nothing.
@@ -111,7 +102,7 @@ IngestResult Ingestion::ingest_hands(std::span<const Hand> hands) {
     try {
       subscriber(result);
     } catch (...) {
-      logger().warning(fmt::format("ingest subscriber failed: {}", current_error_text()));
+      logger().warning(fmt::format("ingest subscriber failed: {}", current_exception_text()));
     }
   }
   return result;
@@ -120,16 +111,7 @@ IngestResult Ingestion::ingest_hands(std::span<const Hand> hands) {
 IngestResult Ingestion::ingest_paths(std::span<const fs::path> paths) {
   std::vector<fs::path> files;
   for (const fs::path& path : paths) collect_files(expand_home(path), files);
-  std::vector<Hand> hands;
-  for (const fs::path& file : files) {
-    std::vector<Hand> parsed = parse_file(file);
-    if (hands.empty()) {
-      hands = std::move(parsed);
-    } else {
-      hands.insert(hands.end(), std::make_move_iterator(parsed.begin()),
-                   std::make_move_iterator(parsed.end()));
-    }
-  }
+  const std::vector<Hand> hands = parse_files(files);
   return ingest_hands(hands);
 }
 

@@ -123,6 +123,16 @@ const Logger& get_logger(std::string_view module) {
   return *it->second;
 }
 
+std::string current_exception_text() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
 struct LogCapture::Impl {
   std::ostringstream out;
   std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink =

@@ -35,6 +35,10 @@ class Logger {
 // The logger of `module` ("parser" gives "feltwise.parser"); configures logging on first use.
 const Logger& get_logger(std::string_view module);
 
+// The text of the exception being handled (what() of a std::exception, else "unknown
+// error"); call only inside a catch block.
+std::string current_exception_text();
+
 // Receives every record that passes the level, in addition to standard error; for tests.
 class LogCapture {
  public:

@@ -630,4 +630,18 @@ std::vector<Hand> parse_file(const std::filesystem::path& path) {
   return hands;
 }
 
+std::vector<Hand> parse_files(std::span<const std::filesystem::path> paths) {
+  std::vector<Hand> hands;
+  for (const std::filesystem::path& file : paths) {
+    std::vector<Hand> parsed = parse_file(file);
+    if (hands.empty()) {
+      hands = std::move(parsed);
+    } else {
+      hands.insert(hands.end(), std::make_move_iterator(parsed.begin()),
+                   std::make_move_iterator(parsed.end()));
+    }
+  }
+  return hands;
+}
+
 }  // namespace feltwise

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,9 @@ inline constexpr size_t kMaxTailChars = 262144;
 // and logs "parsed N hands from NAME". Throws std::system_error with the OS error when the
 // file cannot be read.
 std::vector<Hand> parse_file(const std::filesystem::path& path);
+
+// The hands of every file in turn (each through parse_file), concatenated in order.
+std::vector<Hand> parse_files(std::span<const std::filesystem::path> paths);
 
 // The hands of `text`, in text order.
 std::vector<Hand> parse_text(std::string_view text);

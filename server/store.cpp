@@ -218,10 +218,21 @@ void read_hands(Query& q, std::vector<Hand>& out) {
   std::iota(order.begin(), order.end(), 0u);
   std::stable_sort(order.begin(), order.end(),
                    [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
-  std::vector<Hand> sorted;
-  sorted.reserve(out.size());
-  for (uint32_t i : order) sorted.push_back(std::move(out[i]));
-  out = std::move(sorted);
+  // Position p takes the hand at order[p]: follow each cycle of the permutation in place,
+  // so that a million hands are not held twice.
+  for (uint32_t start = 0; start < order.size(); ++start) {
+    if (order[start] == start) continue;
+    Hand first = std::move(out[start]);
+    uint32_t p = start;
+    while (order[p] != start) {
+      const uint32_t next = order[p];
+      out[p] = std::move(out[next]);
+      order[p] = p;
+      p = next;
+    }
+    out[p] = std::move(first);
+    order[p] = p;
+  }
 }
 
 }  // namespace

@@ -54,15 +54,7 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::string_view kHandStarts[] = {"PokerStars Hand #"sv, "PokerStars Zoom Hand #"sv};
 constexpr std::string_view kSummaryMarker = "*** SUMMARY ***";
 
-std::string current_error_text() {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
+
 
 // `seconds` as Python prints a float: 5.0 gives "5.0", 0.5 gives "0.5".
 std::string float_text(double seconds) {
@@ -210,7 +202,7 @@ void FolderWatcher::State::run(std::shared_ptr<State> self) {
     try {
       self->scan();
     } catch (...) {
-      logger().warning(fmt::format("watcher scan error: {}", current_error_text()));
+      logger().warning(fmt::format("watcher scan error: {}", current_exception_text()));
     }
     std::unique_lock lock(self->mu);
     if (self->cv.wait_for(lock, interval, [&] { return self->stop_requested; })) break;

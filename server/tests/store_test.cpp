@@ -301,6 +301,19 @@ TEST_F(StoreTest, HandsComeBackInNumericOrderOfTheirIds) {
   EXPECT_EQ(ids_of(loaded), (std::vector<std::string>{"5", "99", "100", "1000"}));
   EXPECT_EQ(encodings(loaded), encodings({hands[3], hands[1], hands[0], hands[2]}));
   EXPECT_EQ(ids_of(store.hands_with("Alice")), (std::vector<std::string>{"5", "99", "100", "1000"}));
+
+  // Many hands stored in a scrambled order (a permutation of many cycles), each one with
+  // content of its own, come back sorted and whole.
+  std::vector<Hand> many;
+  std::vector<std::string> expected;
+  for (int i = 1; i <= 300; ++i) {
+    const int id = 2000 + (i * 7919) % 300;  // 7919 is prime to 300: every id once
+    many.push_back(make_hand(std::to_string(id), "", id % 5));
+  }
+  for (int id = 2000; id < 2300; ++id) expected.push_back(encode_hand(make_hand(std::to_string(id), "", id % 5)));
+  store.clear_all_hands();
+  store.insert_hands(many);
+  EXPECT_EQ(encodings(store.load_hands()), expected);
 }
 
 TEST_F(StoreTest, FindsHandsByIdAndByPlayer) {

@@ -65,17 +65,10 @@ int parse_command(int argc, char** argv) {
 
   const auto start = std::chrono::steady_clock::now();
   std::vector<feltwise::Hand> hands;
-  for (const auto& f : files) {
-    try {
-      std::vector<feltwise::Hand> more = feltwise::parse_file(f);
-      if (hands.empty()) {
-        hands = std::move(more);
-      } else {
-        hands.insert(hands.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-      }
-    } catch (const std::system_error& e) {
-      return fail(e.what());
-    }
+  try {
+    hands = feltwise::parse_files(files);
+  } catch (const std::system_error& e) {
+    return fail(e.what());
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
