@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <string>
+#include <thread>
 
 #include "log.h"
 
@@ -99,6 +102,27 @@ void exec_script(sqlite3* db, std::string_view sql, std::string_view what) {
   }
 }
 
+namespace {
+
+// The connection's journal mode in lower case ("wal", "delete", "memory" …).
+std::string journal_mode(sqlite3* db) {
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &stmt, nullptr);
+  if (rc != SQLITE_OK) throw_store_error(db, rc, "reading the journal mode");
+  std::string mode;
+  rc = sqlite3_step(stmt);
+  if (rc == SQLITE_ROW) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    if (text != nullptr) mode = text;
+  }
+  sqlite3_finalize(stmt);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw_store_error(db, rc, "reading the journal mode");
+  for (char& c : mode) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return mode;
+}
+
+}  // namespace
+
 void apply_connection_settings(sqlite3* db, int busy_timeout_ms) {
   const int rc = sqlite3_busy_timeout(db, busy_timeout_ms);
   if (rc != SQLITE_OK) throw_store_error(db, rc, "setting the busy timeout");
@@ -110,7 +134,22 @@ void apply_connection_settings(sqlite3* db, int busy_timeout_ms) {
   exec_script(db, "PRAGMA page_size = 16384", "setting the page size");
   exec_script(db, "PRAGMA cache_size = -65536", "setting the cache size");
   exec_script(db, "PRAGMA foreign_keys = ON", "turning on foreign keys");
-  exec_script(db, "PRAGMA journal_mode = WAL", "turning on write-ahead logging");
+  // Changing the journal mode does not wait through the busy handler: while another
+  // connection creates the same new file (or commits), it fails at once with "database is
+  // locked". Retry until the file is in WAL mode, within the busy timeout.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busy_timeout_ms);
+  // (An in-memory database stays in "memory" mode: one successful request is enough.)
+  while (journal_mode(db) != "wal") {
+    try {
+      exec_script(db, "PRAGMA journal_mode = WAL", "turning on write-ahead logging");
+      break;
+    } catch (const StoreError& e) {
+      if ((e.code() != SQLITE_BUSY && e.code() != SQLITE_LOCKED) ||
+          std::chrono::steady_clock::now() >= deadline)
+        throw;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
   exec_script(db, "PRAGMA synchronous = NORMAL", "setting the sync level");
 }
 

@@ -434,3 +434,55 @@ TEST(DecodeHand, IntegerLimitsAreKept) {
 
 }  // namespace
 }  // namespace feltwise
+
+namespace feltwise {
+namespace {
+
+// Many distinct small hands: enough for several batches of the parallel decoder.
+std::vector<std::string> many_blobs(size_t n) {
+  std::vector<std::string> blobs;
+  for (size_t i = 0; i < n; ++i) {
+    HandBuilder b = small_builder();
+    b.hand_id = std::to_string(100000 + i);
+    b.total_pot_cents = static_cast<int64_t>(i);
+    b.seats[0].stack_cents = static_cast<int64_t>(i * 3);
+    blobs.push_back(encode_hand(b.build()));
+  }
+  return blobs;
+}
+
+TEST(ParallelHandDecoder, GivesTheHandsInTheOrderAdded) {
+  const std::vector<std::string> blobs = many_blobs(5000);
+  for (unsigned workers : {0u, 1u, 3u}) {
+    SCOPED_TRACE(workers);
+    ParallelHandDecoder decoder(workers);
+    for (size_t i = 0; i < blobs.size(); ++i) decoder.add(std::to_string(100000 + i), blobs[i]);
+    const std::vector<Hand> hands = decoder.finish();
+    ASSERT_EQ(hands.size(), blobs.size());
+    for (size_t i = 0; i < hands.size(); ++i) ASSERT_EQ(encode_hand(hands[i]), blobs[i]) << i;
+  }
+}
+
+TEST(ParallelHandDecoder, ReportsTheFirstBadBlobWithItsId) {
+  std::vector<std::string> blobs = many_blobs(3000);
+  blobs[2500] = "{\"hand_id\":";  // truncated
+  blobs[1700] = "[]";             // not an object: the first bad one in adding order
+  ParallelHandDecoder decoder(2);
+  for (size_t i = 0; i < blobs.size(); ++i) decoder.add(std::to_string(100000 + i), blobs[i]);
+  try {
+    decoder.finish();
+    FAIL() << "no error";
+  } catch (const HandDecodeError& e) {
+    EXPECT_EQ(e.hand_id(), "101700");
+  }
+}
+
+TEST(ParallelHandDecoder, DroppedWithoutFinishStopsItsWorkers) {
+  const std::vector<std::string> blobs = many_blobs(4000);
+  ParallelHandDecoder decoder(2);
+  for (size_t i = 0; i < blobs.size(); ++i) decoder.add("1", blobs[i]);
+  // Leaving the scope without finish must not hang or leak threads.
+}
+
+}  // namespace
+}  // namespace feltwise

@@ -303,17 +303,21 @@ TEST_F(StoreTest, HandsComeBackInNumericOrderOfTheirIds) {
   EXPECT_EQ(ids_of(store.hands_with("Alice")), (std::vector<std::string>{"5", "99", "100", "1000"}));
 
   // Many hands stored in a scrambled order (a permutation of many cycles), each one with
-  // content of its own, come back sorted and whole.
-  std::vector<Hand> many;
-  std::vector<std::string> expected;
-  for (int i = 1; i <= 300; ++i) {
-    const int id = 2000 + (i * 7919) % 300;  // 7919 is prime to 300: every id once
-    many.push_back(make_hand(std::to_string(id), "", id % 5));
+  // content of its own, come back sorted and whole; 5000 hands take the multi-threaded load.
+  for (int n : {300, 5000}) {
+    SCOPED_TRACE(n);
+    std::vector<Hand> many;
+    std::vector<std::string> expected;
+    for (int i = 1; i <= n; ++i) {
+      const int id = 20000 + (i * 7919) % n;  // 7919 is a prime above n: every id once
+      many.push_back(make_hand(std::to_string(id), "", id % 5));
+    }
+    for (int id = 20000; id < 20000 + n; ++id)
+      expected.push_back(encode_hand(make_hand(std::to_string(id), "", id % 5)));
+    store.clear_all_hands();
+    store.insert_hands(many);
+    EXPECT_EQ(encodings(store.load_hands()), expected);
   }
-  for (int id = 2000; id < 2300; ++id) expected.push_back(encode_hand(make_hand(std::to_string(id), "", id % 5)));
-  store.clear_all_hands();
-  store.insert_hands(many);
-  EXPECT_EQ(encodings(store.load_hands()), expected);
 }
 
 TEST_F(StoreTest, FindsHandsByIdAndByPlayer) {
@@ -712,6 +716,36 @@ TEST_F(StoreTest, ImportOfPathsNamingNothingDoesNothing) {
   EXPECT_EQ(r.files + r.parsed + r.inserted + r.skipped, 0);
   EXPECT_EQ(store.count(), 0);
   EXPECT_EQ(store.import_files({}).files, 0);
+}
+
+}  // namespace
+}  // namespace feltwise
+
+namespace feltwise {
+namespace {
+
+// Several connections opening one brand-new file at once all get a store in WAL mode: the
+// journal-mode switch, which does not wait for locks by itself, must not fail any of them.
+TEST_F(StoreTest, ConcurrentFirstOpensOfANewFileAllSucceed) {
+  for (int round = 0; round < 10; ++round) {
+    const fs::path path = dir_ / ("fresh" + std::to_string(round) + ".db");
+    std::atomic<int> failures{0};
+    std::vector<std::thread> openers;
+    for (int t = 0; t < 4; ++t) {
+      openers.emplace_back([&, t] {
+        try {
+          Store store = open_store(path);
+          store.insert_hands(std::vector<Hand>{make_hand(std::to_string(round * 10 + t + 1))});
+        } catch (const std::exception& e) {
+          ADD_FAILURE() << e.what();
+          ++failures;
+        }
+      });
+    }
+    for (std::thread& t : openers) t.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(open_store(path).count(), 4);
+  }
 }
 
 }  // namespace

@@ -506,7 +506,8 @@ TEST_F(WatcherTest, ImportsAndWatcherWriteOneDatabaseAtOnce) {
       for (size_t at = 0; at < hands.size(); at += step) {
         pipeline_->ingest_hands(std::span(hands).subspan(at, std::min(step, hands.size() - at)));
       }
-    } catch (...) {
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "an importer failed: " << e.what();
       ++errors;
     }
   };
