@@ -31,7 +31,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "model.h"
 
@@ -41,13 +40,6 @@ namespace feltwise {
 class HandDecodeError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
-  // With the id of the hand whose blob failed, when the decoder knows it.
-  HandDecodeError(const std::string& message, std::string hand_id)
-      : std::runtime_error(message), hand_id_(std::move(hand_id)) {}
-  const std::string& hand_id() const { return hand_id_; }
-
- private:
-  std::string hand_id_;
 };
 
 // Appends the encoding of `hand` to `out`.
@@ -73,27 +65,5 @@ class HandDecoder {
 
 // The hand encoded in `blob`; throws HandDecodeError.
 Hand decode_hand(std::string_view blob);
-
-// Decodes many blobs on worker threads while the caller keeps handing them in (for loading a
-// whole database: the caller reads rows, the workers decode). Blobs are copied on add, so the
-// caller's buffers may change right after. Used by one thread; its workers are its own.
-class ParallelHandDecoder {
- public:
-  // `workers` extra threads (0: the caller decodes everything itself in finish).
-  explicit ParallelHandDecoder(unsigned workers);
-  ~ParallelHandDecoder();  // stops and joins the workers, dropping undecoded blobs
-  ParallelHandDecoder(const ParallelHandDecoder&) = delete;
-  ParallelHandDecoder& operator=(const ParallelHandDecoder&) = delete;
-
-  // Hands in the blob of hand `hand_id`.
-  void add(std::string_view hand_id, std::string_view blob);
-  // Every hand, in the order added; throws HandDecodeError (with the hand's id) for the first
-  // blob, in that order, that cannot be decoded. Call once.
-  std::vector<Hand> finish();
-
- private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
-};
 
 }  // namespace feltwise

@@ -7,7 +7,6 @@
 #include <array>
 #include <numeric>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include "hand_codec.h"
@@ -196,42 +195,22 @@ class Query {
   std::string_view what_;
 };
 
-// Hands from which load_hands decodes on several threads.
-constexpr size_t kParallelLoadHands = 4096;
-
 // Steps `q` to its end, decoding the blob of every row (columns: integer key, hand_id, blob)
 // into `out`, then orders the new hands by key; equal keys keep their row order. Ordering here
 // rather than in SQL keeps SQLite's sorter from carrying every blob through temporary files.
-// With `workers` > 0 (and `out` empty), the blobs are decoded on that many extra threads
-// while this one keeps reading rows.
-void read_hands(Query& q, std::vector<Hand>& out, unsigned workers = 0) {
+void read_hands(Query& q, std::vector<Hand>& out) {
+  HandDecoder decoder;
   std::vector<int64_t> keys;
   keys.reserve(out.capacity());
   sqlite3_stmt* s = q.stmt();
-  auto corrupt = [](std::string_view id, const HandDecodeError& e) {
-    return StoreError(fmt::format("stored hand {} cannot be decoded: {}", id, e.what()),
-                      SQLITE_CORRUPT);
-  };
-  if (workers > 0 && out.empty()) {
-    ParallelHandDecoder decoder(workers);
-    while (q.step()) {
-      keys.push_back(sqlite3_column_int64(s, 0));
-      decoder.add(column_text(s, 1), column_text(s, 2));
-    }
+  while (q.step()) {
+    keys.push_back(sqlite3_column_int64(s, 0));
     try {
-      out = decoder.finish();
+      out.push_back(decoder.decode(column_text(s, 2)));
     } catch (const HandDecodeError& e) {
-      throw corrupt(e.hand_id(), e);
-    }
-  } else {
-    HandDecoder decoder;
-    while (q.step()) {
-      keys.push_back(sqlite3_column_int64(s, 0));
-      try {
-        out.push_back(decoder.decode(column_text(s, 2)));
-      } catch (const HandDecodeError& e) {
-        throw corrupt(column_text(s, 1), e);
-      }
+      throw StoreError(fmt::format("stored hand {} cannot be decoded: {}", column_text(s, 1),
+                                   e.what()),
+                       SQLITE_CORRUPT);
     }
   }
   if (std::is_sorted(keys.begin(), keys.end())) return;
@@ -369,10 +348,7 @@ std::vector<Hand> Store::load_hands() {
   std::vector<Hand> hands;
   hands.reserve(static_cast<size_t>(Query(impl.db, impl.stmt(kCountHands), kWhat).single_integer()));
   Query q(impl.db, impl.stmt(kLoadHands), kWhat);
-  // A whole database is decoded on the other cores too; a small one is not worth the threads.
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const unsigned workers = hands.capacity() >= kParallelLoadHands ? std::min(cores, 4u) - 1 : 0;
-  read_hands(q, hands, workers);
+  read_hands(q, hands);
   return hands;
 }
 

@@ -303,7 +303,7 @@ TEST_F(StoreTest, HandsComeBackInNumericOrderOfTheirIds) {
   EXPECT_EQ(ids_of(store.hands_with("Alice")), (std::vector<std::string>{"5", "99", "100", "1000"}));
 
   // Many hands stored in a scrambled order (a permutation of many cycles), each one with
-  // content of its own, come back sorted and whole; 5000 hands take the multi-threaded load.
+  // content of its own, come back sorted and whole.
   for (int n : {300, 5000}) {
     SCOPED_TRACE(n);
     std::vector<Hand> many;
