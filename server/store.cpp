@@ -320,16 +320,7 @@ ImportResult Store::import_files(std::span<const std::filesystem::path> paths) {
       files.insert(files.end(), found.begin(), found.end());
     }
   }
-  std::vector<Hand> hands;
-  for (const fs::path& file : files) {
-    std::vector<Hand> parsed = parse_file(file);
-    if (hands.empty()) {
-      hands = std::move(parsed);
-    } else {
-      hands.insert(hands.end(), std::make_move_iterator(parsed.begin()),
-                   std::make_move_iterator(parsed.end()));
-    }
-  }
+  const std::vector<Hand> hands = parse_files(files);
   const InsertResult stored = insert_hands(hands);
   ImportResult result;
   result.files = static_cast<int64_t>(files.size());
