@@ -23,8 +23,8 @@ namespace {
 using match::Cursor;
 using namespace std::string_view_literals;
 
-constexpr std::string_view kHandStart = "PokerStars Hand #";
-constexpr std::string_view kZoomHandStart = "PokerStars Zoom Hand #";
+constexpr std::string_view kHandStart = kHandStartPrefixes[0];
+constexpr std::string_view kZoomHandStart = kHandStartPrefixes[1];
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 const Logger& logger() {

@@ -27,6 +27,10 @@ struct PartialParse {
   std::string tail;
 };
 
+// The two texts a hand's first line begins with.
+inline constexpr std::string_view kHandStartPrefixes[] = {"PokerStars Hand #",
+                                                          "PokerStars Zoom Hand #"};
+
 // Tails of this many characters or more are never carried over.
 inline constexpr size_t kMaxTailChars = 262144;
 

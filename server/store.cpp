@@ -299,6 +299,17 @@ InsertResult Store::insert_hands(std::span<const Hand> hands) {
   return result;
 }
 
+std::vector<std::filesystem::path> hand_files_below(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> found;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder)) {
+    if (e.path().filename().string().ends_with(".txt") && e.is_regular_file())
+      found.push_back(e.path());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 ImportResult Store::import_files(std::span<const std::filesystem::path> paths) {
   namespace fs = std::filesystem;
   open_impl();
@@ -311,12 +322,7 @@ ImportResult Store::import_files(std::span<const std::filesystem::path> paths) {
     if (fs::is_regular_file(st)) {
       files.push_back(path);
     } else if (fs::is_directory(st)) {
-      std::vector<fs::path> found;
-      for (const fs::directory_entry& e : fs::recursive_directory_iterator(path)) {
-        if (e.path().filename().string().ends_with(".txt") && e.is_regular_file())
-          found.push_back(e.path());
-      }
-      std::sort(found.begin(), found.end());
+      const std::vector<fs::path> found = hand_files_below(path);
       files.insert(files.end(), found.begin(), found.end());
     }
   }

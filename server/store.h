@@ -136,6 +136,10 @@ class Store {
   std::unique_ptr<Impl> impl_;
 };
 
+// Every file whose name ends in ".txt" in `folder` and, at any depth, its subfolders, sorted
+// by path: the files an import takes from a folder.
+std::vector<std::filesystem::path> hand_files_below(const std::filesystem::path& folder);
+
 // Opens (creating when missing) the database at `path`, or a private in-memory database for
 // kMemoryDatabase; applies the settings, ensures the schema and migrates. Throws StoreError.
 Store open_store(const std::filesystem::path& path = std::filesystem::path(kMemoryDatabase));

@@ -51,7 +51,6 @@ const Logger& logger() { return get_logger("watcher"); }
 
 constexpr auto kStopWait = std::chrono::duration<double>(2.0);
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
-constexpr std::string_view kHandStarts[] = {"PokerStars Hand #"sv, "PokerStars Zoom Hand #"sv};
 constexpr std::string_view kSummaryMarker = "*** SUMMARY ***";
 
 
@@ -104,7 +103,7 @@ std::string_view without_boms(std::string_view line, bool at_text_start) {
 bool may_start_hand(std::string_view line, bool at_text_start) {
   line = without_boms(line, at_text_start);
   if (line.empty()) return false;
-  return std::any_of(std::begin(kHandStarts), std::end(kHandStarts), [&](std::string_view start) {
+  return std::any_of(std::begin(kHandStartPrefixes), std::end(kHandStartPrefixes), [&](std::string_view start) {
     return line.starts_with(start) || start.starts_with(line);
   });
 }
@@ -112,7 +111,7 @@ bool may_start_hand(std::string_view line, bool at_text_start) {
 // Whether an unfinished last line already begins with a hand start.
 bool starts_hand(std::string_view line, bool at_text_start) {
   line = without_boms(line, at_text_start);
-  return std::any_of(std::begin(kHandStarts), std::end(kHandStarts),
+  return std::any_of(std::begin(kHandStartPrefixes), std::end(kHandStartPrefixes),
                      [&](std::string_view start) { return line.starts_with(start); });
 }
 

@@ -89,14 +89,11 @@ std::optional<std::vector<InputFile>> gather_files(const std::vector<fs::path>& 
       const uintmax_t bytes = fs::file_size(p, ec);
       files.push_back({p, ec ? 0 : bytes});
     } else if (fs::is_directory(status)) {
-      std::vector<InputFile> found;
-      for (const fs::directory_entry& e : fs::recursive_directory_iterator(p)) {
-        if (e.is_regular_file() && e.path().filename().string().ends_with(".txt"))
-          found.push_back({e.path(), e.file_size()});
+      for (fs::path& found : feltwise::hand_files_below(p)) {
+        std::error_code size_ec;
+        const auto size = fs::file_size(found, size_ec);
+        files.push_back({std::move(found), size_ec ? 0 : size});
       }
-      std::sort(found.begin(), found.end(),
-                [](const InputFile& a, const InputFile& b) { return a.path < b.path; });
-      files.insert(files.end(), found.begin(), found.end());
     } else {
       error = (status.type() == fs::file_type::not_found ? "no such file or folder: "
                : ec                                      ? "cannot read " + ec.message() + ": "
