@@ -5,7 +5,7 @@
 // by default). A file is therefore stored whole or not at all, a killed import keeps every
 // batch committed before it, and running the same import again completes it (hands already
 // stored are skipped). One thread reads and parses the next batch while the main thread
-// stores the current one.
+// stores the current one through a single connection.
 //
 // On a terminal, standard error shows the files, hands and hands per second after each
 // batch, with a progress bar (by input bytes) on long imports; the per-file log lines are
@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "ingestion.h"
+#include "ingestion.h"  // expand_home
 #include "parser.h"
 #include "store.h"
 
@@ -315,8 +315,9 @@ int import_command(int argc, char** argv) {
   for (const InputFile& f : *files) total_bytes += f.bytes;
   Progress progress(on_terminal, static_cast<int64_t>(files->size()), total_bytes);
 
-  const fs::path db_path = *db;
-  feltwise::Ingestion ingestion([&db_path] { return feltwise::open_store(db_path); });
+  // One connection for the whole import: its page cache stays warm from batch to batch, and
+  // the log is checkpointed as it grows rather than emptied by a close after every batch.
+  feltwise::Store store = feltwise::open_store(*db);
   feltwise::ImportResult total;
   total.files = static_cast<int64_t>(files->size());
   int64_t files_done = 0;
@@ -325,15 +326,16 @@ int import_command(int argc, char** argv) {
     BatchReader reader(*files, batch_hands);
     progress.show(0, 0, 0);
     while (std::optional<Batch> batch = reader.next()) {
-      const feltwise::IngestResult r = ingestion.ingest_hands(batch->hands);
-      total.parsed += r.parsed;
-      total.inserted += r.inserted;
+      const feltwise::InsertResult r = store.insert_hands(batch->hands);
+      total.parsed += static_cast<int64_t>(batch->hands.size());
+      total.inserted += r.stored;
       total.skipped += r.skipped;
       files_done += batch->files;
       bytes_done += batch->bytes;
       progress.show(files_done, total.parsed, bytes_done);
     }
   }
+  store.close();
   progress.show(files_done, total.parsed, bytes_done, /*last=*/true);
 
   const nlohmann::ordered_json report = {{"files", total.files},
