@@ -10,9 +10,13 @@
 # inserting, committing), next to store_bench's plain SQLite insert of the same rows (same
 # schema, statements and transactions; parsed and encoded beforehand); Store::load_hands of
 # the imported database (hands/s and resident bytes per hand, in a process of its own); and
-# the database's bytes per hand after a checkpoint. The database figures with a target are
-# wall-clock rates; the *_cpu_* figures divide by the process's CPU time instead (steadier on
-# a shared machine; the import's counts both of its threads). MB is 10^6 bytes.
+# the database's bytes per hand after a checkpoint. The statistics engine over one million
+# generated hands: compute_player_stats of the hero (hands/s), opponent_stats (ms, over hands
+# with tens of thousands of opponents), best_of_7 evaluations per second, one heads-up equity
+# on the flop (990 boards) and one sampled preflop (8000 boards) in ms, and allin_ev_curve (ms).
+# The database figures with a target are wall-clock rates; the *_cpu_* figures divide by the
+# process's CPU time instead (steadier on a shared machine; the import's counts both of its
+# threads). MB is 10^6 bytes.
 # Exits non-zero when a benchmark fails to run; a missed target fails the run only with
 # BENCH_STRICT=1.
 set -euo pipefail
@@ -23,7 +27,7 @@ if [ $# -ne 1 ]; then
 fi
 build=$(cd "$1" && pwd)
 bin="$build/bin"
-for b in parser_bench hand_memory_bench store_bench feltwise-cli; do
+for b in parser_bench hand_memory_bench store_bench stats_bench equity_bench feltwise-cli; do
   if [ ! -x "$bin/$b" ]; then
     echo "run-bench: $bin/$b is missing (build with FELTWISE_BENCH=ON: make build)" >&2
     exit 2
@@ -38,6 +42,10 @@ echo "== parser_bench"
 "$bin/parser_bench" --benchmark_out="$work/parser.json" --benchmark_out_format=json
 echo "== hand_memory_bench"
 "$bin/hand_memory_bench" --benchmark_out="$work/memory.json" --benchmark_out_format=json
+echo "== stats_bench"
+"$bin/stats_bench" --benchmark_out="$work/stats.json" --benchmark_out_format=json
+echo "== equity_bench"
+"$bin/equity_bench" --benchmark_out="$work/equity.json" --benchmark_out_format=json
 
 echo "== feltwise-cli gen + parse --format summary"
 cli_hands=${BENCH_CLI_HANDS:-100000}
@@ -63,6 +71,16 @@ parse = bench("parser.json", "BM_ParseText")
 split = bench("parser.json", "BM_LineSplit")
 gen = bench("parser.json", "BM_GenerateText")
 mem = bench("memory.json", "BM_HandMemory")
+hero_stats = bench("stats.json", "BM_HeroStats")
+opponents = bench("stats.json", "BM_OpponentStats")
+best7 = bench("equity.json", "BM_BestOf7")
+eq_flop = bench("equity.json", "BM_EquityFlopHeadsUp")
+eq_preflop = bench("equity.json", "BM_EquityPreflopSampled")
+allin_curve = bench("equity.json", "BM_AllInEvCurve")
+
+def real_ms(b):
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
+    return b["real_time"] * scale
 
 # Three runs of feltwise-cli parse over the generated files (in the page cache after the
 # first); the median counts. Timed three ways: the command's own "seconds" (reading and
@@ -159,6 +177,14 @@ figures = {
     "load_rss_bytes_per_hand": load["rss_bytes_per_hand"],
     "load_hands": int(load["hands"]),
     "db_bytes_per_hand": db_bytes / imported["inserted"],
+    "hero_stats_hands_per_s": hero_stats["items_per_second"],
+    "hero_stats_ms": real_ms(hero_stats),
+    "opponent_stats_ms": real_ms(opponents),
+    "opponent_stats_opponents": int(opponents["opponents"]),
+    "best_of_7_evals_per_s": best7["items_per_second"],
+    "equity_flop_heads_up_ms": real_ms(eq_flop),
+    "equity_preflop_sampled_ms": real_ms(eq_preflop),
+    "allin_ev_curve_ms": real_ms(allin_curve),
 }
 # figure: (comparison, target)
 targets = {
@@ -168,6 +194,11 @@ targets = {
     "gen_hands_per_s": (">=", 100000.0),
     "import_hands_per_s": (">=", 50000.0),
     "load_hands_per_s": (">=", 300000.0),
+    "hero_stats_hands_per_s": (">=", 4e6),
+    "opponent_stats_ms": ("<=", 2000.0),
+    "best_of_7_evals_per_s": (">=", 50e6),
+    "equity_flop_heads_up_ms": ("<=", 0.2),
+    "equity_preflop_sampled_ms": ("<=", 1.0),
 }
 checks = {}
 for key, (op, target) in targets.items():

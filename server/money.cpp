@@ -57,6 +57,23 @@ std::optional<int64_t> parse_cents(std::string_view run) {
 
 double round_half_even(double value, int decimals) {
   if (!std::isfinite(value)) return value;
+  // Fast path: the scaled value is within 2^-23 of value × 10^decimals (it is below 1e9, so
+  // one rounding of the product errs by at most half its ulp), so when it lies farther than
+  // 1e-6 from a half the exact value rounds the same way, and k / 10^decimals is the double
+  // nearest the decimal result, as printf-then-strtod gives.
+  static constexpr double kScale[] = {1.0, 10.0, 100.0, 1e3, 1e4, 1e5, 1e6};
+  if (decimals >= 0 && decimals <= 6) {
+    const double scale = kScale[decimals];
+    const double scaled = value * scale;
+    if (std::fabs(scaled) < 1e9) {
+      const double floor = std::floor(scaled);
+      const double frac = scaled - floor;
+      if (std::fabs(frac - 0.5) > 1e-6) {
+        const double k = frac < 0.5 ? floor : floor + 1.0;
+        return k == 0.0 ? std::copysign(0.0, value) : k / scale;
+      }
+    }
+  }
   // printf rounds the exact binary value, with exact halves to even: the same result as
   // rounding the true decimal expansion of the double.
   char buf[400];

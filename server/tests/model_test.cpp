@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -551,6 +553,32 @@ TEST(Money, RoundHalfEven) {
   EXPECT_TRUE(std::isnan(round_half_even(std::nan(""), 1)));
   EXPECT_EQ(round_half_even(std::numeric_limits<double>::infinity(), 1),
             std::numeric_limits<double>::infinity());
+}
+
+// The quick path of round_half_even must agree with rounding the printed exact value, also
+// next to halves, on both signs and on values that round to zero.
+TEST(Money, RoundHalfEvenAgreesWithExactDecimalRounding) {
+  const auto exact = [](double value, int decimals) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    return std::strtod(buf, nullptr);
+  };
+  std::mt19937_64 rng(7);
+  std::uniform_int_distribution<int64_t> whole(-2000000, 2000000);
+  std::uniform_int_distribution<int> nudge(-3, 3);
+  for (int i = 0; i < 300000; ++i) {
+    const int decimals = i % 4;
+    // Multiples of a half unit of the last place, moved a few ulps either way, and ratios
+    // such as the statistics produce.
+    double value = static_cast<double>(whole(rng)) / (2.0 * std::pow(10.0, decimals + 1));
+    for (int n = nudge(rng); n != 0; n += n > 0 ? -1 : 1)
+      value = std::nextafter(value, n > 0 ? INFINITY : -INFINITY);
+    if (i % 3 == 0) value = 100.0 * static_cast<double>(whole(rng) % 1000) / 7.0;
+    const double got = round_half_even(value, decimals);
+    const double want = exact(value, decimals);
+    ASSERT_EQ(got, want) << std::hexfloat << value << " to " << decimals;
+    ASSERT_EQ(std::signbit(got), std::signbit(want)) << value << " to " << decimals;
+  }
 }
 
 TEST(Money, FormatDollars) {

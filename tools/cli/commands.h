@@ -6,3 +6,7 @@
 int parse_command(int argc, char** argv);
 int gen_command(int argc, char** argv);
 int import_command(int argc, char** argv);
+int stats_command(int argc, char** argv);
+int opponents_command(int argc, char** argv);
+int sessions_command(int argc, char** argv);
+int equity_command(int argc, char** argv);

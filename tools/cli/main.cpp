@@ -18,6 +18,13 @@ constexpr const char* kUsage =
     "                                          write synthetic hand-history files\n"
     "  import [--db PATH] PATH...              store hand-history files and folders in the\n"
     "                                          database (default ~/.feltwise/feltwise.db)\n"
+    "  stats --player NAME (--db PATH | FILE...)   a player's statistics\n"
+    "  opponents [--min-hands N] (--db PATH | FILE...)\n"
+    "                                          every opponent's statistics, busiest first\n"
+    "  sessions [--hero NAME] (--db PATH | FILE...)\n"
+    "                                          the hero's play sessions\n"
+    "  equity HAND HAND... [--board CARDS]     each hand's share of the pot, such as\n"
+    "                                          equity AsKs QdQc --board 2c7hTd\n"
     "\n"
     "Each command takes --help.\n";
 
@@ -27,7 +34,9 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"parse", parse_command}, {"gen", gen_command}, {"import", import_command}};
+    {"parse", parse_command},         {"gen", gen_command},           {"import", import_command},
+    {"stats", stats_command},         {"opponents", opponents_command}, {"sessions", sessions_command},
+    {"equity", equity_command}};
 
 }  // namespace
 

@@ -19,7 +19,8 @@ namespace feltwise::gen {
 namespace {
 
 constexpr uint32_t kMaxTables = 100;
-constexpr uint32_t kOpponents = 600;
+constexpr uint32_t kMinOpponents = 8;  // a full nine-seat table besides the hero
+constexpr uint32_t kMaxOpponents = 1000000;
 // PokerStars deals about 150 hands a second over all its tables; hand numbers follow the clock.
 constexpr uint64_t kIdsPerSecond = 150;
 
@@ -63,6 +64,9 @@ void check(const GenOptions& o) {
     throw std::invalid_argument("tables must be between 1 and " + std::to_string(kMaxTables));
   if (o.hero.empty() || o.hero.find_first_of("\r\n") != std::string::npos)
     throw std::invalid_argument("hero must be a non-empty name on one line");
+  if (o.opponents < kMinOpponents || o.opponents > kMaxOpponents)
+    throw std::invalid_argument("opponents must be between " + std::to_string(kMinOpponents) +
+                                " and " + std::to_string(kMaxOpponents));
 }
 
 // The index into kStakes of the stakes of a session, by the hero's habits.
@@ -122,7 +126,7 @@ void run(const GenOptions& o, FileSink& sink) {
   check(o);
   Rng rng(o.seed);
   Rng population_rng(rng.fork());
-  const Population population(population_rng, o.hero, kOpponents);
+  const Population population(population_rng, o.hero, o.opponents);
   HandSim sim(population);
   std::unordered_set<std::string> used;
 

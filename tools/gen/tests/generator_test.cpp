@@ -703,6 +703,23 @@ TEST(GeneratorTest, TablesAndHeroFollowTheOptions) {
   // Seven tables at once in the first session alone.
   EXPECT_GE(tables.size(), 7u);
 
+  // The opponents' pool: a large pool gives many more distinct players, a minimal one fills
+  // every nine-seat table.
+  const auto distinct_players = [](const GenOptions& options) {
+    std::set<std::string_view> names;
+    for (const Hand& h : feltwise::parse_text(feltwise::gen::generate_text(options)))
+      for (const feltwise::Seat& s : h.seats()) names.insert(s.player.str());
+    return names.size();
+  };
+  GenOptions pool;
+  pool.seed = 9;
+  pool.hands = 3000;
+  const size_t usual = distinct_players(pool);
+  pool.opponents = 50000;
+  EXPECT_GT(distinct_players(pool), 2 * usual);
+  pool.opponents = 8;
+  EXPECT_LE(distinct_players(pool), 9u);
+
   // A handful of hands still make whole files, fewer than the tables asked for.
   o.hands = 3;
   const TempDir dir("few");
@@ -723,6 +740,12 @@ TEST(GeneratorTest, RejectsBadOptionsAndUnwritableFolders) {
   EXPECT_THROW(feltwise::gen::generate_text(o), std::invalid_argument);
   o.hero = "two\nlines";
   EXPECT_THROW(feltwise::gen::generate_text(o), std::invalid_argument);
+  o.hero = "Hero";
+  for (const uint32_t bad : {0u, 7u, 1000001u}) {
+    o.opponents = bad;
+    EXPECT_THROW(feltwise::gen::generate_text(o), std::invalid_argument) << bad;
+  }
+  o.opponents = 600;
 
   o.hero = "Hero";
   o.hands = 10;

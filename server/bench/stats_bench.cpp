@@ -1,0 +1,63 @@
+// stats_bench: the player statistics over one million generated hands (seed 5, four tables,
+// hero "Hero"; FELTWISE_BENCH_HANDS changes the count): compute_player_stats of the hero
+// (hands per second), and opponent_stats over every opponent of hands drawn from a pool of
+// 100,000 players (wall time, with the opponents' count).
+//
+// Threading: the benchmarks run one at a time; opponent_stats uses the machine's cores.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "generator.h"
+#include "parser.h"
+#include "stats.h"
+
+namespace {
+
+// Generated hands: FELTWISE_BENCH_HANDS (default one million) of seed 5 with `opponents` in
+// the pool of players.
+std::vector<feltwise::Hand> generated(uint32_t opponents) {
+  feltwise::gen::GenOptions options;
+  options.seed = 5;
+  options.opponents = opponents;
+  const char* n = std::getenv("FELTWISE_BENCH_HANDS");
+  options.hands = n != nullptr && *n != '\0' ? std::strtoull(n, nullptr, 10) : 1000000;
+  return feltwise::parse_text(feltwise::gen::generate_text(options));
+}
+
+// The usual generated hands (a pool of 600 opponents), made once.
+const std::vector<feltwise::Hand>& hands() {
+  static const std::vector<feltwise::Hand> all = generated(600);
+  return all;
+}
+
+void BM_HeroStats(benchmark::State& state) {
+  const std::vector<const feltwise::Hand*> refs = feltwise::hand_refs(hands());
+  for (auto _ : state) {
+    feltwise::PlayerStats s = feltwise::compute_player_stats(refs, "Hero");
+    benchmark::DoNotOptimize(s);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * refs.size()));
+  state.counters["hands"] = static_cast<double>(refs.size());
+}
+BENCHMARK(BM_HeroStats)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// A pool of 100,000 opponents, so that the hands seat tens of thousands of players.
+void BM_OpponentStats(benchmark::State& state) {
+  static const std::vector<feltwise::Hand> crowd = generated(100000);
+  const std::vector<const feltwise::Hand*> refs = feltwise::hand_refs(crowd);
+  size_t opponents = 0;
+  for (auto _ : state) {
+    std::vector<feltwise::PlayerStats> all = feltwise::opponent_stats(refs, 1);
+    opponents = all.size();
+    benchmark::DoNotOptimize(all);
+  }
+  state.counters["hands"] = static_cast<double>(refs.size());
+  state.counters["opponents"] = static_cast<double>(opponents);
+}
+BENCHMARK(BM_OpponentStats)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace

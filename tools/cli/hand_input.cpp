@@ -1,0 +1,103 @@
+#include "hand_input.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+#include <system_error>
+#include <unordered_map>
+
+#include "hand_codec.h"
+#include "ingestion.h"
+#include "json_text.h"
+#include "parser.h"
+#include "series.h"
+#include "store.h"
+
+namespace fs = std::filesystem;
+
+bool take_source_arg(int argc, char** argv, int& i, HandSource& source, std::string& error) {
+  const std::string_view arg = argv[i];
+  if (arg == "--db" || arg.starts_with("--db=")) {
+    std::string value;
+    if (arg == "--db") {
+      if (i + 1 >= argc) {
+        error = "--db needs a path";
+        return true;
+      }
+      value = argv[++i];
+    } else {
+      value = std::string(arg.substr(5));
+    }
+    if (value.empty()) {
+      error = "--db needs a path";
+      return true;
+    }
+    source.db = feltwise::expand_home(fs::path(value));
+    return true;
+  }
+  if (arg.starts_with("-")) return false;
+  source.paths.push_back(feltwise::expand_home(fs::path(std::string(arg))));
+  return true;
+}
+
+std::optional<std::vector<feltwise::Hand>> load_source(const HandSource& source, std::string& error) {
+  if (source.db && !source.paths.empty()) {
+    error = "give either --db PATH or files, not both";
+    return std::nullopt;
+  }
+  if (source.db) {
+    std::error_code ec;
+    if (!fs::is_regular_file(*source.db, ec)) {
+      error = "no such database: " + source.db->string();
+      return std::nullopt;
+    }
+    try {
+      feltwise::Store store = feltwise::open_store(*source.db);
+      std::vector<feltwise::Hand> hands = store.load_hands();
+      store.close();
+      return hands;
+    } catch (const feltwise::StoreError& e) {
+      error = "cannot read database " + source.db->string() + ": " + e.what();
+      return std::nullopt;
+    }
+  }
+  if (source.paths.empty()) {
+    error = "no input given: --db PATH or hand-history files (try --help)";
+    return std::nullopt;
+  }
+  std::vector<fs::path> files;
+  for (const fs::path& p : source.paths) {
+    std::error_code ec;
+    if (fs::is_directory(p, ec)) {
+      for (fs::path& f : feltwise::hand_files_below(p)) files.push_back(std::move(f));
+    } else if (fs::is_regular_file(p, ec)) {
+      files.push_back(p);
+    } else {
+      error = "no such file or folder: " + p.string();
+      return std::nullopt;
+    }
+  }
+  std::vector<feltwise::Hand> parsed = feltwise::parse_files(files);
+  // Unique by id, the richer (longer encoded) copy winning as in the store.
+  std::unordered_map<std::string, size_t> index;
+  std::vector<feltwise::Hand> hands;
+  hands.reserve(parsed.size());
+  for (feltwise::Hand& h : parsed) {
+    auto [it, fresh] = index.try_emplace(std::string(h.hand_id()), hands.size());
+    if (fresh) {
+      hands.push_back(std::move(h));
+    } else if (feltwise::encode_hand(h).size() > feltwise::encode_hand(hands[it->second]).size()) {
+      hands[it->second] = std::move(h);
+    }
+  }
+  std::stable_sort(hands.begin(), hands.end(), [](const feltwise::Hand& a, const feltwise::Hand& b) {
+    return feltwise::hand_id_less(a.hand_id(), b.hand_id());
+  });
+  return hands;
+}
+
+void print_json(const nlohmann::ordered_json& value, int indent) {
+  std::string text = feltwise::dump_json(value, indent);
+  text += '\n';
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}

@@ -1,0 +1,80 @@
+// feltwise-cli sessions: the hero's play sessions (without their statistics) as JSON.
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands.h"
+#include "hand_input.h"
+#include "hand_list.h"
+#include "sessions.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: feltwise-cli sessions [--hero NAME] (--db PATH | FILE|FOLDER...)\n"
+    "\n"
+    "Prints a JSON array of the hero's sessions, oldest first: the hands split wherever more\n"
+    "than 45 minutes pass between two of his hands, each session with index, started, ended,\n"
+    "hands, net_cents and bb_per_100.\n"
+    "\n"
+    "  --hero NAME      the player whose sessions to list (default: the hands' own hero, the\n"
+    "                   first one the hands name)\n";
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "feltwise-cli sessions: %s\n", message.c_str());
+  return 2;
+}
+
+}  // namespace
+
+int sessions_command(int argc, char** argv) {
+  std::optional<std::string> hero;
+  HandSource source;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      std::fwrite(kSourceUsage.data(), 1, kSourceUsage.size(), stdout);
+      return 0;
+    }
+    if (arg == "--hero" || arg.starts_with("--hero=")) {
+      if (arg == "--hero") {
+        if (i + 1 >= argc) return fail("--hero needs a name");
+        hero = argv[++i];
+      } else {
+        hero = std::string(arg.substr(7));
+      }
+      if (hero->empty()) return fail("--hero needs a name");
+      continue;
+    }
+    std::string error;
+    if (take_source_arg(argc, argv, i, source, error)) {
+      if (!error.empty()) return fail(error);
+      continue;
+    }
+    return fail("unknown option '" + std::string(arg) + "'");
+  }
+
+  std::string error;
+  const std::optional<std::vector<feltwise::Hand>> hands = load_source(source, error);
+  if (!hands) return fail(error);
+  if (!hero) {
+    hero.emplace();
+    for (const feltwise::Hand& h : *hands) {
+      if (!h.hero().empty()) {
+        hero = std::string(h.hero().str());
+        break;
+      }
+    }
+  }
+
+  const std::vector<const feltwise::Hand*> refs = feltwise::hand_refs(*hands);
+  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  for (const feltwise::Session& s : feltwise::group_sessions(refs, *hero))
+    out.push_back(feltwise::to_json(s, false));
+  print_json(out);
+  return 0;
+}

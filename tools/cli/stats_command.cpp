@@ -1,0 +1,112 @@
+// feltwise-cli stats and opponents: a player's statistics, and every opponent's, as JSON.
+#include <charconv>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands.h"
+#include "hand_input.h"
+#include "stats.h"
+
+namespace {
+
+int fail(std::string_view command, const std::string& message) {
+  std::fprintf(stderr, "feltwise-cli %.*s: %s\n", static_cast<int>(command.size()), command.data(),
+               message.c_str());
+  return 2;
+}
+
+// "--name value" or "--name=value" at argv[i]: the value (stepping i past it), or nothing when
+// argv[i] is not this option. Sets `missing` when the value is absent.
+std::optional<std::string> option_value(int argc, char** argv, int& i, std::string_view name,
+                                        bool& missing) {
+  const std::string_view arg = argv[i];
+  if (arg == name) {
+    if (i + 1 >= argc) {
+      missing = true;
+      return std::string();
+    }
+    return std::string(argv[++i]);
+  }
+  if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=')
+    return std::string(arg.substr(name.size() + 1));
+  return std::nullopt;
+}
+
+}  // namespace
+
+int stats_command(int argc, char** argv) {
+  static const std::string usage = std::string(
+      "usage: feltwise-cli stats --player NAME (--db PATH | FILE|FOLDER...)\n"
+      "\n"
+      "Prints the player's statistics over the hands as one JSON object.\n"
+      "  --player NAME    the screen name\n") + std::string(kSourceUsage);
+  std::optional<std::string> player;
+  HandSource source;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(usage.c_str(), stdout);
+      return 0;
+    }
+    bool missing = false;
+    if (std::optional<std::string> v = option_value(argc, argv, i, "--player", missing)) {
+      if (missing || v->empty()) return fail("stats", "--player needs a name");
+      player = std::move(v);
+      continue;
+    }
+    std::string error;
+    if (!take_source_arg(argc, argv, i, source, error))
+      return fail("stats", "unknown option '" + std::string(arg) + "' (try --help)");
+    if (!error.empty()) return fail("stats", error);
+  }
+  if (!player) return fail("stats", "--player NAME is required (try --help)");
+  std::string error;
+  const std::optional<std::vector<feltwise::Hand>> hands = load_source(source, error);
+  if (!hands) return fail("stats", error);
+  const std::vector<const feltwise::Hand*> refs = feltwise::hand_refs(*hands);
+  print_json(feltwise::to_json(feltwise::compute_player_stats(refs, *player)));
+  return 0;
+}
+
+int opponents_command(int argc, char** argv) {
+  static const std::string usage = std::string(
+      "usage: feltwise-cli opponents [--min-hands N] (--db PATH | FILE|FOLDER...)\n"
+      "\n"
+      "Prints a JSON array with the statistics of every player other than the hands' owner,\n"
+      "most hands first.\n"
+      "  --min-hands N    leave out players with fewer hands (default 1)\n") +
+      std::string(kSourceUsage);
+  int64_t min_hands = 1;
+  HandSource source;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(usage.c_str(), stdout);
+      return 0;
+    }
+    bool missing = false;
+    if (std::optional<std::string> v = option_value(argc, argv, i, "--min-hands", missing)) {
+      const auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), min_hands);
+      if (missing || v->empty() || ec != std::errc() || end != v->data() + v->size() || min_hands < 0)
+        return fail("opponents", "--min-hands needs a whole number of at least 0, not '" + *v + "'");
+      continue;
+    }
+    std::string error;
+    if (!take_source_arg(argc, argv, i, source, error))
+      return fail("opponents", "unknown option '" + std::string(arg) + "' (try --help)");
+    if (!error.empty()) return fail("opponents", error);
+  }
+  std::string error;
+  const std::optional<std::vector<feltwise::Hand>> hands = load_source(source, error);
+  if (!hands) return fail("opponents", error);
+  const std::vector<const feltwise::Hand*> refs = feltwise::hand_refs(*hands);
+  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  for (const feltwise::PlayerStats& s : feltwise::opponent_stats(refs, min_hands))
+    out.push_back(feltwise::to_json(s));
+  print_json(out);
+  return 0;
+}

@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""feltwise-cli stats and opponents from the outside: the same figures from files and from the
+database they were imported into, the record's key order, --min-hands, and the one-line errors
+of bad input."""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CLI = sys.argv.pop(1)
+
+STATS_KEYS_HEAD = ["player", "hands", "net_cents", "vpip_pct", "pfr_pct", "three_bet_pct"]
+
+
+def run(*args):
+    env = dict(os.environ, FELTWISE_LOG_LEVEL="WARNING")
+    return subprocess.run([CLI, *args], capture_output=True, text=True, env=env, timeout=120)
+
+
+class StatsCommands(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        cls.hh = os.path.join(cls.tmp.name, "hh")
+        cls.db = os.path.join(cls.tmp.name, "f.db")
+        g = run("gen", "--seed", "4", "--hands", "1500", "--out", cls.hh)
+        assert g.returncode == 0, g.stderr
+        i = run("import", "--db", cls.db, cls.hh)
+        assert i.returncode == 0, i.stderr
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def test_stats_from_files_and_database_agree(self):
+        from_files = run("stats", "--player", "Hero", self.hh)
+        from_db = run("stats", "--player=Hero", "--db", self.db)
+        self.assertEqual(from_files.returncode, 0, from_files.stderr)
+        self.assertEqual(from_db.returncode, 0, from_db.stderr)
+        record = json.loads(from_files.stdout, object_pairs_hook=list)
+        self.assertEqual([k for k, _ in record][:6], STATS_KEYS_HEAD)
+        self.assertEqual(len(record), 42)
+        self.assertEqual(from_files.stdout, from_db.stdout)
+        stats = dict(record)
+        self.assertEqual(stats["hands"], 1500)
+        self.assertGreater(stats["vpip_n"], 0)
+        self.assertIsInstance(stats["vpip_pct"], float)
+
+    def test_unknown_player_gets_the_empty_record(self):
+        r = run("stats", "--player", "Nobody Here", "--db", self.db)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        stats = json.loads(r.stdout)
+        self.assertEqual(stats["player"], "Nobody Here")
+        self.assertEqual(stats["hands"], 0)
+        self.assertEqual(stats["bb_100"], 0.0)
+        self.assertIn('"bb_100": 0.0', r.stdout)
+
+    def test_opponents_busiest_first_and_min_hands(self):
+        everyone = json.loads(run("opponents", "--db", self.db).stdout)
+        busy = json.loads(run("opponents", "--min-hands", "100", "--db", self.db).stdout)
+        self.assertTrue(everyone)
+        self.assertNotIn("Hero", [o["player"] for o in everyone])
+        counts = [o["hands"] for o in everyone]
+        self.assertEqual(counts, sorted(counts, reverse=True))
+        self.assertEqual(busy, [o for o in everyone if o["hands"] >= 100])
+        self.assertLess(len(busy), len(everyone))
+        # Each opponent's record is the one `stats` gives for him.
+        top = everyone[0]
+        alone = json.loads(run("stats", "--player", top["player"], "--db", self.db).stdout)
+        self.assertEqual(alone, top)
+
+    def test_bad_input(self):
+        cases = [
+            (["stats", "--db", self.db], "--player NAME is required"),
+            (["stats", "--player"], "--player needs a name"),
+            (["stats", "--player", "Hero"], "no input given"),
+            (["stats", "--player", "Hero", "--db", self.db, self.hh], "not both"),
+            (["stats", "--player", "Hero", "/nonexistent/folder"], "no such file or folder"),
+            (["stats", "--player", "Hero", "--db", "/nonexistent/f.db"], "no such database"),
+            (["stats", "--player", "Hero", "--frobnicate"], "unknown option"),
+            (["opponents", "--min-hands", "x", "--db", self.db], "--min-hands needs a whole number"),
+            (["opponents", "--min-hands", "-2", "--db", self.db], "--min-hands needs a whole number"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                r = run(*args)
+                self.assertEqual(r.returncode, 2, r.stdout)
+                self.assertEqual(r.stdout, "")
+                self.assertIn(message, r.stderr)
+                self.assertTrue(r.stderr.startswith("feltwise-cli " + args[0] + ": "), r.stderr)
+        bad_db = os.path.join(self.tmp.name, "not-a-db")
+        with open(bad_db, "w") as f:
+            f.write("this is not a database, " * 100)
+        r = run("stats", "--player", "Hero", "--db", bad_db)
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("cannot read database", r.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
