@@ -12,11 +12,11 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <stdexcept>
 #include <string>
-#include <type_traits>
 #include <utility>
+
+#include "xoshiro.h"
 
 namespace feltwise {
 namespace {
@@ -169,38 +169,19 @@ void check_indices(std::span<const int> cards) {
 // arrangement of the deck draws a uniform set of distinct cards, so every board is uniform and
 // the sequence depends only on the input and the seed.
 
-class Xoshiro256 {
+// Uniform draws without bias from the shared generator.
+class BoardRng {
  public:
-  explicit Xoshiro256(uint64_t seed) {
-    for (uint64_t& word : s_) {
-      seed += 0x9e3779b97f4a7c15ull;
-      uint64_t z = seed;
-      z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-      z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-      word = z ^ (z >> 31);
-    }
-  }
-
-  uint64_t next() {
-    const uint64_t result = rotl(s_[1] * 5, 7) * 9;
-    const uint64_t t = s_[1] << 17;
-    s_[2] ^= s_[0];
-    s_[3] ^= s_[1];
-    s_[1] ^= s_[2];
-    s_[0] ^= s_[3];
-    s_[2] ^= t;
-    s_[3] = rotl(s_[3], 45);
-    return result;
-  }
+  explicit BoardRng(uint64_t seed) : rng_(seed) {}
 
   // A uniform integer in [0, range), range >= 1.
   uint32_t below(uint32_t range) {
-    uint64_t m = (next() >> 32) * range;
+    uint64_t m = (rng_.next() >> 32) * range;
     uint32_t low = static_cast<uint32_t>(m);
     if (low < range) {
       const uint32_t threshold = static_cast<uint32_t>(-range) % range;
       while (low < threshold) {
-        m = (next() >> 32) * range;
+        m = (rng_.next() >> 32) * range;
         low = static_cast<uint32_t>(m);
       }
     }
@@ -208,8 +189,7 @@ class Xoshiro256 {
   }
 
  private:
-  static uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
-  uint64_t s_[4];
+  Xoshiro256 rng_;
 };
 
 // ---- Equity ----
@@ -445,7 +425,7 @@ std::vector<PlayerEquity> equity(std::span<const PlayerCards> hole_cards, std::s
   if (choose_capped(n, need, kExactLimit) <= kExactLimit) {
     enumerate(tally, deck.data(), n, 0, need, board_key);
   } else {
-    Xoshiro256 rng(seed);
+    BoardRng rng(seed);
     for (int b = 0; b < kSampledBoards; ++b) {
       uint64_t key = board_key;
       for (int i = 0; i < need; ++i) {

@@ -260,4 +260,10 @@ bool contains(std::span<const Name> set, Name player) {
   return std::find(set.begin(), set.end(), player) != set.end();
 }
 
+bool is_seated(const Hand& hand, Name player) {
+  for (const Seat& s : hand.seats())
+    if (s.player == player) return true;
+  return false;
+}
+
 }  // namespace feltwise

@@ -240,5 +240,7 @@ int64_t amount_of(std::span<const PlayerAmount> map, Name player);
 
 // Whether `set` holds `player`.
 bool contains(std::span<const Name> set, Name player);
+// Whether `player` holds a seat of the hand.
+bool is_seated(const Hand& hand, Name player);
 
 }  // namespace feltwise

@@ -20,12 +20,6 @@ bool any_preflop(const Hand& hand, Name player, Test test) {
   return false;
 }
 
-bool seated(const Hand& hand, Name player) {
-  for (const Seat& s : hand.seats())
-    if (s.player == player) return true;
-  return false;
-}
-
 // One entry of the preflop raise sequence: a preflop RAISE, CALL or FOLD.
 struct Entry {
   Name player;
@@ -60,7 +54,7 @@ bool folded_pf(const Hand& hand, Name player) {
 }
 
 bool saw_flop(const Hand& hand, Name player) {
-  if (!hand.streets_dealt().contains(Street::FLOP) || !seated(hand, player)) return false;
+  if (!hand.streets_dealt().contains(Street::FLOP) || !is_seated(hand, player)) return false;
   return !folded_pf(hand, player);
 }
 
@@ -155,34 +149,34 @@ AggressionCounts aggression_counts(const Hand& hand, Name player) {
   return counts;
 }
 
-Spot cold_call_spot(const Hand& hand, Name player) {
+namespace {
+
+// The answer of `player` to a hand's single preflop raise: his first entry after it, taken when
+// it calls. Nothing when the sequence holds another number of raises, when he has no entry
+// after it, or, with `before_rules_out`, when he has an entry before it (a limp or a fold).
+Spot answer_to_single_raise(const Hand& hand, Name player, bool before_rules_out) {
   const std::vector<Entry> seq = _preflop_raise_sequence(hand);
   if (raises_in(seq) != 1) return kNoSpot;
   bool raise_seen = false;
   for (const Entry& e : seq) {
     if (e.type == ActionType::RAISE) {
       raise_seen = true;
-      continue;
+    } else if (e.player == player) {
+      if (raise_seen) return spot(e.type == ActionType::CALL);
+      if (before_rules_out) return kNoSpot;
     }
-    if (e.player != player) continue;
-    if (!raise_seen) return kNoSpot;  // he limped or folded before the raise
-    return spot(e.type == ActionType::CALL);
   }
   return kNoSpot;
 }
 
+}  // namespace
+
+Spot cold_call_spot(const Hand& hand, Name player) {
+  return answer_to_single_raise(hand, player, /*before_rules_out=*/true);
+}
+
 Spot call_2bet_spot(const Hand& hand, Name player) {
-  const std::vector<Entry> seq = _preflop_raise_sequence(hand);
-  if (raises_in(seq) != 1) return kNoSpot;
-  bool raise_seen = false;
-  for (const Entry& e : seq) {
-    if (e.type == ActionType::RAISE) {
-      raise_seen = true;
-      continue;
-    }
-    if (raise_seen && e.player == player) return spot(e.type == ActionType::CALL);
-  }
-  return kNoSpot;
+  return answer_to_single_raise(hand, player, /*before_rules_out=*/false);
 }
 
 Spot squeeze_spot(const Hand& hand, Name player) {

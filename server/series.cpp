@@ -73,12 +73,6 @@ std::vector<const Hand*> seated_by_id(HandList hands, std::string_view player) {
   return out;
 }
 
-// `cents` in the hand's big blinds; 0 when the big blind is 0.
-double in_big_blinds(int64_t cents, const Hand& hand) {
-  if (hand.bb_cents() == 0) return 0.0;
-  return static_cast<double>(cents) / static_cast<double>(hand.bb_cents());
-}
-
 // One Point {index, hand id, cents, running cents, running big blinds} per hand of `player`
 // in hand-id order, the cents of a hand being `per_hand(hand, player)`.
 template <typename Point, typename PerHand>

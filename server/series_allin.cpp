@@ -33,16 +33,6 @@ size_t board_cards_on(Street street) {
   }
 }
 
-bool is_seated(const Hand& hand, Name player) {
-  const auto seats = hand.seats();
-  return std::any_of(seats.begin(), seats.end(), [&](const Seat& s) { return s.player == player; });
-}
-
-// `cents` in the hand's big blinds, unrounded; 0 when the big blind is 0.
-double in_big_blinds(int64_t cents, const Hand& hand) {
-  return hand.bb_cents() == 0 ? 0.0 : static_cast<double>(cents) / static_cast<double>(hand.bb_cents());
-}
-
 }  // namespace
 
 std::optional<int64_t> hero_allin_adjusted(const Hand& hand, Name player) {

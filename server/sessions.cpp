@@ -120,11 +120,6 @@ std::optional<WallSeconds> read_bracketed(std::string_view stamp) {
 
 // ---- Bucketing ----
 
-bool seated(const Hand& hand, Name player) {
-  const auto seats = hand.seats();
-  return std::any_of(seats.begin(), seats.end(), [&](const Seat& s) { return s.player == player; });
-}
-
 // The hero's hands in numeric hand-id order, cut into sessions: `starts` holds the position in
 // `hands` of each session's first hand.
 struct Buckets {
@@ -146,7 +141,7 @@ Buckets bucket_hands(HandList hands, std::string_view hero, int gap_minutes) {
   const std::optional<Name> name = Name::find(hero);
   if (!name) return b;
   for (const Hand* h : hands)
-    if (seated(*h, *name)) b.hands.push_back(h);
+    if (is_seated(*h, *name)) b.hands.push_back(h);
   sort_by_hand_id(b.hands);
   const int64_t gap_seconds = int64_t{gap_minutes} * 60;
   std::optional<WallSeconds> last;
@@ -170,7 +165,7 @@ Session summarize(std::span<const Hand* const> bucket, std::string_view hero, Na
   for (const Hand* h : bucket) {
     const int64_t net = net_cents(*h, name);
     s.net_cents += net;
-    if (h->bb_cents() != 0) bb += static_cast<double>(net) / static_cast<double>(h->bb_cents());
+    bb += in_big_blinds(net, *h);
   }
   s.bb_per_100 = round_half_even(bb / static_cast<double>(bucket.size()) * 100.0, 1);
   s.stats = compute_player_stats(bucket, hero);

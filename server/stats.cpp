@@ -206,12 +206,6 @@ void tally_in_one_pass(const Hand& hand, Name player, Counts& c) {
   add(cold_4bet.result, c.cold_4bet_n, c.cold_4bet_opp);
 }
 
-bool is_seated(const Hand& hand, Name player) {
-  for (const Seat& s : hand.seats())
-    if (s.player == player) return true;
-  return false;
-}
-
 // Adds one hand `player` is seated in.
 void tally(const Hand& hand, Name player, Counts& c) {
   ++c.hands;
@@ -222,7 +216,7 @@ void tally(const Hand& hand, Name player, Counts& c) {
   }
   const int64_t net = net_cents(hand, player);
   c.net_cents += net;
-  if (hand.bb_cents() > 0) c.bb_total += static_cast<double>(net) / static_cast<double>(hand.bb_cents());
+  c.bb_total += in_big_blinds(net, hand);
   c.rake_cents += rake_contribution_cents(hand, player);
 }
 

@@ -1,6 +1,7 @@
 // feltwise-cli stats and opponents: a player's statistics, and every opponent's, as JSON.
 #include <charconv>
 #include <cstdio>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -36,6 +37,33 @@ std::optional<std::string> option_value(int argc, char** argv, int& i, std::stri
   return std::nullopt;
 }
 
+// Reads the command line of `command`: "--help", the option `option` (its value handed to
+// `take`, which returns an error text or "") and the hand source. Returns the exit code to end
+// with (0 after the usage, 2 after a printed error), or nothing to go on.
+std::optional<int> read_args(std::string_view command, const std::string& usage, int argc,
+                             char** argv, std::string_view option,
+                             const std::function<std::string(const std::string&)>& take,
+                             HandSource& source) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(usage.c_str(), stdout);
+      return 0;
+    }
+    bool missing = false;
+    if (std::optional<std::string> v = option_value(argc, argv, i, option, missing)) {
+      const std::string error = missing ? std::string(option) + " needs a value" : take(*v);
+      if (!error.empty()) return fail(command, error);
+      continue;
+    }
+    std::string error;
+    if (!take_source_arg(argc, argv, i, source, error))
+      return fail(command, "unknown option '" + std::string(arg) + "' (try --help)");
+    if (!error.empty()) return fail(command, error);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int stats_command(int argc, char** argv) {
@@ -46,23 +74,13 @@ int stats_command(int argc, char** argv) {
       "  --player NAME    the screen name\n") + std::string(kSourceUsage);
   std::optional<std::string> player;
   HandSource source;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(usage.c_str(), stdout);
-      return 0;
-    }
-    bool missing = false;
-    if (std::optional<std::string> v = option_value(argc, argv, i, "--player", missing)) {
-      if (missing || v->empty()) return fail("stats", "--player needs a name");
-      player = std::move(v);
-      continue;
-    }
-    std::string error;
-    if (!take_source_arg(argc, argv, i, source, error))
-      return fail("stats", "unknown option '" + std::string(arg) + "' (try --help)");
-    if (!error.empty()) return fail("stats", error);
-  }
+  const auto take_player = [&](const std::string& v) -> std::string {
+    if (v.empty()) return "--player needs a name";
+    player = v;
+    return "";
+  };
+  if (std::optional<int> done = read_args("stats", usage, argc, argv, "--player", take_player, source))
+    return *done;
   if (!player) return fail("stats", "--player NAME is required (try --help)");
   std::string error;
   const std::optional<std::vector<feltwise::Hand>> hands = load_source(source, error);
@@ -82,24 +100,15 @@ int opponents_command(int argc, char** argv) {
       std::string(kSourceUsage);
   int64_t min_hands = 1;
   HandSource source;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(usage.c_str(), stdout);
-      return 0;
-    }
-    bool missing = false;
-    if (std::optional<std::string> v = option_value(argc, argv, i, "--min-hands", missing)) {
-      const auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), min_hands);
-      if (missing || v->empty() || ec != std::errc() || end != v->data() + v->size() || min_hands < 0)
-        return fail("opponents", "--min-hands needs a whole number of at least 0, not '" + *v + "'");
-      continue;
-    }
-    std::string error;
-    if (!take_source_arg(argc, argv, i, source, error))
-      return fail("opponents", "unknown option '" + std::string(arg) + "' (try --help)");
-    if (!error.empty()) return fail("opponents", error);
-  }
+  const auto take_min = [&](const std::string& v) -> std::string {
+    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), min_hands);
+    if (v.empty() || ec != std::errc() || end != v.data() + v.size() || min_hands < 0)
+      return "--min-hands needs a whole number of at least 0, not '" + v + "'";
+    return "";
+  };
+  if (std::optional<int> done =
+          read_args("opponents", usage, argc, argv, "--min-hands", take_min, source))
+    return *done;
   std::string error;
   const std::optional<std::vector<feltwise::Hand>> hands = load_source(source, error);
   if (!hands) return fail("opponents", error);

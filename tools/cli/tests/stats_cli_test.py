@@ -74,7 +74,8 @@ class StatsCommands(unittest.TestCase):
     def test_bad_input(self):
         cases = [
             (["stats", "--db", self.db], "--player NAME is required"),
-            (["stats", "--player"], "--player needs a name"),
+            (["stats", "--player"], "--player needs a value"),
+            (["stats", "--player=", "--db", self.db], "--player needs a name"),
             (["stats", "--player", "Hero"], "no input given"),
             (["stats", "--player", "Hero", "--db", self.db, self.hh], "not both"),
             (["stats", "--player", "Hero", "/nonexistent/folder"], "no such file or folder"),
