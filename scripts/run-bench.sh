@@ -13,7 +13,8 @@
 # the database's bytes per hand after a checkpoint. The statistics engine over one million
 # generated hands: compute_player_stats of the hero (hands/s), opponent_stats (ms, over hands
 # with tens of thousands of opponents), best_of_7 evaluations per second, one heads-up equity
-# on the flop (990 boards) and one sampled preflop (8000 boards) in ms, and allin_ev_curve (ms).
+# on the flop (990 boards) and one sampled preflop (8000 boards) in ms, allin_ev_curve (ms),
+# player_detail of the hero and each graph function (ms).
 # The database figures with a target are wall-clock rates; the *_cpu_* figures divide by the
 # process's CPU time instead (steadier on a shared machine; the import's counts both of its
 # threads). MB is 10^6 bytes.
@@ -73,6 +74,10 @@ gen = bench("parser.json", "BM_GenerateText")
 mem = bench("memory.json", "BM_HandMemory")
 hero_stats = bench("stats.json", "BM_HeroStats")
 opponents = bench("stats.json", "BM_OpponentStats")
+detail = bench("stats.json", "BM_PlayerDetail")
+GRAPHS = ["winnings_by_position", "max_street_distribution", "winnings_by_hour",
+          "showdown_by_strength", "pot_size_distribution"]
+graphs = {name: bench("stats.json", f"BM_Graph/{i}") for i, name in enumerate(GRAPHS)}
 best7 = bench("equity.json", "BM_BestOf7")
 eq_flop = bench("equity.json", "BM_EquityFlopHeadsUp")
 eq_preflop = bench("equity.json", "BM_EquityPreflopSampled")
@@ -185,6 +190,8 @@ figures = {
     "equity_flop_heads_up_ms": real_ms(eq_flop),
     "equity_preflop_sampled_ms": real_ms(eq_preflop),
     "allin_ev_curve_ms": real_ms(allin_curve),
+    "player_detail_ms": real_ms(detail),
+    **{f"graph_{name}_ms": real_ms(b) for name, b in graphs.items()},
 }
 # figure: (comparison, target)
 targets = {
@@ -199,6 +206,8 @@ targets = {
     "best_of_7_evals_per_s": (">=", 50e6),
     "equity_flop_heads_up_ms": ("<=", 0.2),
     "equity_preflop_sampled_ms": ("<=", 1.0),
+    "player_detail_ms": ("<=", 1000.0),
+    **{f"graph_{name}_ms": ("<=", 300.0) for name in GRAPHS},
 }
 checks = {}
 for key, (op, target) in targets.items():

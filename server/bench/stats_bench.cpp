@@ -1,18 +1,22 @@
 // stats_bench: the player statistics over one million generated hands (seed 5, four tables,
 // hero "Hero"; FELTWISE_BENCH_HANDS changes the count): compute_player_stats of the hero
 // (hands per second), and opponent_stats over every opponent of hands drawn from a pool of
-// 100,000 players (wall time, with the opponents' count).
+// 100,000 players (wall time, with the opponents' count); player_detail of the hero and each
+// of the five graph functions (wall time).
 //
 // Threading: the benchmarks run one at a time; opponent_stats uses the machine's cores.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "generator.h"
+#include "graphs.h"
 #include "parser.h"
+#include "playerdetail.h"
 #include "stats.h"
 
 namespace {
@@ -59,5 +63,27 @@ void BM_OpponentStats(benchmark::State& state) {
   state.counters["opponents"] = static_cast<double>(opponents);
 }
 BENCHMARK(BM_OpponentStats)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_PlayerDetail(benchmark::State& state) {
+  const std::vector<const feltwise::Hand*> refs = feltwise::hand_refs(hands());
+  for (auto _ : state) benchmark::DoNotOptimize(feltwise::player_detail(refs, "Hero"));
+  state.counters["hands"] = static_cast<double>(refs.size());
+}
+BENCHMARK(BM_PlayerDetail)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Each graph function of the hero over the generated hands, as /0 … /4.
+void BM_Graph(benchmark::State& state) {
+  const std::vector<const feltwise::Hand*> refs = feltwise::hand_refs(hands());
+  for (auto _ : state) {
+    switch (state.range(0)) {
+      case 0: benchmark::DoNotOptimize(feltwise::winnings_by_position(refs, "Hero")); break;
+      case 1: benchmark::DoNotOptimize(feltwise::max_street_distribution(refs, "Hero")); break;
+      case 2: benchmark::DoNotOptimize(feltwise::winnings_by_hour(refs, "Hero")); break;
+      case 3: benchmark::DoNotOptimize(feltwise::showdown_by_strength(refs, "Hero")); break;
+      default: benchmark::DoNotOptimize(feltwise::pot_size_distribution(refs, "Hero")); break;
+    }
+  }
+}
+BENCHMARK(BM_Graph)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace

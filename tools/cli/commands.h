@@ -10,3 +10,4 @@ int stats_command(int argc, char** argv);
 int opponents_command(int argc, char** argv);
 int sessions_command(int argc, char** argv);
 int equity_command(int argc, char** argv);
+int detail_command(int argc, char** argv);

@@ -19,6 +19,7 @@ constexpr const char* kUsage =
     "  import [--db PATH] PATH...              store hand-history files and folders in the\n"
     "                                          database (default ~/.feltwise/feltwise.db)\n"
     "  stats --player NAME (--db PATH | FILE...)   a player's statistics\n"
+    "  detail --player NAME (--db PATH | FILE...)  a player's full profile\n"
     "  opponents [--min-hands N] (--db PATH | FILE...)\n"
     "                                          every opponent's statistics, busiest first\n"
     "  sessions [--hero NAME] (--db PATH | FILE...)\n"
@@ -36,7 +37,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"parse", parse_command},         {"gen", gen_command},           {"import", import_command},
     {"stats", stats_command},         {"opponents", opponents_command}, {"sessions", sessions_command},
-    {"equity", equity_command}};
+    {"equity", equity_command},       {"detail", detail_command}};
 
 }  // namespace
 

@@ -1,4 +1,5 @@
-// feltwise-cli stats and opponents: a player's statistics, and every opponent's, as JSON.
+// feltwise-cli stats, opponents and detail: a player's statistics, every opponent's, and a
+// player's full profile, as JSON.
 #include <charconv>
 #include <cstdio>
 #include <functional>
@@ -10,6 +11,7 @@
 
 #include "commands.h"
 #include "hand_input.h"
+#include "playerdetail.h"
 #include "stats.h"
 
 namespace {
@@ -117,5 +119,30 @@ int opponents_command(int argc, char** argv) {
   for (const feltwise::PlayerStats& s : feltwise::opponent_stats(refs, min_hands))
     out.push_back(feltwise::to_json(s));
   print_json(out);
+  return 0;
+}
+
+int detail_command(int argc, char** argv) {
+  static const std::string usage = std::string(
+      "usage: feltwise-cli detail --player NAME (--db PATH | FILE|FOLDER...)\n"
+      "\n"
+      "Prints the player's full profile as one JSON object: overall statistics, preflop\n"
+      "numbers per position, per-street actions and postflop lines, and steals.\n"
+      "  --player NAME    the screen name\n") + std::string(kSourceUsage);
+  std::optional<std::string> player;
+  HandSource source;
+  const auto take_player = [&](const std::string& v) -> std::string {
+    if (v.empty()) return "--player needs a name";
+    player = v;
+    return "";
+  };
+  if (std::optional<int> done = read_args("detail", usage, argc, argv, "--player", take_player, source))
+    return *done;
+  if (!player) return fail("detail", "--player NAME is required (try --help)");
+  std::string error;
+  const std::optional<std::vector<feltwise::Hand>> hands = load_source(source, error);
+  if (!hands) return fail("detail", error);
+  const std::vector<const feltwise::Hand*> refs = feltwise::hand_refs(*hands);
+  print_json(feltwise::player_detail(refs, *player));
   return 0;
 }

@@ -71,6 +71,22 @@ class StatsCommands(unittest.TestCase):
         alone = json.loads(run("stats", "--player", top["player"], "--db", self.db).stdout)
         self.assertEqual(alone, top)
 
+    def test_detail_matches_stats(self):
+        r = run("detail", "--player", "Hero", "--db", self.db)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        detail = json.loads(r.stdout, object_pairs_hook=list)
+        self.assertEqual([k for k, _ in detail],
+                         ["player", "overall", "by_position", "by_street", "steals"])
+        detail = json.loads(r.stdout)
+        stats = json.loads(run("stats", "--player", "Hero", "--db", self.db).stdout)
+        self.assertEqual(detail["overall"]["hands"], stats["hands"])
+        self.assertEqual(detail["overall"]["bb_100"], stats["bb_100"])
+        self.assertLessEqual(sum(row["hands"] for row in detail["by_position"]), stats["hands"])
+        self.assertEqual(list(detail["by_street"]), ["preflop", "flop", "turn", "river"])
+        r = run("detail", "--db", self.db)
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("--player NAME is required", r.stderr)
+
     def test_bad_input(self):
         cases = [
             (["stats", "--db", self.db], "--player NAME is required"),
