@@ -14,7 +14,8 @@
 # generated hands: compute_player_stats of the hero (hands/s), opponent_stats (ms, over hands
 # with tens of thousands of opponents), best_of_7 evaluations per second, one heads-up equity
 # on the flop (990 boards) and one sampled preflop (8000 boards) in ms, allin_ev_curve (ms),
-# player_detail of the hero and each graph function (ms).
+# player_detail of the hero and each graph function (ms), filter_hands with a date range (ms)
+# and the hands CSV export (rows/s).
 # The database figures with a target are wall-clock rates; the *_cpu_* figures divide by the
 # process's CPU time instead (steadier on a shared machine; the import's counts both of its
 # threads). MB is 10^6 bytes.
@@ -78,6 +79,8 @@ detail = bench("stats.json", "BM_PlayerDetail")
 GRAPHS = ["winnings_by_position", "max_street_distribution", "winnings_by_hour",
           "showdown_by_strength", "pot_size_distribution"]
 graphs = {name: bench("stats.json", f"BM_Graph/{i}") for i, name in enumerate(GRAPHS)}
+filter_dates = bench("stats.json", "BM_FilterDateRange")
+hands_csv = bench("stats.json", "BM_HandsCsv")
 best7 = bench("equity.json", "BM_BestOf7")
 eq_flop = bench("equity.json", "BM_EquityFlopHeadsUp")
 eq_preflop = bench("equity.json", "BM_EquityPreflopSampled")
@@ -192,6 +195,8 @@ figures = {
     "allin_ev_curve_ms": real_ms(allin_curve),
     "player_detail_ms": real_ms(detail),
     **{f"graph_{name}_ms": real_ms(b) for name, b in graphs.items()},
+    "filter_date_range_ms": real_ms(filter_dates),
+    "hands_csv_rows_per_s": hands_csv["items_per_second"],
 }
 # figure: (comparison, target)
 targets = {
@@ -208,6 +213,8 @@ targets = {
     "equity_preflop_sampled_ms": ("<=", 1.0),
     "player_detail_ms": ("<=", 1000.0),
     **{f"graph_{name}_ms": ("<=", 300.0) for name in GRAPHS},
+    "filter_date_range_ms": ("<=", 300.0),
+    "hands_csv_rows_per_s": (">=", 300000.0),
 }
 checks = {}
 for key, (op, target) in targets.items():

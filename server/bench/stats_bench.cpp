@@ -2,7 +2,8 @@
 // hero "Hero"; FELTWISE_BENCH_HANDS changes the count): compute_player_stats of the hero
 // (hands per second), and opponent_stats over every opponent of hands drawn from a pool of
 // 100,000 players (wall time, with the opponents' count); player_detail of the hero and each
-// of the five graph functions (wall time).
+// of the five graph functions, filter_hands with a date range (wall time), and the hands CSV
+// export (rows per second).
 //
 // Threading: the benchmarks run one at a time; opponent_stats uses the machine's cores.
 #include <benchmark/benchmark.h>
@@ -13,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "export.h"
+#include "filters.h"
 #include "generator.h"
 #include "graphs.h"
 #include "parser.h"
@@ -85,5 +88,31 @@ void BM_Graph(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Graph)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// filter_hands with a date range covering about half of the generated hands' days.
+void BM_FilterDateRange(benchmark::State& state) {
+  const std::vector<const feltwise::Hand*> refs = feltwise::hand_refs(hands());
+  feltwise::HandFilter filter;
+  filter.date_from = std::string(refs[refs.size() / 4]->datetime_et().substr(0, 10));
+  filter.date_to = std::string(refs[refs.size() * 3 / 4]->datetime_et().substr(0, 10));
+  size_t kept = 0;
+  for (auto _ : state) kept = feltwise::filter_hands(refs, "Hero", filter).size();
+  state.counters["hands"] = static_cast<double>(refs.size());
+  state.counters["kept"] = static_cast<double>(kept);
+}
+BENCHMARK(BM_FilterDateRange)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The hands CSV export of every generated hand, written to a sink that only counts bytes.
+void BM_HandsCsv(benchmark::State& state) {
+  const std::vector<const feltwise::Hand*> refs = feltwise::hand_refs(hands());
+  size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    feltwise::export_hands_csv(refs, "Hero", [&](std::string_view piece) { bytes += piece.size(); });
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * refs.size()));
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_HandsCsv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
