@@ -11,3 +11,4 @@ int opponents_command(int argc, char** argv);
 int sessions_command(int argc, char** argv);
 int equity_command(int argc, char** argv);
 int detail_command(int argc, char** argv);
+int export_command(int argc, char** argv);

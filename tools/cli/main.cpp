@@ -20,6 +20,9 @@ constexpr const char* kUsage =
     "                                          database (default ~/.feltwise/feltwise.db)\n"
     "  stats --player NAME (--db PATH | FILE...)   a player's statistics\n"
     "  detail --player NAME (--db PATH | FILE...)  a player's full profile\n"
+    "  export (hands-csv|stats-csv|json) [--hero NAME] (--db PATH | FILE...)\n"
+    "                                          the hands or statistics as CSV, or the hands\n"
+    "                                          as JSON records\n"
     "  opponents [--min-hands N] (--db PATH | FILE...)\n"
     "                                          every opponent's statistics, busiest first\n"
     "  sessions [--hero NAME] (--db PATH | FILE...)\n"
@@ -37,7 +40,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"parse", parse_command},         {"gen", gen_command},           {"import", import_command},
     {"stats", stats_command},         {"opponents", opponents_command}, {"sessions", sessions_command},
-    {"equity", equity_command},       {"detail", detail_command}};
+    {"equity", equity_command},       {"detail", detail_command},     {"export", export_command}};
 
 }  // namespace
 

@@ -19,6 +19,13 @@ def run(*args):
     return subprocess.run([CLI, *args], capture_output=True, text=True, env=env, timeout=120)
 
 
+def run_raw(*args):
+    """Like run, with standard output as sent (CR LF kept)."""
+    env = dict(os.environ, FELTWISE_LOG_LEVEL="WARNING")
+    r = subprocess.run([CLI, *args], capture_output=True, env=env, timeout=120)
+    return r.returncode, r.stdout.decode("utf-8")
+
+
 class StatsCommands(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -86,6 +93,34 @@ class StatsCommands(unittest.TestCase):
         r = run("detail", "--db", self.db)
         self.assertEqual(r.returncode, 2)
         self.assertIn("--player NAME is required", r.stderr)
+
+    def test_exports(self):
+        code, csv = run_raw("export", "hands-csv", "--db", self.db)
+        self.assertEqual(code, 0)
+        rows = csv.split("\r\n")
+        self.assertEqual(rows[-1], "")  # every row ends with CR LF
+        self.assertEqual(len(rows) - 2, 1500)
+        self.assertTrue(rows[0].startswith("hand_id,datetime_et,table,variant,"))
+        self.assertNotIn("\n", "".join(rows))
+        self.assertEqual(run_raw("export", "hands-csv", "--hero", "Hero", self.hh)[1], csv)
+
+        stats = run_raw("export", "stats-csv", "--db", self.db)[1].split("\r\n")
+        self.assertTrue(stats[1].startswith("Hero (hero),1500,"))
+        opponents = json.loads(run("opponents", "--db", self.db).stdout)
+        self.assertEqual(len(stats) - 3, len(opponents))
+
+        records = json.loads(run("export", "json", "--db", self.db).stdout)
+        self.assertEqual(len(records), 1500)
+        files = sorted(os.path.join(d, f) for d, _, fs in os.walk(self.hh) for f in fs)
+        parsed = json.loads(run("parse", *files).stdout)
+        self.assertEqual(sorted(records, key=lambda r: int(r["hand_id"])),
+                         sorted(parsed, key=lambda r: int(r["hand_id"])))
+        for args, message in [(["export", "--db", self.db], "which export?"),
+                              (["export", "pdf", "--db", self.db], "unknown export 'pdf'"),
+                              (["export", "json"], "no input given")]:
+            r = run(*args)
+            self.assertEqual(r.returncode, 2, args)
+            self.assertIn(message, r.stderr)
 
     def test_bad_input(self):
         cases = [
