@@ -4,16 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "corpus_hands.h"
 #include "graphs.h"
 #include "json_text.h"
 #include "ledger.h"
@@ -403,22 +401,6 @@ TEST(Graphs, ShowdownByStrengthSkipsUnusableCards) {
 
 // ---- consistency over real histories ----
 
-namespace fs = std::filesystem;
-
-std::vector<Hand> corpus_hands() {
-  std::vector<fs::path> files;
-  for (const auto& e : fs::recursive_directory_iterator(fs::path(FELTWISE_CORPUS_DIR) / "pokerstars"))
-    if (e.is_regular_file() && e.path().extension() == ".txt") files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  std::vector<Hand> hands;
-  for (const fs::path& p : files) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    for (Hand& h : parse_text(text.str())) hands.push_back(std::move(h));
-  }
-  return hands;
-}
 
 // Every distribution accounts for each seated hand once, and the money charts add up to the
 // hero's total net in big blinds, for every history owner of the corpus (Hold'em, Omaha, draw and

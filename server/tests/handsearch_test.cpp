@@ -1,17 +1,15 @@
 // Tests of the hand search: each criterion over small hands written as hand-history text (one
 // table per group of criteria), the hero rule of `search`, and the query's JSON forms.
+#include "corpus_hands.h"
 #include "handsearch.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -342,18 +340,7 @@ TEST(HandSearch, ReadFromJson) {
 // Over the real histories (every game and format): each yes/no criterion splits the hero's
 // hands into the two answers without loss or overlap, and the empty query keeps all his hands.
 TEST(HandSearch, CorpusCriteriaPartitionTheHerosHands) {
-  namespace fs = std::filesystem;
-  std::vector<fs::path> files;
-  for (const auto& e : fs::recursive_directory_iterator(fs::path(FELTWISE_CORPUS_DIR) / "pokerstars"))
-    if (e.is_regular_file() && e.path().extension() == ".txt") files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  std::vector<Hand> hands;
-  for (const fs::path& p : files) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    for (Hand& h : parse_text(text.str())) hands.push_back(std::move(h));
-  }
+  const std::vector<Hand> hands = corpus_hands();
   ASSERT_FALSE(hands.empty());
   const std::vector<const Hand*> refs = hand_refs(hands);
   const std::vector<const Hand*> all = search(refs, HandQuery());

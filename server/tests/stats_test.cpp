@@ -3,12 +3,12 @@
 // player), opponent_stats against per-player computation, and the JSON key order.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "corpus_hands.h"
 #include "generator.h"
 #include "json_text.h"
 #include "ledger.h"
@@ -19,14 +19,6 @@
 namespace feltwise {
 namespace {
 
-namespace fs = std::filesystem;
-
-std::vector<Hand> corpus_hands() {
-  std::vector<fs::path> files;
-  for (const auto& e : fs::recursive_directory_iterator(FELTWISE_CORPUS_DIR))
-    if (e.is_regular_file() && e.path().extension() == ".txt") files.push_back(e.path());
-  return parse_files(files);
-}
 
 // The record of `player` over `hands`, counted straight from the predicates and the ledger.
 PlayerStats by_definition(HandList hands, Name player) {
