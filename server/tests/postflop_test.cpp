@@ -2,13 +2,13 @@
 // should get per street, then the aggregation, pot-type split and JSON shape over a hand list.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "corpus_hands.h"
 #include "parser.h"
 #include "postflop.h"
 
@@ -242,13 +242,8 @@ TEST(Postflop, ShapeAndUnknownPlayer) {
 // Over the real histories, for every player: each street's lines are the sum of its two pot
 // types, the three answers to a c-bet share one denominator, and at most one answer is made.
 TEST(Postflop, RealHandsAddUp) {
-  namespace fs = std::filesystem;
-  std::vector<fs::path> files;
-  const fs::path root = fs::path(FELTWISE_CORPUS_DIR) / "pokerstars";
-  for (const auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file() && e.path().extension() == ".txt") files.push_back(e.path());
-  ASSERT_GE(files.size(), 100u) << "corpus not found under " << FELTWISE_CORPUS_DIR;
-  const std::vector<Hand> hands = parse_files(files);
+  const std::vector<Hand> hands = corpus_hands();
+  ASSERT_FALSE(hands.empty());
   std::vector<const Hand*> refs;
   std::set<std::string> names;
   for (const Hand& h : hands) {

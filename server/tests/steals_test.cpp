@@ -2,7 +2,6 @@
 // nine seats with the tallies each player should get, then sums, rounding and the JSON shape.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <span>
@@ -10,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "corpus_hands.h"
 #include "parser.h"
 #include "steals.h"
 
@@ -161,13 +161,8 @@ TEST(Steals, SumsRoundsAndShape) {
 // Over the real histories, for every player: the three answers to a steal share one
 // denominator and at most one is made.
 TEST(Steals, RealHandsAddUp) {
-  namespace fs = std::filesystem;
-  std::vector<fs::path> files;
-  const fs::path root = fs::path(FELTWISE_CORPUS_DIR) / "pokerstars";
-  for (const auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file() && e.path().extension() == ".txt") files.push_back(e.path());
-  ASSERT_GE(files.size(), 100u) << "corpus not found under " << FELTWISE_CORPUS_DIR;
-  const std::vector<Hand> hands = parse_files(files);
+  const std::vector<Hand> hands = corpus_hands();
+  ASSERT_FALSE(hands.empty());
   std::vector<const Hand*> refs;
   std::set<std::string> names;
   for (const Hand& h : hands) {

@@ -66,6 +66,32 @@ std::optional<int> read_args(std::string_view command, const std::string& usage,
   return std::nullopt;
 }
 
+// Runs a command of the form "COMMAND --player NAME (--db PATH | FILE...)": reads the command
+// line, loads the hands and prints `report` of them for the player.
+int player_command(std::string_view command, const std::string& usage, int argc, char** argv,
+                   nlohmann::ordered_json (*report)(feltwise::HandList, std::string_view)) {
+  std::optional<std::string> player;
+  HandSource source;
+  const auto take_player = [&](const std::string& v) -> std::string {
+    if (v.empty()) return "--player needs a name";
+    player = v;
+    return "";
+  };
+  if (std::optional<int> done = read_args(command, usage, argc, argv, "--player", take_player, source))
+    return *done;
+  if (!player) return fail(command, "--player NAME is required (try --help)");
+  std::string error;
+  const std::optional<std::vector<feltwise::Hand>> hands = load_source(source, error);
+  if (!hands) return fail(command, error);
+  const std::vector<const feltwise::Hand*> refs = feltwise::hand_refs(*hands);
+  print_json(report(refs, *player));
+  return 0;
+}
+
+nlohmann::ordered_json stats_report(feltwise::HandList hands, std::string_view player) {
+  return feltwise::to_json(feltwise::compute_player_stats(hands, player));
+}
+
 }  // namespace
 
 int stats_command(int argc, char** argv) {
@@ -74,22 +100,7 @@ int stats_command(int argc, char** argv) {
       "\n"
       "Prints the player's statistics over the hands as one JSON object.\n"
       "  --player NAME    the screen name\n") + std::string(kSourceUsage);
-  std::optional<std::string> player;
-  HandSource source;
-  const auto take_player = [&](const std::string& v) -> std::string {
-    if (v.empty()) return "--player needs a name";
-    player = v;
-    return "";
-  };
-  if (std::optional<int> done = read_args("stats", usage, argc, argv, "--player", take_player, source))
-    return *done;
-  if (!player) return fail("stats", "--player NAME is required (try --help)");
-  std::string error;
-  const std::optional<std::vector<feltwise::Hand>> hands = load_source(source, error);
-  if (!hands) return fail("stats", error);
-  const std::vector<const feltwise::Hand*> refs = feltwise::hand_refs(*hands);
-  print_json(feltwise::to_json(feltwise::compute_player_stats(refs, *player)));
-  return 0;
+  return player_command("stats", usage, argc, argv, stats_report);
 }
 
 int opponents_command(int argc, char** argv) {
@@ -129,20 +140,5 @@ int detail_command(int argc, char** argv) {
       "Prints the player's full profile as one JSON object: overall statistics, preflop\n"
       "numbers per position, per-street actions and postflop lines, and steals.\n"
       "  --player NAME    the screen name\n") + std::string(kSourceUsage);
-  std::optional<std::string> player;
-  HandSource source;
-  const auto take_player = [&](const std::string& v) -> std::string {
-    if (v.empty()) return "--player needs a name";
-    player = v;
-    return "";
-  };
-  if (std::optional<int> done = read_args("detail", usage, argc, argv, "--player", take_player, source))
-    return *done;
-  if (!player) return fail("detail", "--player NAME is required (try --help)");
-  std::string error;
-  const std::optional<std::vector<feltwise::Hand>> hands = load_source(source, error);
-  if (!hands) return fail("detail", error);
-  const std::vector<const feltwise::Hand*> refs = feltwise::hand_refs(*hands);
-  print_json(feltwise::player_detail(refs, *player));
-  return 0;
+  return player_command("detail", usage, argc, argv, feltwise::player_detail);
 }
