@@ -244,3 +244,9 @@ if failed:
     if strict:
         sys.exit(1)
 PY
+
+# The whole server over BENCH_IMPORT_HANDS generated hands (start-up, endpoint latencies,
+# memory, wrk); its figures and targets are merged into the same summary file.
+echo "== server-bench"
+python3 "$(dirname "${BASH_SOURCE[0]}")/server-bench.py" "$build" \
+  --hands "${BENCH_IMPORT_HANDS:-1000000}" --summary "$build/bench-summary.json"

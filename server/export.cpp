@@ -13,6 +13,7 @@
 #include "money.h"
 #include "position.h"
 #include "stats.h"
+#include "timestamps.h"
 
 namespace feltwise {
 namespace {
@@ -133,16 +134,6 @@ std::optional<Name> hero_name(std::string_view hero) {
   return Name::find(hero);
 }
 
-// `t` as ISO-8601 UTC text with whole seconds: "2026-06-25T20:00:00+00:00".
-std::string iso_utc(std::chrono::system_clock::time_point t) {
-  const std::time_t secs =
-      std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(t));
-  std::tm tm{};
-  gmtime_r(&secs, &tm);
-  char buf[64];
-  const size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S+00:00", &tm);
-  return std::string(buf, n);
-}
 
 }  // namespace
 

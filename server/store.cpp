@@ -25,6 +25,7 @@ enum Sql : size_t {
   kUpsertHand,
   kInsertPlayer,
   kCountHands,
+  kLatestHandId,
   kLoadHands,
   kHandById,
   kHandsWith,
@@ -64,6 +65,10 @@ constexpr std::array<std::string_view, kSqlCount> kSqlText = [] {
   t[kInsertPlayer] =
       "INSERT OR IGNORE INTO hand_players (hand_id, player, seat_no) VALUES (?1, ?2, ?3)";
   t[kCountHands] = "SELECT count(*) FROM hands";
+  // The greatest played_at comes from its index; only the hands of that instant are compared.
+  t[kLatestHandId] =
+      "SELECT hand_id FROM hands WHERE played_at = (SELECT max(played_at) FROM hands) "
+      "ORDER BY hand_id DESC LIMIT 1";
   t[kLoadHands] = "SELECT CAST(hand_id AS INTEGER), hand_id, blob FROM hands";
   t[kHandById] = "SELECT CAST(hand_id AS INTEGER), hand_id, blob FROM hands WHERE hand_id = ?1";
   t[kHandsWith] = kHandsWithSql;
@@ -409,6 +414,13 @@ void Store::set_note(std::string_view player, std::string_view note, std::string
       .text(3, tag)
       .text(4, updated_at)
       .run();
+}
+
+std::optional<std::string> Store::latest_hand_id() {
+  Impl& impl = open_impl();
+  Query q(impl.db, impl.stmt(kLatestHandId), "finding the latest hand");
+  if (!q.step()) return std::nullopt;
+  return std::string(column_text(q.stmt(), 0));
 }
 
 std::optional<std::string> Store::get_setting(std::string_view key) {

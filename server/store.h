@@ -98,6 +98,9 @@ class Store {
   std::vector<Hand> hands_with(std::string_view player);
   // Number of stored hands.
   int64_t count();
+  // The hand_id of the stored hand with the greatest played_at text, ties going to the greatest
+  // hand_id text; nothing when the store is empty.
+  std::optional<std::string> latest_hand_id();
   // Deletes every hand and seat row, commits, and returns how many hands there were. Notes,
   // settings, cached texts and the generation log stay.
   int64_t clear_all_hands();

@@ -1,0 +1,279 @@
+#!/usr/bin/env python3
+"""The whole-program benchmark of feltwise-server over a large database.
+
+usage: scripts/server-bench.py BUILD_DIR [--hands N] [--db PATH] [--summary PATH] [--strict]
+
+Generates N hands (BENCH_IMPORT_HANDS, 1000000 by default) with feltwise-cli gen and imports
+them with feltwise-cli import into a temporary HOME's .feltwise/feltwise.db (or, with --db,
+links or copies that existing database there instead), then starts
+`feltwise-server --no-browser --port P` with that HOME and measures:
+  - the time from spawning the process to the first answer of GET /api/onboarding and to the
+    first answer of GET /api/summary (which loads the hand cache), in ms;
+  - p50 and p95 latency of about 20 sequential requests each, after the cache is loaded, of
+    /api/summary, /api/opponents, /api/winnings and /api/player/{hero}/detail;
+  - the server's resident memory once the cache is loaded and after those requests (VmRSS),
+    and its peak over the whole run (VmHWM), in bytes;
+  - wrk with 64 connections and 2 threads for 20 s on /api/onboarding: requests/s and errors
+    (socket errors plus non-2xx answers).
+The hero is the generator's hero ("Hero"), found from the hands (no hero setting is stored).
+Figures and their targets are merged into the summary file (BUILD_DIR/bench-summary.json by
+default, created when missing) the way scripts/run-bench.sh records them; each figure is
+printed with its target and PASS/FAIL. Exits non-zero when the server fails to start or answer;
+a missed target fails the run only with --strict (or BENCH_STRICT=1).
+"""
+import argparse
+import http.client
+import json
+import math
+import os
+import re
+import shutil
+import socket
+import sqlite3
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.parse
+
+REQUESTS = 20
+HERO = "Hero"
+WRK_CONNECTIONS, WRK_THREADS, WRK_SECONDS = 64, 2, 20
+
+# figure: (comparison, target), recorded as run-bench.sh does.
+TARGETS = {
+    "server_first_onboarding_ms": ("<=", 1000.0),
+    "server_first_summary_ms": ("<=", 5000.0),
+    "server_summary_p95_ms": ("<=", 300.0),
+    "server_opponents_p95_ms": ("<=", 2000.0),
+    "server_rss_bytes": ("<=", 1.5e9),
+    "server_wrk_errors": ("<=", 0),
+}
+
+
+def fail(message):
+    raise SystemExit(f"server-bench: {message}")
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def get(port, path, timeout=600):
+    """(status, body bytes) of GET path on the server."""
+    conn = http.client.HTTPConnection("127.0.0.1", port, timeout=timeout)
+    try:
+        conn.request("GET", path, headers={"Host": f"127.0.0.1:{port}"})
+        resp = conn.getresponse()
+        return resp.status, resp.read()
+    finally:
+        conn.close()
+
+
+def make_database(bin_dir, home, hands, source_db, work):
+    """Fills HOME/.feltwise/feltwise.db: a link to (or copy of) `source_db`, or `hands`
+    generated hands imported with feltwise-cli. Returns the number of stored hands."""
+    data = os.path.join(home, ".feltwise")
+    os.makedirs(data)
+    db = os.path.join(data, "feltwise.db")
+    cli = os.path.join(bin_dir, "feltwise-cli")
+    if source_db:
+        try:
+            os.link(source_db, db)
+        except OSError:
+            shutil.copyfile(source_db, db)
+    else:
+        hh = os.path.join(work, "hh")
+        print(f"== feltwise-cli gen + import of {hands} hands", flush=True)
+        subprocess.run([cli, "gen", "--seed", "9", "--hands", str(hands), "--out", hh],
+                       check=True, stdout=subprocess.DEVNULL)
+        run = subprocess.run([cli, "import", "--db", db, hh], check=True,
+                             stdout=subprocess.PIPE, text=True)
+        print(run.stdout.strip(), flush=True)
+        shutil.rmtree(hh)
+    con = sqlite3.connect(db)
+    try:
+        return con.execute("SELECT COUNT(*) FROM hands").fetchone()[0]
+    finally:
+        con.close()
+
+
+def wait_first_ok(proc, port, path, start, deadline_s):
+    """Polls GET path until it answers 2xx; returns the ms from `start` to that answer."""
+    while True:
+        if proc.poll() is not None:
+            fail(f"feltwise-server ended with status {proc.returncode}")
+        try:
+            status, _ = get(port, path, timeout=deadline_s)
+            if 200 <= status < 300:
+                return (time.perf_counter() - start) * 1e3
+            fail(f"GET {path} answered {status}")
+        except OSError:
+            pass
+        if time.perf_counter() - start > deadline_s:
+            fail(f"GET {path} did not answer within {deadline_s} s")
+        time.sleep(0.005)
+
+
+def latencies(port, path, n=REQUESTS):
+    """The ms of `n` sequential GET requests of `path` (each must answer 200)."""
+    times = []
+    for _ in range(n):
+        t0 = time.perf_counter()
+        status, body = get(port, path)
+        times.append((time.perf_counter() - t0) * 1e3)
+        if status != 200:
+            fail(f"GET {path} answered {status}: {body[:200]!r}")
+    return times
+
+
+def p95(values):
+    """Nearest-rank 95th percentile."""
+    ordered = sorted(values)
+    return ordered[max(0, math.ceil(0.95 * len(ordered)) - 1)]
+
+
+def memory(pid):
+    """(VmRSS, VmHWM) of process `pid` in bytes."""
+    fields = {}
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            key, _, value = line.partition(":")
+            if key in ("VmRSS", "VmHWM"):
+                fields[key] = int(value.split()[0]) * 1024
+    return fields["VmRSS"], fields["VmHWM"]
+
+
+def run_wrk(port):
+    """(requests/s, socket errors, non-2xx answers) of wrk on /api/onboarding."""
+    if not shutil.which("wrk"):
+        fail("wrk is not installed (scripts/debian-packages.txt)")
+    out = subprocess.run(["wrk", "-t", str(WRK_THREADS), "-c", str(WRK_CONNECTIONS),
+                          "-d", f"{WRK_SECONDS}s", f"http://127.0.0.1:{port}/api/onboarding"],
+                         check=True, stdout=subprocess.PIPE, text=True).stdout
+    print(out.rstrip(), flush=True)
+    rps = re.search(r"Requests/sec:\s*([\d.]+)", out)
+    if not rps:
+        fail("no Requests/sec in the output of wrk")
+    errors_line = re.search(r"Socket errors:.*", out)
+    socket_errors = sum(int(x) for x in re.findall(r"(?:connect|read|write|timeout) (\d+)",
+                                                   errors_line.group(0))) if errors_line else 0
+    non_2xx = re.search(r"Non-2xx or 3xx responses:\s*(\d+)", out)
+    return float(rps.group(1)), socket_errors, int(non_2xx.group(1)) if non_2xx else 0
+
+
+def measure(bin_dir, home, port):
+    env = dict(os.environ, HOME=home)
+    log = open(os.path.join(home, "server.log"), "wb")
+    start = time.perf_counter()
+    proc = subprocess.Popen([os.path.join(bin_dir, "feltwise-server"), "--no-browser",
+                             "--port", str(port)], env=env, stdout=log, stderr=log)
+    try:
+        fig = {}
+        fig["server_first_onboarding_ms"] = wait_first_ok(proc, port, "/api/onboarding", start, 120)
+        fig["server_first_summary_ms"] = wait_first_ok(proc, port, "/api/summary", start, 600)
+        fig["server_rss_after_load_bytes"] = memory(proc.pid)[0]
+        detail = "/api/player/" + urllib.parse.quote(HERO, safe="") + "/detail"
+        for name, path in (("summary", "/api/summary"), ("opponents", "/api/opponents"),
+                           ("winnings", "/api/winnings"), ("detail", detail)):
+            print(f"== {REQUESTS} x GET {path}", flush=True)
+            get(port, path)  # the first of each may fill per-endpoint state; not counted
+            times = latencies(port, path)
+            fig[f"server_{name}_p50_ms"] = statistics.median(times)
+            fig[f"server_{name}_p95_ms"] = p95(times)
+        fig["server_rss_bytes"] = memory(proc.pid)[0]
+        print(f"== wrk -t{WRK_THREADS} -c{WRK_CONNECTIONS} -d{WRK_SECONDS}s /api/onboarding",
+              flush=True)
+        rps, socket_errors, non_2xx = run_wrk(port)
+        fig["server_wrk_onboarding_rps"] = rps
+        fig["server_wrk_socket_errors"] = socket_errors
+        fig["server_wrk_non_2xx"] = non_2xx
+        fig["server_wrk_errors"] = socket_errors + non_2xx
+        _, fig["server_peak_rss_bytes"] = memory(proc.pid)
+        if proc.poll() is not None:
+            fail(f"feltwise-server ended with status {proc.returncode} during the run")
+        return fig
+    finally:
+        if proc.poll() is None:
+            proc.terminate()
+            try:
+                proc.wait(10)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+        log.close()
+
+
+def merge(summary_path, figures):
+    """Adds the figures and their targets to the summary file; returns the checks."""
+    summary = {}
+    if os.path.exists(summary_path):
+        with open(summary_path) as f:
+            summary = json.load(f)
+    checks = {}
+    for key, (op, target) in TARGETS.items():
+        value = figures[key]
+        ok = value >= target if op == ">=" else value <= target
+        checks[key] = {"target": f"{op} {target:g}", "pass": ok}
+    targets = summary.pop("targets", {})
+    summary.update(figures)
+    targets.update(checks)
+    summary["targets"] = targets
+    with open(summary_path, "w") as f:
+        json.dump(summary, f, indent=2)
+        f.write("\n")
+    return checks
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("build_dir")
+    ap.add_argument("--hands", type=int, default=int(os.environ.get("BENCH_IMPORT_HANDS",
+                                                                    "1000000")))
+    ap.add_argument("--db", help="an existing database to serve instead of generated hands")
+    ap.add_argument("--summary", help="the summary file (default BUILD_DIR/bench-summary.json)")
+    ap.add_argument("--strict", action="store_true",
+                    default=os.environ.get("BENCH_STRICT", "0") == "1")
+    args = ap.parse_args()
+    os.environ.setdefault("FELTWISE_LOG_LEVEL", "WARNING")
+    build = os.path.abspath(args.build_dir)
+    bin_dir = os.path.join(build, "bin")
+    for b in ("feltwise-server", "feltwise-cli"):
+        if not os.access(os.path.join(bin_dir, b), os.X_OK):
+            fail(f"{bin_dir}/{b} is missing")
+    summary_path = args.summary or os.path.join(build, "bench-summary.json")
+
+    work = tempfile.mkdtemp(prefix="feltwise-server-bench-", dir=os.environ.get("TMPDIR"))
+    try:
+        home = os.path.join(work, "home")
+        stored = make_database(bin_dir, home, args.hands, args.db, work)
+        os.sync()
+        print(f"== feltwise-server over {stored} hands", flush=True)
+        figures = {"server_hands": stored}
+        figures.update(measure(bin_dir, home, free_port()))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+    checks = merge(summary_path, figures)
+    print()
+    print(f"{'figure':<30} {'value':>16}  {'target':<12} result")
+    for key, value in figures.items():
+        shown = f"{value:,.3f}" if isinstance(value, float) else f"{value:,}"
+        if key in checks:
+            c = checks[key]
+            print(f"{key:<30} {shown:>16}  {c['target']:<12} {'PASS' if c['pass'] else 'FAIL'}")
+        else:
+            print(f"{key:<30} {shown:>16}")
+    print(f"\nwritten: {summary_path}")
+    failed = [k for k, c in checks.items() if not c["pass"]]
+    if failed:
+        print("server targets missed: " + ", ".join(failed))
+        if args.strict:
+            sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,277 @@
+#include "app.h"
+
+#include <fmt/format.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <limits>
+#include <thread>
+
+#include "log.h"
+#include "sessions.h"
+
+namespace feltwise::api {
+
+namespace {
+
+const Logger& logger() { return get_logger("api"); }
+
+// A hand's place in the merged order: its time stamp read as a date and time (stamps that
+// cannot be read come last), then the stamp's text, then the numeric hand id. For stamps with
+// fixed-width fields this is the order of the stamp texts; it also keeps "9:04" before "10:15"
+// on the same day, where the texts would not.
+struct StampKey {
+  int64_t seconds;
+  const Hand* hand;
+};
+
+StampKey stamp_key(const Hand* hand) {
+  const auto seconds = _parse_dt(hand->datetime_et());
+  return {seconds.value_or(std::numeric_limits<int64_t>::max()), hand};
+}
+
+bool key_less(const StampKey& a, const StampKey& b) {
+  if (a.seconds != b.seconds) return a.seconds < b.seconds;
+  const auto sa = a.hand->datetime_et(), sb = b.hand->datetime_et();
+  if (sa != sb) return sa < sb;
+  return hand_id_less(a.hand->hand_id(), b.hand->hand_id());
+}
+
+// Every hand of `hands` in the merged order.
+void sort_by_stamp(std::vector<const Hand*>& hands) {
+  std::vector<StampKey> keys;
+  keys.reserve(hands.size());
+  for (const Hand* h : hands) keys.push_back(stamp_key(h));
+  std::sort(keys.begin(), keys.end(), key_less);
+  for (size_t i = 0; i < keys.size(); ++i) hands[i] = keys[i].hand;
+}
+
+// The position of the hand with id `id` in `hands`, or nothing. `hands` is in the merged order
+// (`stamp_ordered`, searched with `probe`'s key, which a richer copy of a hand shares) or in
+// numeric id order.
+std::optional<size_t> find_hand(const std::vector<const Hand*>& hands, bool stamp_ordered,
+                                const Hand& probe) {
+  const std::string_view id = probe.hand_id();
+  std::vector<const Hand*>::const_iterator it;
+  if (stamp_ordered) {
+    const StampKey key = stamp_key(&probe);
+    it = std::lower_bound(hands.begin(), hands.end(), key, [](const Hand* h, const StampKey& k) {
+      return key_less(stamp_key(h), k);
+    });
+  } else {
+    it = std::lower_bound(hands.begin(), hands.end(), id, [](const Hand* h, std::string_view v) {
+      return hand_id_less(h->hand_id(), v);
+    });
+  }
+  if (it != hands.end() && (*it)->hand_id() == id) return static_cast<size_t>(it - hands.begin());
+  return std::nullopt;
+}
+
+}  // namespace
+
+// The hand slot, its locks and the derived caches. The ingestion subscriber holds it weakly,
+// so a watcher thread that outlives the frame merges nothing.
+struct App::Cache {
+  std::filesystem::path db_path;
+
+  std::recursive_mutex load_mu;  // held while loading, merging and emptying
+  mutable std::mutex published_mu;
+  HandsPtr published;            // guarded by published_mu; replaced, never changed
+  uint64_t generation = 0;       // guarded by load_mu
+
+  std::mutex allin_mu;  // guards the all-in entry and orders its computation
+  uint64_t allin_generation = 0;
+  std::string allin_hero;
+  std::shared_ptr<const std::vector<AllInPoint>> allin;
+
+  HandsPtr peek() const {
+    std::lock_guard lock(published_mu);
+    return published;
+  }
+
+  void publish(HandsPtr snapshot) {
+    {
+      std::lock_guard lock(published_mu);
+      published = std::move(snapshot);
+    }
+    clear_derived();
+  }
+
+  void clear_derived() {
+    std::lock_guard lock(allin_mu);
+    allin.reset();
+    allin_hero.clear();
+  }
+
+  HandsPtr load() {
+    if (auto current = peek()) return current;
+    std::lock_guard lock(load_mu);
+    if (auto current = peek()) return current;  // loaded while this caller waited
+    Store store = feltwise::open_store(db_path);
+    auto storage = std::make_shared<const std::vector<Hand>>(store.load_hands());
+    store.close();
+    auto snapshot = std::make_shared<HandSnapshot>();
+    snapshot->hands = hand_refs(*storage);
+    snapshot->storage.push_back(std::move(storage));
+    snapshot->generation = ++generation;
+    HandsPtr result = snapshot;
+    publish(result);
+    logger().info(fmt::format("hand cache loaded: {} hands", result->size()));
+    return result;
+  }
+
+  void merge(const IngestResult& result) {
+    if (result.new_hand_ids.empty()) return;
+    std::lock_guard lock(load_mu);
+    const HandsPtr current = peek();
+    if (!current) return;  // the next load reads everything fresh
+    try {
+      std::vector<Hand> fetched;
+      {
+        Store store = feltwise::open_store(db_path);
+        for (const std::string& id : result.new_hand_ids) {
+          if (auto hand = store.hand_by_id(id)) fetched.push_back(std::move(*hand));
+        }
+      }
+      auto chunk = std::make_shared<const std::vector<Hand>>(std::move(fetched));
+      auto snapshot = std::make_shared<HandSnapshot>();
+      snapshot->storage = current->storage;
+      snapshot->storage.push_back(chunk);
+      std::vector<const Hand*> hands = current->hands;
+      std::vector<const Hand*> added;
+      for (const Hand& hand : *chunk) {
+        if (const auto at = find_hand(hands, current->stamp_ordered, hand)) {
+          hands[*at] = &hand;  // the richer copy replaces the cached one, in its place
+        } else {
+          added.push_back(&hand);
+        }
+      }
+      if (current->stamp_ordered && added.size() <= 64) {
+        for (const Hand* hand : added) {
+          const StampKey key = stamp_key(hand);
+          const auto at = std::upper_bound(hands.begin(), hands.end(), key,
+                                           [](const StampKey& k, const Hand* h) {
+                                             return key_less(k, stamp_key(h));
+                                           });
+          hands.insert(at, hand);
+        }
+      } else {
+        hands.insert(hands.end(), added.begin(), added.end());
+        sort_by_stamp(hands);
+      }
+      snapshot->hands = std::move(hands);
+      snapshot->stamp_ordered = true;
+      snapshot->generation = ++generation;
+      std::string ids;
+      for (size_t i = 0; i < chunk->size() && i < 3; ++i)
+        ids += (i ? ", '" : "'") + std::string((*chunk)[i].hand_id()) + "'";
+      const size_t size = snapshot->size();
+      publish(std::move(snapshot));
+      logger().info(fmt::format("cache updated: +{} hands (cache={}, ids=[{}])", chunk->size(),
+                                size, ids));
+    } catch (...) {
+      logger().error("_on_new_hands FAILED — cache is stale: " + current_exception_text());
+    }
+  }
+
+  void clear() {
+    std::lock_guard lock(load_mu);
+    ++generation;
+    publish(nullptr);
+  }
+};
+
+App::App(AppConfig config) : config_(std::move(config)), cache_(std::make_shared<Cache>()) {
+  cache_->db_path = config_.db_path;
+  const auto path = config_.db_path;
+  std::weak_ptr<Cache> weak = cache_;
+  ingestion_ = std::make_shared<Ingestion>([path] { return feltwise::open_store(path); },
+                                           [weak](const IngestResult& result) {
+                                             if (auto cache = weak.lock()) cache->merge(result);
+                                           });
+  std::string folder;
+  {
+    Store store = open_store();
+    folder = store.get_setting("hh_watch_dir").value_or("");
+  }
+  if (!folder.empty()) start_watcher(folder);
+}
+
+App::~App() { stop_watcher(); }
+
+Store App::open_store() const { return feltwise::open_store(config_.db_path); }
+
+int64_t App::store_count() const { return open_store().count(); }
+
+HandsPtr App::hands() { return cache_->load(); }
+
+HandsPtr App::peek_hands() const { return cache_->peek(); }
+
+void App::on_new_hands(const IngestResult& result) { cache_->merge(result); }
+
+void App::clear_hands() { cache_->clear(); }
+
+std::string App::resolve_hero(HandList hands) const {
+  std::string configured = open_store().get_setting("hero_name").value_or("");
+  if (!configured.empty()) return configured;
+  for (const Hand* hand : hands) {
+    if (!hand->hero().empty()) return std::string(hand->hero().str());
+  }
+  return "";
+}
+
+void App::subscribe(IngestSubscriber subscriber) { ingestion_->subscribe(std::move(subscriber)); }
+
+std::shared_ptr<FolderWatcher> App::start_watcher(const std::string& folder) {
+  std::lock_guard lock(watcher_mu_);
+  if (watcher_) {
+    watcher_->stop();
+    watcher_.reset();
+  }
+  auto watcher = std::make_shared<FolderWatcher>(ingestion_, folder);
+  watcher->start();
+  watcher_ = watcher;
+  return watcher;
+}
+
+void App::stop_watcher() {
+  std::lock_guard lock(watcher_mu_);
+  if (watcher_) {
+    watcher_->stop();
+    watcher_.reset();
+  }
+}
+
+std::shared_ptr<FolderWatcher> App::watcher() const {
+  std::lock_guard lock(watcher_mu_);
+  return watcher_;
+}
+
+std::shared_ptr<const std::vector<AllInPoint>> App::allin_curve(const HandsPtr& hands,
+                                                                const std::string& hero) {
+  Cache& cache = *cache_;
+  std::lock_guard lock(cache.allin_mu);
+  if (cache.allin && cache.allin_generation == hands->generation && cache.allin_hero == hero)
+    return cache.allin;
+  auto points = std::make_shared<const std::vector<AllInPoint>>(allin_ev_curve(hands->list(), hero));
+  // Kept only while it belongs to the published list; a list replaced meanwhile is not cached.
+  if (const auto current = cache.peek(); current && current->generation == hands->generation) {
+    cache.allin = points;
+    cache.allin_generation = hands->generation;
+    cache.allin_hero = hero;
+  }
+  return points;
+}
+
+void run_detached(std::string name, std::function<void()> body) {
+  std::thread([name = std::move(name), body = std::move(body)] {
+    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+    try {
+      body();
+    } catch (...) {
+      get_logger("api").error(name + " failed: " + current_exception_text());
+    }
+  }).detach();
+}
+
+}  // namespace feltwise::api

@@ -1,0 +1,123 @@
+// app: the application frame every endpoint group shares — the cache of all parsed hands and
+// its refresh on new hands, the derived caches that depend on it, the ingestion pipeline and
+// its subscribers, the folder-watcher slot, the rule that decides who the hero is, and one
+// short-lived store per use.
+//
+// The hand cache is one slot, empty until first used. `hands()` fills it from the store
+// (numeric hand id order) and hands every caller the same immutable snapshot; a change
+// publishes a new snapshot and never touches a published one, so a request keeps a consistent
+// list for as long as it holds it. New hands are merged in (a richer copy replaces the cached
+// one) and the list is re-ordered by (time stamp, hand id); a failed merge is logged and
+// leaves the previous snapshot, which may then be stale.
+//
+// Threading: every member may be called from any thread. Loading and merging hold one
+// re-entrant lock, so requests that arrive during a load wait for that load; `peek_hands` and
+// the counters never wait for it. The watcher slot is changed one change at a time.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hand_list.h"
+#include "ingestion.h"
+#include "model.h"
+#include "series.h"
+#include "store.h"
+#include "watcher.h"
+
+namespace feltwise::api {
+
+// One published list of hands. Immutable once published; `hands` points into `storage`.
+struct HandSnapshot {
+  std::vector<std::shared_ptr<const std::vector<Hand>>> storage;
+  std::vector<const Hand*> hands;
+  // Bumped by every publication (and by clearing), so a derived result can tell which list it
+  // was computed from.
+  uint64_t generation = 0;
+  // Whether `hands` is ordered by (time stamp, hand id), as after a merge.
+  bool stamp_ordered = false;
+
+  HandList list() const { return hands; }
+  size_t size() const { return hands.size(); }
+};
+using HandsPtr = std::shared_ptr<const HandSnapshot>;
+
+// What the frame is built with.
+struct AppConfig {
+  std::filesystem::path db_path;    // the database file
+  std::string startup_folder;       // the watch folder saved at start-up ("" for none)
+  std::filesystem::path web_dir;    // the server's copy of the web pages; may not exist
+  int port = 8765;                  // the port the server listens on (for the origin rules)
+};
+
+class App {
+ public:
+  // Builds the frame: the empty caches, the ingestion pipeline with the cache's subscriber,
+  // and a running watcher on the saved `hh_watch_dir` setting when there is one. Throws
+  // StoreError when the database cannot be opened.
+  explicit App(AppConfig config);
+  ~App();  // stops the watcher
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  const AppConfig& config() const { return config_; }
+
+  // Opens a new store on the database; the caller closes it (or lets it go) before answering.
+  Store open_store() const;
+  // The number of stored hands, through a store opened for the purpose.
+  int64_t store_count() const;
+
+  // The shared list of all hands; loads it on first use (other callers wait for that load).
+  HandsPtr hands();
+  // The published list without loading: nothing when the cache is empty. Never waits for a
+  // load in progress.
+  HandsPtr peek_hands() const;
+  // Merges the hands of `result` into the cache (the ingestion subscriber). Does nothing when
+  // the cache is empty or nothing is new; logs and keeps the old list when the merge fails.
+  void on_new_hands(const IngestResult& result);
+  // Empties the hand cache and every derived cache.
+  void clear_hands();
+
+  // The hero: the `hero_name` setting when it is not empty, else the first non-empty hero of
+  // `hands`, else "".
+  std::string resolve_hero(HandList hands) const;
+
+  // The ingestion pipeline (whose store factory opens a new store on the database per call).
+  Ingestion& ingestion() { return *ingestion_; }
+  // Adds a subscriber after the frame's own; used by later parts of the server.
+  void subscribe(IngestSubscriber subscriber);
+
+  // Replaces the running watcher (stopped first, waiting at most 2 s) by a started one on
+  // `folder`, and returns it.
+  std::shared_ptr<FolderWatcher> start_watcher(const std::string& folder);
+  // Stops the running watcher, if any, and empties the slot.
+  void stop_watcher();
+  // The watcher in the slot, or null.
+  std::shared_ptr<FolderWatcher> watcher() const;
+
+  // The all-in adjusted curve of `hands` for `hero`, computed once per published list and
+  // hero and then served from a single-entry cache until the hand cache changes.
+  std::shared_ptr<const std::vector<AllInPoint>> allin_curve(const HandsPtr& hands,
+                                                             const std::string& hero);
+
+ private:
+  struct Cache;  // the hand slot, its locks and the derived caches; shared with the subscriber
+  AppConfig config_;
+  std::shared_ptr<Cache> cache_;
+  std::shared_ptr<Ingestion> ingestion_;
+  mutable std::mutex watcher_mu_;  // orders changes of the slot
+  std::shared_ptr<FolderWatcher> watcher_;
+};
+
+// Runs `body` on a detached background thread named `name` (at most 15 characters are shown
+// by the system); an exception it throws is logged.
+void run_detached(std::string name, std::function<void()> body);
+
+}  // namespace feltwise::api

@@ -1,0 +1,98 @@
+// The graph endpoints and the drill-down on one player: the hero's five distributions, a
+// player's detail profile, his hand list, the replay of one stored hand, his showdown profile
+// and his tendencies against the hero. Each answer is one engine function over the frame's
+// shared hand list (the replay reads its hand from the store instead).
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "graphs.h"
+#include "handlers.h"
+#include "notebook.h"
+#include "playerdetail.h"
+#include "showdowns.h"
+#include "vshero.h"
+
+namespace feltwise::api {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// A JSON array of the to_json form of each item, in order.
+template <typename T>
+Json json_array(const std::vector<T>& items) {
+  Json out = Json::array();
+  for (const T& item : items) out.push_back(to_json(item));
+  return out;
+}
+
+// Answers `graph` of all hands for the hero (the empty name when there is none).
+template <typename Graph>
+void answer_graph(App& app, Call& call, Graph graph) {
+  const HandsPtr snap = app.hands();
+  const std::string hero = app.resolve_hero(snap->list());
+  call.json(json_array(graph(snap->list(), hero)));
+}
+
+}  // namespace
+
+void get_graph_by_position(App& app, Call& call) {
+  answer_graph(app, call, winnings_by_position);
+}
+
+void get_graph_max_street(App& app, Call& call) {
+  answer_graph(app, call, max_street_distribution);
+}
+
+void get_graph_by_hour(App& app, Call& call) { answer_graph(app, call, winnings_by_hour); }
+
+void get_graph_showdown_strength(App& app, Call& call) {
+  answer_graph(app, call, showdown_by_strength);
+}
+
+void get_graph_pot_size(App& app, Call& call) { answer_graph(app, call, pot_size_distribution); }
+
+void get_player_detail(App& app, Call& call) {
+  const std::string& name = call.path(0);
+  const HandsPtr snap = app.hands();
+  call.json(player_detail(snap->list(), name));
+}
+
+void get_player_hands(App& app, Call& call) {
+  const std::string& name = call.path(0);
+  const HandsPtr snap = app.hands();
+  call.json(json_array(player_hand_digests(snap->list(), name)));
+}
+
+void get_hand(App& app, Call& call) {
+  const std::string& hand_id = call.path(0);
+  std::optional<Hand> hand;
+  {
+    Store store = app.open_store();
+    hand = store.hand_by_id(hand_id);
+  }
+  if (!hand) not_found("hand not found");
+  call.json(replay(*hand));
+}
+
+void get_player_showdowns(App& app, Call& call) {
+  const std::string& name = call.path(0);
+  const HandsPtr snap = app.hands();
+  call.json(to_json(showdown_profile(snap->list(), name)));
+}
+
+void get_player_vs_hero(App& app, Call& call) {
+  const std::string& name = call.path(0);
+  const HandsPtr snap = app.hands();
+  const std::string hero = app.resolve_hero(snap->list());
+  if (hero.empty() || hero == name) {
+    Json out = Json::object();
+    out["villain"] = name;
+    out["hands_together"] = 0;
+    return call.json(out);
+  }
+  call.json(vs_hero_stats(snap->list(), hero, name));
+}
+
+}  // namespace feltwise::api

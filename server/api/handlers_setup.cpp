@@ -1,0 +1,520 @@
+// The setup endpoints: the first-run onboarding (hero name, skill level, hand-history folder,
+// with the detection of PokerStars screen names and folders on this machine), the settings
+// page, the import of uploaded hand files, the watched folder and its status, and the list of
+// poker sites.
+//
+// Settings live in the store as text: `hero_name` (default ""), `skill_level` (default
+// "intermediate"), `hh_watch_dir` (default "") and `onboarded` ("true" once onboarding was
+// completed or skipped). Every request opens its own store and closes it before answering.
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include <httplib.h>
+
+#include "handlers.h"
+#include "ingestion.h"
+#include "sites.h"
+#include "store.h"
+#include "timestamps.h"
+#include "watcher.h"
+
+namespace feltwise::api {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+constexpr std::string_view kHeroName = "hero_name";
+constexpr std::string_view kSkillLevel = "skill_level";
+constexpr std::string_view kWatchDir = "hh_watch_dir";
+constexpr std::string_view kOnboarded = "onboarded";
+constexpr std::string_view kDefaultSkill = "intermediate";
+constexpr std::string_view kScreenPlaceholder = "<screen>";
+
+// The platform whose folder templates apply on this machine.
+#ifdef __APPLE__
+constexpr std::string_view kPlatform = "mac";
+#else
+constexpr std::string_view kPlatform = "win";
+#endif
+
+bool is_skill_level(std::string_view level) {
+  return level == "beginner" || level == "intermediate" || level == "advanced";
+}
+
+// The setting `key`, or `fallback` when it is unset or empty.
+std::string setting_or(Store& store, std::string_view key, std::string_view fallback) {
+  std::optional<std::string> value = store.get_setting(key);
+  if (!value || value->empty()) return std::string(fallback);
+  return std::move(*value);
+}
+
+void put_setting(Store& store, std::string_view key, std::string_view value) {
+  store.set_setting(key, value, iso_utc());
+}
+
+// `text` without leading and trailing whitespace.
+std::string trimmed(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\n\r\f\v";
+  const size_t first = text.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return "";
+  const size_t last = text.find_last_not_of(kSpace);
+  return std::string(text.substr(first, last - first + 1));
+}
+
+// The three values the settings page shows, read with their defaults.
+Json settings_json(Store& store) {
+  Json out = Json::object();
+  out["hero_name"] = setting_or(store, kHeroName, "");
+  out["skill_level"] = setting_or(store, kSkillLevel, kDefaultSkill);
+  out["hh_folder"] = setting_or(store, kWatchDir, "");
+  return out;
+}
+
+// Starts a one-shot background pass over the folder of `watcher`, beside its own loop (the
+// watcher keeps the two scans from overlapping).
+void first_scan_in_background(std::string thread_name, std::shared_ptr<FolderWatcher> watcher) {
+  run_detached(std::move(thread_name), [watcher = std::move(watcher)] { watcher->scan_once(); });
+}
+
+// --- folder templates ---------------------------------------------------------------------
+
+bool is_name_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// `text` with its environment variables replaced: "%NAME%" (the Windows form; NAME of letters,
+// digits, "_", "(" and ")"), "$NAME" and "${NAME}". Nothing when a named variable is unset, so
+// the caller can skip a template it cannot resolve. A "%" or "$" that starts no variable stays.
+std::optional<std::string> expand_env(std::string_view text) {
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    std::string name;
+    size_t next = i + 1;
+    if (c == '%') {
+      const size_t close = text.find('%', i + 1);
+      if (close != std::string_view::npos && close > i + 1) {
+        const std::string_view inner = text.substr(i + 1, close - i - 1);
+        if (std::all_of(inner.begin(), inner.end(),
+                        [](char ch) { return is_name_char(ch) || ch == '(' || ch == ')'; })) {
+          name = inner;
+          next = close + 1;
+        }
+      }
+    } else if (c == '$' && i + 1 < text.size()) {
+      if (text[i + 1] == '{') {
+        const size_t close = text.find('}', i + 2);
+        if (close != std::string_view::npos && close > i + 2) {
+          const std::string_view inner = text.substr(i + 2, close - i - 2);
+          if (std::all_of(inner.begin(), inner.end(), is_name_char)) {
+            name = inner;
+            next = close + 1;
+          }
+        }
+      } else if (is_name_char(text[i + 1]) && !(text[i + 1] >= '0' && text[i + 1] <= '9')) {
+        size_t end = i + 1;
+        while (end < text.size() && is_name_char(text[end])) ++end;
+        name = text.substr(i + 1, end - i - 1);
+        next = end;
+      }
+    }
+    if (name.empty()) {
+      out += c;
+      ++i;
+      continue;
+    }
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr) return std::nullopt;
+    out += value;
+    i = next;
+  }
+  return out;
+}
+
+// A folder template made into a path of this machine: its environment variables expanded
+// (nothing when one is unset), then a leading "~". Off Windows the "\" separators of the
+// Windows templates become "/", so those templates name real folders here as well.
+std::optional<fs::path> template_path(std::string_view folder_template) {
+  std::string text(folder_template);
+#ifndef _WIN32
+  std::replace(text.begin(), text.end(), '\\', '/');
+#endif
+  std::optional<std::string> expanded = expand_env(text);
+  if (!expanded) return std::nullopt;
+  return expand_home(fs::path(*expanded));
+}
+
+// The PokerStars hand-history folder templates of this platform: its variants, else its one
+// template, else none (also when the registry has no PokerStars entry).
+std::vector<std::string> stars_templates() {
+  const Site* site = find_site("pokerstars");
+  if (site == nullptr) return {};
+  const std::vector<std::string>& variants = variants_for(site->hh_path_variants, kPlatform);
+  if (!variants.empty()) return variants;
+  const std::string_view single = path_for(site->hh_paths, kPlatform);
+  if (single.empty()) return {};
+  return {std::string(single)};
+}
+
+bool is_folder(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec);
+}
+
+// Number of entries directly inside `folder` whose names end in ".txt".
+int64_t count_hand_files(const fs::path& folder) {
+  int64_t n = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().filename().string().ends_with(".txt")) ++n;
+  }
+  return n;
+}
+
+// The visible subfolders of `parent` as (name, path), sorted by name.
+std::vector<std::pair<std::string, fs::path>> visible_subfolders(const fs::path& parent) {
+  std::vector<std::pair<std::string, fs::path>> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.empty() || name[0] == '.') continue;
+    std::error_code type_ec;
+    if (!it->is_directory(type_ec)) continue;
+    out.emplace_back(std::move(name), it->path());
+  }
+  std::sort(out.begin(), out.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  return out;
+}
+
+// `path` as text without trailing separators (the root stays "/").
+std::string without_trailing_separator(const fs::path& path) {
+  std::string text = path.string();
+  while (text.size() > 1 && (text.back() == '/' || text.back() == fs::path::preferred_separator))
+    text.pop_back();
+  return text;
+}
+
+// --- import -----------------------------------------------------------------------------
+
+// A fresh private temporary folder, removed with everything in it when this goes out of scope
+// (errors while removing are ignored).
+class TempFolder {
+ public:
+  explicit TempFolder(std::string_view prefix) {
+    std::string pattern = (fs::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+      throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
+    path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// The name an uploaded file is written under: the last component of `filename` after any "/"
+// or "\", without control characters; "hand.txt" when that leaves nothing, "." or "..".
+std::string safe_base_name(std::string_view filename) {
+  const size_t cut = filename.find_last_of("/\\");
+  if (cut != std::string_view::npos) filename.remove_prefix(cut + 1);
+  std::string name;
+  for (char c : filename) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f) name += c;
+  }
+  if (name.empty() || name == "." || name == "..") return "hand.txt";
+  return name;
+}
+
+// `name` made distinct from those in `used`: "a.txt" becomes "a-2.txt", "a-3.txt" … (the
+// number goes before the last extension, or at the end when there is none).
+std::string unique_name(const std::string& name, const std::set<std::string>& used) {
+  if (!used.contains(name)) return name;
+  const size_t dot = name.rfind('.');
+  const bool has_ext = dot != std::string::npos && dot > 0;
+  const std::string stem = has_ext ? name.substr(0, dot) : name;
+  const std::string ext = has_ext ? name.substr(dot) : "";
+  for (int k = 2;; ++k) {
+    std::string candidate = stem + "-" + std::to_string(k) + ext;
+    if (!used.contains(candidate)) return candidate;
+  }
+}
+
+void write_file(const fs::path& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (out) out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  out.close();
+  if (!out) throw std::system_error(EIO, std::generic_category(), "cannot write " + path.string());
+}
+
+}  // namespace
+
+// --- onboarding ---------------------------------------------------------------------------
+
+void get_onboarding(App& app, Call& call) {
+  // The desktop shell's readiness probe: one store, four settings and the count.
+  Json out = Json::object();
+  {
+    Store store = app.open_store();
+    out["onboarded"] = !store.get_setting(kOnboarded).value_or("").empty();
+    out["hero_name"] = setting_or(store, kHeroName, "");
+    out["skill_level"] = setting_or(store, kSkillLevel, kDefaultSkill);
+    out["hh_folder"] = setting_or(store, kWatchDir, "");
+    out["hand_count"] = store.count();
+  }
+  call.json(out);
+}
+
+void get_detect_screens(App&, Call& call) {
+  struct Screen {
+    std::string name;
+    std::string folder;
+    int64_t hand_files;
+  };
+  std::vector<Screen> screens;
+  std::set<std::string> seen;
+  for (const std::string& folder_template : stars_templates()) {
+    const std::string_view parent_template =
+        std::string_view(folder_template).substr(0, folder_template.find(kScreenPlaceholder));
+    const std::optional<fs::path> parent = template_path(parent_template);
+    if (!parent || !is_folder(*parent)) continue;
+    for (auto& [name, path] : visible_subfolders(*parent)) {
+      if (!seen.insert(name).second) continue;  // found through an earlier client folder
+      screens.push_back({name, path.string(), count_hand_files(path)});
+    }
+  }
+  std::stable_sort(screens.begin(), screens.end(),
+                   [](const Screen& a, const Screen& b) { return a.hand_files > b.hand_files; });
+
+  Json list = Json::array();
+  for (const Screen& s : screens) {
+    Json item = Json::object();
+    item["screen"] = s.name;
+    item["folder"] = s.folder;
+    item["hand_files"] = s.hand_files;
+    list.push_back(std::move(item));
+  }
+  Json out = Json::object();
+  out["screens"] = std::move(list);
+  call.json(out);
+}
+
+void get_detect_folder(App&, Call& call) {
+  const std::string name = call.required_query("name");
+  std::string found;
+  for (const std::string& folder_template : stars_templates()) {
+    std::string text = folder_template;
+    if (const size_t at = text.find(kScreenPlaceholder); at != std::string::npos)
+      text.replace(at, kScreenPlaceholder.size(), name);
+    const std::optional<fs::path> path = template_path(text);
+    if (path && is_folder(*path)) {
+      found = without_trailing_separator(*path);
+      break;
+    }
+  }
+  Json out = Json::object();
+  out["folder"] = found;
+  call.json(out);
+}
+
+void post_check_folder(App&, Call& call) {
+  const std::string path = trimmed(call.body_text("path").value_or(""));
+  Json out = Json::object();
+  if (path.empty()) {
+    out["exists"] = false;
+    out["folder"] = "";
+  } else {
+    const fs::path folder = expand_home(fs::path(path));
+    out["exists"] = is_folder(folder);
+    out["folder"] = folder.string();
+  }
+  call.json(out);
+}
+
+void post_onboarding(App& app, Call& call) {
+  const std::string hero_name = call.body_text("hero_name").value_or("");
+  const std::string skill_level = call.body_text("skill_level").value_or(std::string(kDefaultSkill));
+  const std::string hh_folder = call.body_text("hh_folder").value_or("");
+  {
+    Store store = app.open_store();
+    if (!hero_name.empty()) put_setting(store, kHeroName, hero_name);
+    if (is_skill_level(skill_level)) put_setting(store, kSkillLevel, skill_level);
+    if (!hh_folder.empty()) {
+      // Stored as entered; the watcher expands "~" and copes with a missing folder.
+      put_setting(store, kWatchDir, hh_folder);
+      first_scan_in_background("onboarding-first-scan", app.start_watcher(hh_folder));
+    }
+    put_setting(store, kOnboarded, "true");
+  }
+  Json out = Json::object();
+  out["onboarded"] = true;
+  out["hero_name"] = hero_name;
+  out["skill_level"] = skill_level;  // as received, also when it was not stored
+  out["hh_folder"] = hh_folder;
+  call.json(out);
+}
+
+void post_onboarding_complete(App& app, Call& call) {
+  {
+    Store store = app.open_store();
+    put_setting(store, kOnboarded, "true");
+  }
+  Json out = Json::object();
+  out["onboarded"] = true;
+  call.json(out);
+}
+
+// --- settings -----------------------------------------------------------------------------
+
+void get_settings(App& app, Call& call) {
+  Json out;
+  {
+    Store store = app.open_store();
+    out = settings_json(store);
+  }
+  call.json(out);
+}
+
+void put_settings(App& app, Call& call) {
+  // Left out (or null) means unchanged, except the skill level, which defaults.
+  const std::optional<std::string> hero_name = call.body_text("hero_name");
+  const std::string skill_level = call.body_text("skill_level").value_or(std::string(kDefaultSkill));
+  const std::optional<std::string> hh_folder = call.body_text("hh_folder");
+  Json out;
+  {
+    Store store = app.open_store();
+    if (hero_name) put_setting(store, kHeroName, *hero_name);
+    if (is_skill_level(skill_level)) put_setting(store, kSkillLevel, skill_level);
+    if (hh_folder) {
+      if (hh_folder->empty()) {
+        store.clear_setting(kWatchDir);
+      } else {
+        put_setting(store, kWatchDir, *hh_folder);
+      }
+    }
+    out = settings_json(store);
+  }
+  if (hh_folder) {
+    if (hh_folder->empty()) {
+      app.stop_watcher();
+    } else {
+      // The answer comes after a first full pass over the new folder.
+      app.start_watcher(*hh_folder)->scan_once();
+    }
+  }
+  call.json(out);
+}
+
+// --- import and sync ----------------------------------------------------------------------
+
+void post_import(App& app, Call& call) {
+  const auto [first, last] = call.request().files.equal_range("files");
+  if (first == last) invalid("no files uploaded: send one or more file parts named \"files\"");
+
+  const TempFolder folder("feltwise-import-");
+  std::vector<fs::path> written;
+  std::set<std::string> used;
+  for (auto it = first; it != last; ++it) {
+    const std::string name = unique_name(safe_base_name(it->second.filename), used);
+    used.insert(name);
+    const fs::path path = folder.path() / name;
+    write_file(path, it->second.content);
+    written.push_back(path);
+  }
+  const IngestResult result = app.ingestion().ingest_paths(written);
+
+  Json out = Json::object();
+  out["parsed"] = result.parsed;
+  out["inserted"] = result.inserted;
+  out["skipped"] = result.skipped;
+  call.json(out);
+}
+
+void get_sync_status(App& app, Call& call) {
+  const std::shared_ptr<FolderWatcher> watcher = app.watcher();
+  const HandsPtr cache = app.peek_hands();  // never loads
+  std::string folder;
+  int64_t db_count = 0;
+  std::optional<std::string> last_db_id;
+  {
+    Store store = app.open_store();
+    folder = setting_or(store, kWatchDir, "");
+    db_count = store.count();
+    last_db_id = store.latest_hand_id();
+  }
+  const int64_t cache_count = cache ? static_cast<int64_t>(cache->size()) : 0;
+
+  Json out = Json::object();
+  out["active"] = watcher != nullptr && watcher->active();
+  out["folder"] = folder;
+  out["last_scan"] = watcher ? watcher->last_scan() : 0.0;
+  out["lifetime_inserted"] = watcher ? watcher->lifetime_inserted() : int64_t{0};
+  out["db_count"] = db_count;
+  out["cache_loaded"] = cache != nullptr;
+  out["cache_count"] = cache_count;
+  out["cache_stale"] = cache != nullptr && cache_count != db_count;
+  out["last_cache_hand_id"] =
+      cache && !cache->hands.empty() ? Json(std::string(cache->hands.back()->hand_id())) : Json(nullptr);
+  out["last_db_hand_id"] = last_db_id ? Json(*last_db_id) : Json(nullptr);
+  call.json(out);
+}
+
+void post_sync_folder(App& app, Call& call) {
+  const std::string folder = trimmed(call.required_body_text("value"));
+  Json out = Json::object();
+  if (folder.empty()) {
+    {
+      Store store = app.open_store();
+      store.clear_setting(kWatchDir);
+    }
+    app.stop_watcher();
+    out["active"] = false;
+    out["folder"] = "";
+  } else {
+    {
+      Store store = app.open_store();
+      put_setting(store, kWatchDir, folder);
+    }
+    std::shared_ptr<FolderWatcher> watcher = app.start_watcher(folder);
+    const int64_t inserted = watcher->lifetime_inserted();
+    first_scan_in_background("sync-first-scan", std::move(watcher));
+    out["active"] = true;
+    out["folder"] = folder;
+    out["lifetime_inserted"] = inserted;
+  }
+  call.json(out);
+}
+
+// --- sites --------------------------------------------------------------------------------
+
+void get_sites(App&, Call& call) {
+  Json out = Json::array();
+  for (const Site& site : REGISTRY) out.push_back(site_json(site));
+  call.json(out);
+}
+
+}  // namespace feltwise::api

@@ -1,0 +1,261 @@
+// The statistics endpoints: the hero's summary and per-position records, the opponents table,
+// one player's statistics, the result curves, player notes, the biggest pots and the session
+// list. Each answer comes from one engine function over the frame's shared hand list; the only
+// figures made here are the rows of the biggest pots and of a session's hand list, which are
+// the hands' own fields and the hero's net from the ledger.
+#include <algorithm>
+#include <array>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "filters.h"
+#include "graphs.h"
+#include "handlers.h"
+#include "ledger.h"
+#include "money.h"
+#include "names.h"
+#include "position.h"
+#include "series.h"
+#include "sessions.h"
+#include "stats.h"
+#include "timestamps.h"
+
+namespace feltwise::api {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// A JSON array of the to_json form of each item, in order.
+template <typename T>
+Json json_array(const std::vector<T>& items) {
+  Json out = Json::array();
+  for (const T& item : items) out.push_back(to_json(item));
+  return out;
+}
+
+// The texts of a list of cards.
+Json card_array(std::span<const Card> cards) {
+  Json out = Json::array();
+  for (Card c : cards) out.push_back(std::string(c.str()));
+  return out;
+}
+
+// The Name of a player for per-hand look-ups; nothing for the empty name or a name no hand has
+// ever carried (such a player is seated nowhere).
+std::optional<Name> seated_name(std::string_view player) {
+  if (player.empty()) return std::nullopt;
+  return Name::find(player);
+}
+
+// The dashboard's filter from the query's filter parameters; 422 when min_bb or max_bb is not
+// an integer.
+HandFilter filter_of(const Call& call) {
+  FilterQuery query;
+  query.positions = call.query_text("positions");
+  query.min_bb = call.query_int("min_bb", 0);
+  query.max_bb = call.query_int("max_bb", 0);
+  query.date_from = call.query_text("date_from");
+  query.date_to = call.query_text("date_to");
+  query.pot_type = call.query_text("pot_type");
+  return _build_filter(query);
+}
+
+// The JSON form of a player's note: player, note, tag, updated_at.
+Json note_json(const PlayerNote& note) {
+  Json out = Json::object();
+  out["player"] = note.player;
+  out["note"] = note.note;
+  out["tag"] = note.tag;
+  out["updated_at"] = note.updated_at;
+  return out;
+}
+
+// One row of the biggest pots, with the hero's net in the hand.
+struct PotRow {
+  const Hand* hand = nullptr;
+  int64_t net_cents = 0;
+  double net_bb = 0.0;
+};
+
+Json pot_row_json(const PotRow& row) {
+  const Hand& h = *row.hand;
+  Json out = Json::object();
+  out["hand_id"] = std::string(h.hand_id());
+  out["date"] = std::string(h.datetime_et());
+  out["net_cents"] = row.net_cents;
+  out["net_bb"] = row.net_bb;
+  out["pot_cents"] = h.total_pot_cents();
+  out["pot_bb"] = round_half_even(in_big_blinds(h.total_pot_cents(), h), 1);
+  out["hero_cards"] = card_array(h.hero_cards());
+  out["board"] = card_array(h.board());
+  return out;
+}
+
+// The first `limit` rows of `rows` (already ranked) as JSON.
+Json first_rows(const std::vector<PotRow>& rows, int64_t limit) {
+  Json out = Json::array();
+  for (size_t i = 0; i < rows.size() && static_cast<int64_t>(i) < limit; ++i)
+    out.push_back(pot_row_json(rows[i]));
+  return out;
+}
+
+// The curve of `curve` (winnings_curve or rake_curve) for the hero over the filtered hands; an
+// empty list without a hero.
+template <typename Curve>
+void answer_curve(App& app, Call& call, Curve curve) {
+  const HandFilter filter = filter_of(call);
+  const HandsPtr snap = app.hands();
+  const std::string hero = app.resolve_hero(snap->list());
+  if (hero.empty()) return call.json(Json::array());
+  const std::vector<const Hand*> hands = filter_hands(snap->list(), hero, filter);
+  call.json(json_array(curve(hands, hero)));
+}
+
+}  // namespace
+
+void get_summary(App& app, Call& call) {
+  const HandFilter filter = filter_of(call);
+  const HandsPtr snap = app.hands();
+  const std::string hero = app.resolve_hero(snap->list());
+  if (hero.empty()) not_found("no hero hands in database");
+  const std::vector<const Hand*> hands = filter_hands(snap->list(), hero, filter);
+  call.json(to_json(compute_player_stats(hands, hero)));
+}
+
+void get_positions(App& app, Call& call) {
+  const HandsPtr snap = app.hands();
+  const std::string hero = app.resolve_hero(snap->list());
+  Json out = Json::array();
+  const std::optional<Name> name = seated_name(hero);
+  if (!name) return call.json(out);
+  // The dashboard's six labels are the position chart's rows; larger tables' labels match none.
+  std::array<std::vector<const Hand*>, kGraphPositions.size()> by_label;
+  for (const Hand* h : snap->list()) {
+    const std::string_view label = position_of(*h, *name);
+    const auto it = std::find(kGraphPositions.begin(), kGraphPositions.end(), label);
+    if (it != kGraphPositions.end()) by_label[it - kGraphPositions.begin()].push_back(h);
+  }
+  for (size_t i = 0; i < kGraphPositions.size(); ++i) {
+    if (by_label[i].empty()) continue;
+    Json record = Json::object();
+    record["position"] = std::string(kGraphPositions[i]);
+    const Json stats = to_json(compute_player_stats(by_label[i], hero));
+    for (auto it = stats.begin(); it != stats.end(); ++it) record[it.key()] = it.value();
+    out.push_back(std::move(record));
+  }
+  call.json(out);
+}
+
+void get_opponents(App& app, Call& call) {
+  const int64_t min_hands = call.query_int("min_hands", 15);
+  const HandsPtr snap = app.hands();
+  call.json(json_array(opponent_stats(snap->list(), min_hands)));
+}
+
+void get_player(App& app, Call& call) {
+  const std::string& name = call.path(0);
+  const HandsPtr snap = app.hands();
+  call.json(to_json(compute_player_stats(snap->list(), name)));
+}
+
+void get_winnings(App& app, Call& call) { answer_curve(app, call, winnings_curve); }
+
+void get_rake(App& app, Call& call) { answer_curve(app, call, rake_curve); }
+
+void get_allin(App& app, Call& call) {
+  const HandsPtr snap = app.hands();
+  const std::string hero = app.resolve_hero(snap->list());
+  if (hero.empty()) return call.json(Json::array());
+  call.json(json_array(*app.allin_curve(snap, hero)));
+}
+
+void get_note(App& app, Call& call) {
+  const std::string& name = call.path(0);
+  PlayerNote note;
+  {
+    Store store = app.open_store();
+    note = store.get_note(name);
+  }
+  call.json(note_json(note));
+}
+
+void put_note(App& app, Call& call) {
+  const std::string& name = call.path(0);
+  const std::string text = call.body_text("note").value_or("");
+  const std::string tag = call.body_text("tag").value_or("");
+  PlayerNote note;
+  {
+    Store store = app.open_store();
+    store.set_note(name, text, tag, iso_utc());
+    note = store.get_note(name);
+  }
+  call.json(note_json(note));
+}
+
+void get_biggest_pots(App& app, Call& call) {
+  const int64_t limit = call.query_int("limit", 5);
+  const HandsPtr snap = app.hands();
+  const std::string hero = app.resolve_hero(snap->list());
+  std::vector<PotRow> won;
+  std::vector<PotRow> lost;
+  if (const std::optional<Name> name = seated_name(hero)) {
+    for (const Hand* h : snap->list()) {
+      if (h->bb_cents() <= 0 || !is_seated(*h, *name)) continue;
+      const int64_t net = net_cents(*h, *name);
+      if (net == 0) continue;
+      const PotRow row{h, net, round_half_even(in_big_blinds(net, *h), 1)};
+      if (row.net_bb > 0) won.push_back(row);
+      if (row.net_bb < 0) lost.push_back(row);
+    }
+  }
+  // Ranked by the hero's net in big blinds; equal values keep the hand list's order.
+  std::stable_sort(won.begin(), won.end(),
+                   [](const PotRow& a, const PotRow& b) { return a.net_bb > b.net_bb; });
+  std::stable_sort(lost.begin(), lost.end(),
+                   [](const PotRow& a, const PotRow& b) { return a.net_bb < b.net_bb; });
+  Json out = Json::object();
+  out["won"] = first_rows(won, limit);
+  out["lost"] = first_rows(lost, limit);
+  call.json(out);
+}
+
+void get_sessions(App& app, Call& call) {
+  const HandsPtr snap = app.hands();
+  const std::string hero = app.resolve_hero(snap->list());
+  Json out = Json::array();
+  for (const Session& s : group_sessions(snap->list(), hero)) out.push_back(to_json(s, false));
+  call.json(out);
+}
+
+void get_session_hands(App& app, Call& call) {
+  const int64_t index = call.path_int(0, "index");
+  const HandsPtr snap = app.hands();
+  const std::string hero = app.resolve_hero(snap->list());
+  const std::optional<std::vector<const Hand*>> hands = session_hands_at(snap->list(), hero, index);
+  if (!hands) not_found("session not found");
+  Json out = Json::array();
+  const std::optional<Name> name = seated_name(hero);
+  if (!name) return call.json(out);  // no hero hands: session 1 is empty
+  for (const Hand* h : *hands) {
+    const std::string_view position = position_of(*h, *name);
+    const int64_t net = net_cents(*h, *name);
+    Json row = Json::object();
+    row["hand_id"] = std::string(h->hand_id());
+    row["datetime_et"] = std::string(h->datetime_et());
+    row["table"] = std::string(h->table().str());
+    row["position"] = position.empty() ? std::string("—") : std::string(position);
+    row["net_cents"] = net;
+    row["net_bb"] = round_half_even(in_big_blinds(net, *h), 2);
+    row["bb_cents"] = h->bb_cents();
+    row["num_players"] = static_cast<int64_t>(h->seats().size());
+    row["went_to_showdown"] = contains(h->showdown_players(), *name);
+    out.push_back(std::move(row));
+  }
+  call.json(out);
+}
+
+}  // namespace feltwise::api

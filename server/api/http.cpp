@@ -1,0 +1,294 @@
+#include "http.h"
+
+#include <httplib.h>
+
+#include <cctype>
+#include <charconv>
+
+#include "json_text.h"
+#include "log.h"
+
+namespace feltwise::api {
+
+namespace {
+
+const Logger& logger() { return get_logger("api"); }
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The raw path of a request target: the text before "?" (and before "#", which clients should
+// not send).
+std::string_view raw_path(std::string_view target) {
+  const size_t end = target.find_first_of("?#");
+  return end == std::string_view::npos ? target : target.substr(0, end);
+}
+
+// The segments of `path` after its leading "/": "/a/b" gives {"a", "b"}, "/" gives {""}.
+std::vector<std::string_view> split_segments(std::string_view path) {
+  std::vector<std::string_view> out;
+  if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  size_t start = 0;
+  while (true) {
+    const size_t slash = path.find('/', start);
+    if (slash == std::string_view::npos) {
+      out.push_back(path.substr(start));
+      return out;
+    }
+    out.push_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+// Whether a Content-Type header names JSON ("application/json", parameters allowed).
+bool is_json_type(std::string_view type) {
+  const size_t semi = type.find(';');
+  std::string_view media = type.substr(0, semi);
+  while (!media.empty() && media.back() == ' ') media.remove_suffix(1);
+  while (!media.empty() && media.front() == ' ') media.remove_prefix(1);
+  return iequals(media, "application/json");
+}
+
+std::string in_quotes(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+}  // namespace
+
+void not_found(std::string detail) { throw HttpError(404, std::move(detail)); }
+void invalid(std::string detail) { throw HttpError(422, std::move(detail)); }
+
+std::string percent_decode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      const int hi = hex_value(text[i + 1]);
+      const int lo = hex_value(text[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out.push_back(static_cast<char>(hi * 16 + lo));
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+void answer_error(httplib::Response& response, int status, std::string_view detail) {
+  nlohmann::ordered_json body;
+  body["detail"] = std::string(detail);
+  response.status = status;
+  response.set_content(dump_json(body), "application/json");
+}
+
+// --- Call -----------------------------------------------------------------------------------
+
+Call::Call(const httplib::Request& request, httplib::Response& response,
+           std::vector<std::string> path_values)
+    : request_(request), response_(response), path_values_(std::move(path_values)) {}
+
+const std::string& Call::path(size_t i) const { return path_values_.at(i); }
+
+namespace {
+
+std::optional<int64_t> parse_int(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  std::string_view digits = text;
+  if (digits.front() == '+') digits.remove_prefix(1);
+  int64_t value = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+int64_t Call::path_int(size_t i, std::string_view name) const {
+  const auto value = parse_int(path(i));
+  if (!value) invalid("path parameter " + in_quotes(name) + " must be an integer, got " + in_quotes(path(i)));
+  return *value;
+}
+
+std::optional<std::string> Call::query(std::string_view name) const {
+  const auto it = request_.params.find(std::string(name));
+  if (it == request_.params.end()) return std::nullopt;
+  return it->second;
+}
+
+std::string Call::query_text(std::string_view name, std::string_view fallback) const {
+  auto value = query(name);
+  return value ? std::move(*value) : std::string(fallback);
+}
+
+std::string Call::required_query(std::string_view name) const {
+  auto value = query(name);
+  if (!value) invalid("query parameter " + in_quotes(name) + " is required");
+  return std::move(*value);
+}
+
+int64_t Call::query_int(std::string_view name, int64_t fallback) const {
+  const auto text = query(name);
+  if (!text) return fallback;
+  const auto value = parse_int(*text);
+  if (!value) invalid("query parameter " + in_quotes(name) + " must be an integer, got " + in_quotes(*text));
+  return *value;
+}
+
+bool Call::query_bool(std::string_view name, bool fallback) const {
+  const auto text = query(name);
+  if (!text) return fallback;
+  for (const char* yes : {"true", "1", "yes", "on"})
+    if (iequals(*text, yes)) return true;
+  for (const char* no : {"false", "0", "no", "off"})
+    if (iequals(*text, no)) return false;
+  invalid("query parameter " + in_quotes(name) + " must be true or false, got " + in_quotes(*text));
+}
+
+const nlohmann::ordered_json& Call::body() const {
+  if (body_) return *body_;
+  const std::string& text = request_.body;
+  const bool blank = text.find_first_not_of(" \t\r\n") == std::string::npos;
+  if (blank) {
+    body_ = nlohmann::ordered_json::object();
+    return *body_;
+  }
+  // A body of another media type is refused, so that a form posted by another site (which
+  // cannot send JSON without the browser asking this server first) changes nothing.
+  if (!is_json_type(request_.get_header_value("Content-Type")))
+    throw HttpError(415, "request body must be JSON (Content-Type: application/json)");
+  auto parsed = nlohmann::ordered_json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_discarded()) invalid("request body is not valid JSON");
+  if (!parsed.is_object()) invalid("request body must be a JSON object");
+  body_ = std::move(parsed);
+  return *body_;
+}
+
+std::optional<std::string> Call::body_text(std::string_view name) const {
+  const auto& object = body();
+  const auto it = object.find(std::string(name));
+  if (it == object.end() || it->is_null()) return std::nullopt;
+  if (!it->is_string()) invalid("body field " + in_quotes(name) + " must be text");
+  return it->get<std::string>();
+}
+
+std::string Call::required_body_text(std::string_view name) const {
+  auto value = body_text(name);
+  if (!value) invalid("body field " + in_quotes(name) + " is required");
+  return std::move(*value);
+}
+
+void Call::json(const nlohmann::ordered_json& value, int status) {
+  response_.status = status;
+  response_.set_content(dump_json(value), "application/json");
+}
+
+namespace {
+// Thrown into an export when the client has gone, to end it early.
+struct ClientGone {};
+}  // namespace
+
+void Call::stream(std::string content_type, std::string filename,
+                  std::function<void(const ChunkSink&)> produce) {
+  if (!filename.empty())
+    response_.set_header("Content-Disposition", "attachment; filename=" + filename);
+  response_.status = 200;
+  response_.set_chunked_content_provider(
+      content_type, [produce = std::move(produce), path = request_.path](size_t, httplib::DataSink& sink) {
+        try {
+          produce([&sink](std::string_view piece) {
+            if (piece.empty()) return;
+            if (!sink.write(piece.data(), piece.size())) throw ClientGone{};
+          });
+        } catch (const ClientGone&) {
+          return false;
+        } catch (...) {
+          logger().error("streaming " + path + " failed: " + current_exception_text());
+          return false;
+        }
+        sink.done();
+        return true;
+      });
+}
+
+// --- Router ---------------------------------------------------------------------------------
+
+void Router::add(std::string method, std::string_view pattern, Handler handler) {
+  Route route{std::move(method), {}, std::move(handler)};
+  for (const std::string_view segment : split_segments(pattern)) {
+    const bool value = segment.size() >= 2 && segment.front() == '{' && segment.back() == '}';
+    route.segments.emplace_back(value ? "{}" : std::string(segment));
+  }
+  routes_.push_back(std::move(route));
+}
+
+namespace {
+
+// Whether `segments` (raw, still percent-encoded) fit `pattern`; fills `values` when they do.
+bool fits(const std::vector<std::string>& pattern, const std::vector<std::string_view>& segments,
+          std::vector<std::string>* values) {
+  if (pattern.size() != segments.size()) return false;
+  std::vector<std::string> found;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == "{}") {
+      if (segments[i].empty()) return false;
+      found.push_back(percent_decode(segments[i]));
+    } else if (percent_decode(segments[i]) != pattern[i]) {
+      return false;
+    }
+  }
+  if (values) *values = std::move(found);
+  return true;
+}
+
+}  // namespace
+
+bool Router::has_path(std::string_view raw) const {
+  const auto segments = split_segments(raw_path(raw));
+  for (const Route& route : routes_)
+    if (fits(route.segments, segments, nullptr)) return true;
+  return false;
+}
+
+void Router::dispatch(const httplib::Request& request, httplib::Response& response) const {
+  const auto segments = split_segments(raw_path(request.target));
+  bool path_known = false;
+  for (const Route& route : routes_) {
+    std::vector<std::string> values;
+    if (!fits(route.segments, segments, &values)) continue;
+    path_known = true;
+    if (route.method != request.method) continue;
+    try {
+      Call call(request, response, std::move(values));
+      route.handler(call);
+    } catch (const HttpError& e) {
+      response = httplib::Response{};  // drops a download the handler had begun
+      answer_error(response, e.status(), e.detail());
+    } catch (...) {
+      logger().error(request.method + " " + request.path + " failed: " + current_exception_text());
+      response = httplib::Response{};
+      answer_error(response, 500, "Internal Server Error");
+    }
+    return;
+  }
+  if (path_known) {
+    answer_error(response, 405, "Method Not Allowed");
+  } else {
+    answer_error(response, 404, "Not Found");
+  }
+}
+
+}  // namespace feltwise::api

@@ -1,0 +1,132 @@
+// http: the request conventions every endpoint shares — typed path, query and body values,
+// JSON answers, streamed downloads, and errors as an HTTP status with {"detail": text} — and
+// the route table that sends each request to the first route whose method and path match.
+//
+// A route's path is a pattern of "/"-separated segments; a segment "{name}" matches any one
+// non-empty segment, whose percent-decoded text becomes a path value ("%2F" in a player's name
+// stays inside his segment). A request whose path matches no route answers 404 "Not Found";
+// one whose path matches only routes of other methods answers 405 "Method Not Allowed".
+// A value that cannot be read as its type, a missing required value or a body that is not a
+// JSON object answers 422 with a detail naming the value. Any other exception that escapes a
+// handler answers 500 "Internal Server Error" and is logged; the server goes on serving.
+//
+// Threading: a Router is filled once before serving and then only read, from every worker
+// thread at once. A Call belongs to the worker thread of its request.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace httplib {
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace feltwise::api {
+
+// An answer other than success: the client receives `status` with {"detail": detail}.
+class HttpError : public std::runtime_error {
+ public:
+  HttpError(int status, std::string detail)
+      : std::runtime_error(detail), status_(status), detail_(std::move(detail)) {}
+  int status() const { return status_; }
+  const std::string& detail() const { return detail_; }
+
+ private:
+  int status_;
+  std::string detail_;
+};
+
+// Throws HttpError 404 with `detail`.
+[[noreturn]] void not_found(std::string detail);
+// Throws HttpError 422 with `detail`.
+[[noreturn]] void invalid(std::string detail);
+
+// Receives the pieces of a streamed answer in order.
+using ChunkSink = std::function<void(std::string_view)>;
+
+// One request being answered: its typed inputs and the ways to answer it.
+class Call {
+ public:
+  Call(const httplib::Request& request, httplib::Response& response,
+       std::vector<std::string> path_values);
+
+  // The i-th "{…}" value of the route's pattern, percent-decoded.
+  const std::string& path(size_t i) const;
+  // The i-th path value as an integer; 422 naming `name` when it is not one.
+  int64_t path_int(size_t i, std::string_view name) const;
+
+  // The query value of `name` (the first when repeated), or nothing when absent.
+  std::optional<std::string> query(std::string_view name) const;
+  // The query text of `name`, or `fallback` when absent.
+  std::string query_text(std::string_view name, std::string_view fallback = "") const;
+  // The required query text of `name`; 422 when absent.
+  std::string required_query(std::string_view name) const;
+  // The query integer of `name` (optional sign and digits, within 64 bits), or `fallback` when
+  // absent; 422 naming the parameter when it is not an integer.
+  int64_t query_int(std::string_view name, int64_t fallback) const;
+  // The query yes/no of `name` ("true"/"false", "1"/"0", "yes"/"no", "on"/"off", any case), or
+  // `fallback` when absent; 422 when it is none of these.
+  bool query_bool(std::string_view name, bool fallback) const;
+
+  // The request body as a JSON object; an empty body is the empty object. 422 when the body is
+  // not JSON or not an object. Parsed once.
+  const nlohmann::ordered_json& body() const;
+  // The text field `name` of the body, or nothing when absent or null; 422 when it is not text.
+  std::optional<std::string> body_text(std::string_view name) const;
+  // The required text field `name` of the body; 422 when absent, null or not text.
+  std::string required_body_text(std::string_view name) const;
+
+  const httplib::Request& request() const { return request_; }
+  httplib::Response& response() { return response_; }
+
+  // Answers `value` as JSON with `status`.
+  void json(const nlohmann::ordered_json& value, int status = 200);
+  // Answers a download of `content_type` streamed in chunks: `produce` runs after the handler
+  // returns, on the same worker thread, and writes the pieces to its sink. `filename`, when not
+  // empty, is sent as the attachment's name. Whatever `produce` uses must be owned by it.
+  void stream(std::string content_type, std::string filename,
+              std::function<void(const ChunkSink&)> produce);
+
+ private:
+  const httplib::Request& request_;
+  httplib::Response& response_;
+  std::vector<std::string> path_values_;
+  mutable std::optional<nlohmann::ordered_json> body_;
+};
+
+using Handler = std::function<void(Call&)>;
+
+class Router {
+ public:
+  // Adds a route for `method` ("GET", "POST", "PUT", "DELETE") and `pattern`; a request goes
+  // to the first added route that matches.
+  void add(std::string method, std::string_view pattern, Handler handler);
+  // Answers `request` through the first matching route, or with 404/405, following the
+  // error conventions above. Never throws.
+  void dispatch(const httplib::Request& request, httplib::Response& response) const;
+  // Whether some route matches `path` (any method).
+  bool has_path(std::string_view raw_path) const;
+
+ private:
+  struct Route {
+    std::string method;
+    std::vector<std::string> segments;  // "{}" marks a value segment
+    Handler handler;
+  };
+  std::vector<Route> routes_;
+};
+
+// Writes {"detail": detail} with `status` into `response`.
+void answer_error(httplib::Response& response, int status, std::string_view detail);
+
+// The percent-decoded text of `text` ("+" stays "+"); malformed escapes stay as written.
+std::string percent_decode(std::string_view text);
+
+}  // namespace feltwise::api

@@ -1,0 +1,52 @@
+// The route table: every endpoint in registration order. A request goes to the first route
+// that matches, so fixed paths come before templated ones of the same shape.
+#include "handlers.h"
+
+namespace feltwise::api {
+
+void register_routes(App& app, Router& router) {
+  using Fn = void (*)(App&, Call&);
+  const auto add = [&](const char* method, const char* pattern, Fn fn) {
+    router.add(method, pattern, [&app, fn](Call& call) { fn(app, call); });
+  };
+  add("GET", "/api/summary", get_summary);
+  add("GET", "/api/positions", get_positions);
+  add("GET", "/api/graphs/by-position", get_graph_by_position);
+  add("GET", "/api/graphs/max-street", get_graph_max_street);
+  add("GET", "/api/graphs/by-hour", get_graph_by_hour);
+  add("GET", "/api/graphs/showdown-strength", get_graph_showdown_strength);
+  add("GET", "/api/graphs/pot-size", get_graph_pot_size);
+  add("GET", "/api/opponents", get_opponents);
+  add("GET", "/api/player/{name}", get_player);
+  add("GET", "/api/player/{name}/detail", get_player_detail);
+  add("GET", "/api/winnings", get_winnings);
+  add("GET", "/api/rake", get_rake);
+  add("GET", "/api/allin", get_allin);
+  add("GET", "/api/player/{name}/hands", get_player_hands);
+  add("GET", "/api/hand/{hand_id}", get_hand);
+  add("GET", "/api/player/{name}/note", get_note);
+  add("PUT", "/api/player/{name}/note", put_note);
+  add("GET", "/api/pots/biggest", get_biggest_pots);
+  add("GET", "/api/player/{name}/showdowns", get_player_showdowns);
+  add("GET", "/api/player/{name}/vs-hero", get_player_vs_hero);
+  add("GET", "/api/onboarding", get_onboarding);
+  add("GET", "/api/onboarding/detect-screens", get_detect_screens);
+  add("GET", "/api/onboarding/detect-folder", get_detect_folder);
+  add("POST", "/api/onboarding/check-folder", post_check_folder);
+  add("POST", "/api/onboarding", post_onboarding);
+  add("POST", "/api/onboarding/complete", post_onboarding_complete);
+  add("GET", "/api/settings", get_settings);
+  add("PUT", "/api/settings", put_settings);
+  add("POST", "/api/import", post_import);
+  add("GET", "/api/sync/status", get_sync_status);
+  add("POST", "/api/sync/folder", post_sync_folder);
+  add("GET", "/api/sites", get_sites);
+  add("GET", "/api/sessions", get_sessions);
+  add("GET", "/api/sessions/{index}/hands", get_session_hands);
+  add("GET", "/api/export/hands.csv", get_export_hands_csv);
+  add("GET", "/api/export/stats.csv", get_export_stats_csv);
+  add("GET", "/api/export/full.json", get_export_full_json);
+  add("DELETE", "/api/data/hands", delete_hands);
+}
+
+}  // namespace feltwise::api

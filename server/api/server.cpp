@@ -1,0 +1,200 @@
+#include "server.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+#include "handlers.h"
+#include "http.h"
+#include "log.h"
+
+namespace feltwise::api {
+
+namespace {
+
+// Worker threads: one per connection the pages and the overlay keep open at once, with room
+// for bursts; a connection holds its worker while it is kept alive.
+constexpr size_t kWorkerThreads = 64;
+// Largest request body (an uploaded batch of hand histories).
+constexpr size_t kMaxBodyBytes = size_t{1} << 30;
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+bool changes_state(std::string_view method) {
+  return method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE";
+}
+
+std::string_view media_type(const std::filesystem::path& file) {
+  static const std::pair<std::string_view, std::string_view> kTypes[] = {
+      {".html", "text/html; charset=utf-8"}, {".js", "text/javascript; charset=utf-8"},
+      {".mjs", "text/javascript; charset=utf-8"}, {".css", "text/css; charset=utf-8"},
+      {".json", "application/json"},          {".map", "application/json"},
+      {".svg", "image/svg+xml"},              {".png", "image/png"},
+      {".jpg", "image/jpeg"},                 {".ico", "image/x-icon"},
+      {".woff", "font/woff"},                 {".woff2", "font/woff2"},
+      {".txt", "text/plain; charset=utf-8"},
+  };
+  const std::string ext = lower(file.extension().string());
+  for (const auto& [e, type] : kTypes)
+    if (e == ext) return type;
+  return "application/octet-stream";
+}
+
+// The file of `relative` (a "/"-separated, percent-decoded path) inside `root`, or nothing when
+// it would leave `root` or names no regular file.
+std::optional<std::filesystem::path> file_below(const std::filesystem::path& root,
+                                                std::string_view relative) {
+  std::filesystem::path path = root;
+  size_t start = 0;
+  while (start <= relative.size()) {
+    const size_t slash = std::min(relative.find('/', start), relative.size());
+    const std::string_view part = relative.substr(start, slash - start);
+    if (part.empty() || part == "." || part == ".." ||
+        part.find_first_of(std::string_view("\\\0", 2)) != std::string_view::npos)
+      return std::nullopt;
+    path /= std::string(part);
+    start = slash + 1;
+  }
+  std::error_code ec;
+  const auto real = std::filesystem::canonical(path, ec);
+  const auto real_root = std::filesystem::canonical(root, ec);
+  if (ec || !std::filesystem::is_regular_file(real, ec)) return std::nullopt;
+  const auto [end, _] = std::mismatch(real_root.begin(), real_root.end(), real.begin(), real.end());
+  if (end != real_root.end()) return std::nullopt;
+  return real;
+}
+
+bool send_file(httplib::Response& res, const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream content;
+  content << in.rdbuf();
+  res.status = 200;
+  res.set_content(content.str(), std::string(media_type(file)));
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> allowed_origins(int port) {
+  const std::string p = std::to_string(port);
+  return {"http://127.0.0.1:" + p, "http://localhost:" + p};
+}
+
+struct HttpServer::Impl {
+  App& app;
+  Router router;
+  httplib::Server server;
+  std::vector<std::string> hosts;
+  std::vector<std::string> origins;
+
+  explicit Impl(App& a) : app(a) {
+    const std::string port = std::to_string(app.config().port);
+    hosts = {"127.0.0.1:" + port, "localhost:" + port};
+    origins = allowed_origins(app.config().port);
+    register_routes(app, router);
+  }
+
+  bool host_allowed(const httplib::Request& req) const {
+    const std::string host = lower(req.get_header_value("Host"));
+    return std::find(hosts.begin(), hosts.end(), host) != hosts.end();
+  }
+
+  bool origin_allowed(std::string_view origin) const {
+    return std::find(origins.begin(), origins.end(), lower(origin)) != origins.end();
+  }
+
+  bool serve_static(const httplib::Request& req, httplib::Response& res) const {
+    if (req.method != "GET" && req.method != "HEAD") return false;
+    const std::filesystem::path& web = app.config().web_dir;
+    std::error_code ec;
+    if (web.empty() || !std::filesystem::is_directory(web, ec)) return false;
+    const std::string_view target = req.target;
+    const std::string_view path = target.substr(0, target.find_first_of("?#"));
+    if (path == "/") return send_file(res, web / "index.html");
+    constexpr std::string_view kAssets = "/assets/";
+    if (path.substr(0, kAssets.size()) != kAssets) return false;
+    const auto file = file_below(web / "assets", percent_decode(path.substr(kAssets.size())));
+    return file && send_file(res, *file);
+  }
+
+  void handle(const httplib::Request& req, httplib::Response& res) {
+    if (!host_allowed(req)) return answer_error(res, 400, "Invalid host header");
+    const bool has_origin = req.has_header("Origin");
+    const std::string origin = req.get_header_value("Origin");
+    const bool origin_ok = has_origin && origin_allowed(origin);
+    if (origin_ok) {
+      res.set_header("Access-Control-Allow-Origin", origin);
+      res.set_header("Access-Control-Allow-Credentials", "true");
+      res.set_header("Vary", "Origin");
+    }
+    if (req.method == "OPTIONS" && req.has_header("Access-Control-Request-Method")) {
+      if (!origin_ok) return answer_error(res, 400, "Disallowed CORS origin");
+      res.set_header("Access-Control-Allow-Methods", "DELETE, GET, HEAD, OPTIONS, PATCH, POST, PUT");
+      const std::string asked = req.get_header_value("Access-Control-Request-Headers");
+      if (!asked.empty()) res.set_header("Access-Control-Allow-Headers", asked);
+      res.set_header("Access-Control-Max-Age", "600");
+      res.status = 200;
+      res.set_content("OK", "text/plain; charset=utf-8");
+      return;
+    }
+    if (has_origin && !origin_ok && changes_state(req.method))
+      return answer_error(res, 403, "Origin not allowed");
+    if (serve_static(req, res)) return;
+    router.dispatch(req, res);
+  }
+};
+
+HttpServer::HttpServer(App& app) : impl_(std::make_unique<Impl>(app)) {
+  httplib::Server& s = impl_->server;
+  // The library owns and deletes the queue it is handed.
+  s.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+  s.set_payload_max_length(kMaxBodyBytes);
+  // SO_REUSEADDR only: the library's default also sets SO_REUSEPORT, which would let a second
+  // server share the port instead of failing to start.
+  s.set_socket_options([](int sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+  const auto handle = [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) {
+    impl->handle(req, res);
+  };
+  s.Get(".*", handle);
+  s.Post(".*", handle);
+  s.Put(".*", handle);
+  s.Patch(".*", handle);
+  s.Delete(".*", handle);
+  s.Options(".*", handle);
+  s.set_exception_handler([](const httplib::Request& req, httplib::Response& res,
+                             std::exception_ptr error) {
+    std::string what = "unknown error";
+    try {
+      if (error) std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      what = e.what();
+    } catch (...) {
+    }
+    get_logger("api").error(req.method + " " + req.path + " failed: " + what);
+    answer_error(res, 500, "Internal Server Error");
+  });
+}
+
+HttpServer::~HttpServer() { stop(); }
+
+bool HttpServer::bind() { return impl_->server.bind_to_port("127.0.0.1", impl_->app.config().port); }
+
+bool HttpServer::listen() { return impl_->server.listen_after_bind(); }
+
+void HttpServer::stop() {
+  if (impl_->server.is_running()) impl_->server.stop();
+}
+
+}  // namespace feltwise::api

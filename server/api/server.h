@@ -1,0 +1,48 @@
+// server: the HTTP server that answers the API and the web pages on the loopback interface.
+//
+// It has no login, so it answers only the user's own pages: it binds 127.0.0.1 only; it
+// answers only requests whose Host header names 127.0.0.1 or localhost with its port (400
+// otherwise), so a page elsewhere cannot reach it by pointing its own host name at the
+// loopback address; it lets the browser share answers only with the system's own origins; and
+// it refuses a request that changes anything (POST, PUT, PATCH, DELETE) carrying an Origin
+// header of any other origin (403). JSON bodies must be sent as JSON (see http.h), so a form on
+// another site cannot post to it either.
+//
+// Static pages: GET "/" answers the web folder's index.html and GET "/assets/…" its files
+// under assets/, when the web folder exists; otherwise "/" answers 404.
+//
+// Threading: `listen` blocks the calling thread and serves on a pool of worker threads; `stop`
+// may be called from any thread.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app.h"
+
+namespace feltwise::api {
+
+// The origins whose pages may use the API: the server's own address under both host names.
+std::vector<std::string> allowed_origins(int port);
+
+class HttpServer {
+ public:
+  // Builds the routes of every endpoint over `app`, which must outlive the server.
+  explicit HttpServer(App& app);
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  // Binds 127.0.0.1 on the app's configured port; false when the port cannot be bound.
+  bool bind();
+  // Serves until stop(); returns false when serving failed.
+  bool listen();
+  void stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace feltwise::api

@@ -1,0 +1,225 @@
+"""Runs the real feltwise-server on a free loopback port with a private HOME, for the HTTP tests.
+
+Usage in a test script:
+    with Server(server_bin) as srv:
+        r = srv.get("/api/onboarding")
+        assert r.status == 200 and r.json()["hand_count"] == 0
+"""
+import http.client
+import json
+import os
+import shutil
+import socket
+import subprocess
+import tempfile
+import time
+import uuid
+
+
+def free_port():
+    """A loopback port that was free a moment ago."""
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Response:
+    def __init__(self, status, headers, body):
+        self.status = status
+        self.headers = headers  # dict with lower-case names
+        self.body = body        # bytes
+
+    def json(self):
+        return json.loads(self.body.decode("utf-8"))
+
+    def text(self):
+        return self.body.decode("utf-8")
+
+    def __repr__(self):
+        return f"Response({self.status}, {self.body[:200]!r})"
+
+
+def multipart(files, field="files"):
+    """(body, content type) of a multipart form with one part per (filename, bytes) pair."""
+    boundary = "feltwise-" + uuid.uuid4().hex
+    out = bytearray()
+    for name, data in files:
+        out += f"--{boundary}\r\n".encode()
+        out += (f'Content-Disposition: form-data; name="{field}"; filename="{name}"\r\n'
+                "Content-Type: text/plain\r\n\r\n").encode()
+        out += data + b"\r\n"
+    out += f"--{boundary}--\r\n".encode()
+    return bytes(out), f"multipart/form-data; boundary={boundary}"
+
+
+class Server:
+    """One feltwise-server process. HOME is a fresh temporary folder unless `home` is given;
+    the data folder is HOME/.feltwise. `args` are extra command-line arguments."""
+
+    def __init__(self, binary, home=None, port=None, args=(), env=None, no_browser=True,
+                 wait=True):
+        self.binary = binary
+        self._own_home = home is None
+        self.home = home or tempfile.mkdtemp(prefix="feltwise-http-")
+        self.port = port or free_port()
+        self.args = list(args)
+        self.env = dict(env or {})
+        self.no_browser = no_browser
+        self.wait = wait
+        self.proc = None
+        self._log_dir = tempfile.mkdtemp(prefix="feltwise-http-log-")
+
+    # --- process -----------------------------------------------------------------------
+    @property
+    def data_dir(self):
+        return os.path.join(self.home, ".feltwise")
+
+    @property
+    def db_path(self):
+        return os.path.join(self.data_dir, "feltwise.db")
+
+    def start(self, timeout=60):
+        env = dict(os.environ)
+        env["HOME"] = self.home
+        env.setdefault("FELTWISE_LOG_LEVEL", "INFO")
+        env.update(self.env)
+        argv = [self.binary, "--port", str(self.port)] + self.args
+        if self.no_browser:
+            argv.append("--no-browser")
+        self._out = open(os.path.join(self._log_dir, "stdout"), "wb")
+        self._err = open(os.path.join(self._log_dir, "stderr"), "wb")
+        self.proc = subprocess.Popen(argv, env=env, stdout=self._out, stderr=self._err)
+        if self.wait:
+            self.wait_ready(timeout)
+        return self
+
+    def wait_ready(self, timeout=60):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.proc.poll() is not None:
+                raise RuntimeError(f"server ended with {self.proc.returncode}: {self.stderr()}")
+            try:
+                r = self.get("/api/onboarding", timeout=5)
+                if r.status < 500:
+                    return
+            except OSError:
+                pass
+            time.sleep(0.05)
+        raise RuntimeError("server did not answer in time: " + self.stderr())
+
+    def stop(self):
+        if self.proc and self.proc.poll() is not None and self.proc.returncode < 0 and self.wait:
+            print(f"server died with signal {-self.proc.returncode}; its log ends:\n"
+                  + self.stderr()[-3000:])
+        if self.proc and self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        for f in ("_out", "_err"):
+            if hasattr(self, f):
+                getattr(self, f).close()
+
+    def stdout(self):
+        with open(os.path.join(self._log_dir, "stdout"), "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def stderr(self):
+        with open(os.path.join(self._log_dir, "stderr"), "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def cleanup(self):
+        self.stop()
+        shutil.rmtree(self._log_dir, ignore_errors=True)
+        if self._own_home:
+            shutil.rmtree(self.home, ignore_errors=True)
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.cleanup()
+
+    # --- requests ----------------------------------------------------------------------
+    def request(self, method, path, body=None, headers=None, json_body=None, timeout=120):
+        """Sends one request. `json_body` is sent as JSON with its content type; `body` (bytes)
+        is sent as it is. Host defaults to 127.0.0.1:port; pass headers to override."""
+        hdrs = {"Host": f"127.0.0.1:{self.port}"}
+        if json_body is not None:
+            body = json.dumps(json_body).encode("utf-8")
+            hdrs["Content-Type"] = "application/json"
+        hdrs.update(headers or {})
+        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)
+        try:
+            conn.putrequest(method, path, skip_host=True, skip_accept_encoding=True)
+            for k, v in hdrs.items():
+                if v is not None:
+                    conn.putheader(k, v)
+            if body is not None:
+                conn.putheader("Content-Length", str(len(body)))
+            elif method in ("POST", "PUT", "PATCH"):
+                conn.putheader("Content-Length", "0")
+            conn.endheaders(body)
+            resp = conn.getresponse()
+            data = resp.read()
+            return Response(resp.status, {k.lower(): v for k, v in resp.getheaders()}, data)
+        finally:
+            conn.close()
+
+    def get(self, path, **kw):
+        return self.request("GET", path, **kw)
+
+    def post(self, path, json_body=None, **kw):
+        return self.request("POST", path, json_body=json_body, **kw)
+
+    def put(self, path, json_body=None, **kw):
+        return self.request("PUT", path, json_body=json_body, **kw)
+
+    def delete(self, path, **kw):
+        return self.request("DELETE", path, **kw)
+
+    def upload(self, files, path="/api/import", **kw):
+        body, ctype = multipart(files)
+        headers = {"Content-Type": ctype}
+        headers.update(kw.pop("headers", {}) or {})
+        return self.request("POST", path, body=body, headers=headers, **kw)
+
+
+def generate_hands(cli, out_dir, hands, seed=1, extra=()):
+    """Writes generated hand-history files with feltwise-cli gen into out_dir; returns the
+    generator's JSON report."""
+    out = subprocess.run([cli, "gen", "--seed", str(seed), "--hands", str(hands), "--out", out_dir,
+                          *extra], check=True, capture_output=True)
+    return json.loads(out.stdout)
+
+
+def import_into(cli, db_path, *paths):
+    """Imports hand files or folders into the database at db_path with feltwise-cli import."""
+    os.makedirs(os.path.dirname(db_path), exist_ok=True)
+    subprocess.run([cli, "import", "--db", db_path, *paths], check=True, capture_output=True)
+
+
+class Checks:
+    """Collects failed checks so one run reports all of them; `done()` exits non-zero on any."""
+
+    def __init__(self):
+        self.failures = []
+        self.count = 0
+
+    def check(self, cond, what):
+        self.count += 1
+        if not cond:
+            self.failures.append(what)
+            print("FAIL:", what)
+
+    def equal(self, got, want, what):
+        self.check(got == want, f"{what}: got {got!r}, want {want!r}")
+
+    def done(self):
+        import sys
+        if self.failures:
+            print(f"{len(self.failures)} of {self.count} checks failed")
+            sys.exit(1)
+        print(f"all {self.count} checks passed")

@@ -1,0 +1,314 @@
+"""The server program and its frame: first start, the key-file template, start-up lines, the
+browser opener, the loopback-only rules (Host, Origin, content type), error forms, static pages,
+the hand cache, and parallel requests while the watcher stores a growing file."""
+import glob
+import json
+import os
+import sqlite3
+import stat
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(__file__))
+from feltwise_http import Checks, Server, free_port, generate_hands  # noqa: E402
+
+SERVER, CLI = sys.argv[1], sys.argv[2]
+t = Checks()
+
+ENV_TEMPLATE = (
+    "# Feltwise API keys\n"
+    "# The Coach (AI chat, leak analysis, session debriefs) needs a key.\n"
+    "# Get a Z.AI key from https://z.ai/manage-apikey/apikey-list  (free tier available)\n"
+    "# Paste it below (no quotes needed):\n"
+    "#\n"
+    "# ZAI_API_KEY=your-key-here\n"
+    "#\n"
+    "# Optional: Anthropic key for Claude models\n"
+    "# ANTHROPIC_API_KEY=your-key-here\n"
+    "#\n"
+    "# Optional: xAI key for Grok models\n"
+    "# XAI_API_KEY=your-key-here\n"
+)
+
+
+def poll(fn, timeout=60.0, step=0.1):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = fn()
+        if value:
+            return value
+        time.sleep(step)
+    return fn()
+
+
+def hand_blocks(folder):
+    """Every hand of the generated files of `folder` as its own text block."""
+    blocks = []
+    for path in sorted(glob.glob(os.path.join(folder, "*.txt"))):
+        text = open(path, encoding="utf-8-sig").read()
+        blocks += [b.strip("\n") + "\n\n\n" for b in text.split("\n\n\n") if b.strip()]
+    return blocks
+
+
+def test_first_and_second_start():
+    home = tempfile.mkdtemp(prefix="feltwise-home-")
+    with Server(SERVER, home=home) as srv:
+        data = srv.data_dir
+        t.check(os.path.isdir(data), "the data folder is created")
+        t.equal(stat.S_IMODE(os.stat(data).st_mode), 0o700, "the data folder is private")
+        env_path = os.path.join(data, ".env")
+        t.equal(open(env_path).read(), ENV_TEMPLATE, "the key-file template, line by line")
+        t.equal(stat.S_IMODE(os.stat(env_path).st_mode), 0o600, "the key file is private")
+        t.check(os.path.isfile(srv.db_path), "the database is created")
+        out = srv.stdout().splitlines()
+        t.equal(out[:3], [f"Created config template: {env_path}",
+                          f"Feltwise starting on http://localhost:{srv.port}",
+                          f"Data: {srv.db_path}"], "start-up lines of a first start")
+        srv.put("/api/settings", {"hh_folder": os.path.join(home, "hh")})
+    with open(os.path.join(home, ".feltwise", ".env"), "a") as f:
+        f.write("ZAI_API_KEY=abc\n")
+    edited = open(os.path.join(home, ".feltwise", ".env")).read()
+    with Server(SERVER, home=home) as srv:
+        t.equal(open(os.path.join(srv.data_dir, ".env")).read(), edited,
+                "a second start leaves an edited key file alone")
+        out = srv.stdout().splitlines()
+        t.equal(out, [f"Feltwise starting on http://localhost:{srv.port}", f"Data: {srv.db_path}",
+                      f"HH folder: {os.path.join(home, 'hh')}"],
+                "start-up lines with a saved watch folder")
+        status = srv.get("/api/sync/status").json()
+        t.check(status["active"], "the saved watch folder is watched from the start")
+
+
+def test_browser_opener():
+    bin_dir = tempfile.mkdtemp(prefix="feltwise-bin-")
+    marker = os.path.join(bin_dir, "opened")
+    for tool in ("xdg-open", "open"):
+        path = os.path.join(bin_dir, tool)
+        with open(path, "w") as f:
+            f.write(f'#!/bin/sh\necho "$@" >> "{marker}"\n')
+        os.chmod(path, 0o755)
+    env = {"PATH": bin_dir + os.pathsep + os.environ.get("PATH", "")}
+    with Server(SERVER, env=env, no_browser=False) as srv:
+        opened = poll(lambda: os.path.exists(marker) and open(marker).read(), timeout=20)
+        t.equal((opened or "").strip(), f"http://localhost:{srv.port}",
+                "without --no-browser the browser is opened on the server's address")
+    os.remove(marker)
+    with Server(SERVER, env=env) as srv:
+        time.sleep(3)  # the opener waits 1.5 s; give it double and then some
+        t.check(not os.path.exists(marker), "--no-browser opens no browser")
+
+
+def test_loopback_rules():
+    with Server(SERVER) as srv:
+        p = srv.port
+        cases = [
+            # (method, path, headers, json body, expected status, what)
+            ("GET", "/api/onboarding", {"Host": f"evil.example:{p}"}, None, 400,
+             "a foreign Host header (DNS rebinding) is refused"),
+            ("GET", "/api/onboarding", {"Host": "127.0.0.1"}, None, 400,
+             "a Host header without the server's port is refused"),
+            ("GET", "/api/onboarding", {"Host": f"localhost:{p}"}, None, 200, "localhost is served"),
+            ("GET", "/api/onboarding", {"Origin": "http://evil.example"}, None, 200,
+             "a foreign page's read is answered (the browser keeps it from the page)"),
+            ("POST", "/api/onboarding/complete", {"Origin": "http://evil.example"}, None, 403,
+             "a foreign page cannot change anything"),
+            ("PUT", "/api/settings", {"Origin": "null"}, {"hero_name": "x"}, 403,
+             "an opaque origin cannot change anything"),
+            ("DELETE", "/api/data/hands", {"Origin": f"http://127.0.0.1:{p + 1}"}, None, 403,
+             "another port is another origin"),
+            ("POST", "/api/onboarding/complete", {"Origin": f"http://localhost:{p}"}, None, 200,
+             "the server's own pages may change settings"),
+        ]
+        for method, path, headers, body, want, what in cases:
+            r = srv.request(method, path, headers=headers, json_body=body)
+            t.equal(r.status, want, what)
+            if r.status in (400, 403):
+                t.check("detail" in r.json(), what + ": the answer has a detail")
+        t.equal(srv.get("/api/settings").json()["hero_name"], "", "the refused PUT changed nothing")
+
+        r = srv.get("/api/onboarding", headers={"Origin": f"http://127.0.0.1:{p}"})
+        t.equal(r.headers.get("access-control-allow-origin"), f"http://127.0.0.1:{p}",
+                "the own origin may read answers")
+        r = srv.get("/api/onboarding", headers={"Origin": "http://evil.example"})
+        t.check("access-control-allow-origin" not in r.headers, "a foreign origin may not read")
+        r = srv.request("OPTIONS", "/api/settings", headers={
+            "Origin": f"http://localhost:{p}", "Access-Control-Request-Method": "PUT",
+            "Access-Control-Request-Headers": "content-type"})
+        t.equal((r.status, r.headers.get("access-control-allow-headers")), (200, "content-type"),
+                "the preflight of the own origin is granted")
+        r = srv.request("OPTIONS", "/api/settings", headers={
+            "Origin": "http://evil.example", "Access-Control-Request-Method": "PUT"})
+        t.equal(r.status, 400, "the preflight of a foreign origin is refused")
+
+        # A form post carries no Origin from old browsers' simple requests only when same-site;
+        # its body type is refused anyway.
+        for ctype in ("text/plain", "application/x-www-form-urlencoded"):
+            r = srv.request("PUT", "/api/settings", body=b'{"hero_name": "form"}',
+                            headers={"Content-Type": ctype})
+            t.equal(r.status, 415, f"a {ctype} body is refused")
+        t.equal(srv.get("/api/settings").json()["hero_name"], "", "the refused bodies changed nothing")
+        r = srv.request("PUT", "/api/settings", body=b'{"hero_name": "json"}',
+                        headers={"Content-Type": "application/json; charset=utf-8"})
+        t.equal((r.status, r.json()["hero_name"]), (200, "json"), "JSON with a charset is accepted")
+
+
+def test_error_forms_and_static_pages():
+    web = tempfile.mkdtemp(prefix="feltwise-web-")
+    os.makedirs(os.path.join(web, "assets", "sub"))
+    open(os.path.join(web, "index.html"), "w").write("<html>feltwise</html>")
+    open(os.path.join(web, "assets", "app.js"), "w").write("console.log(1)")
+    open(os.path.join(web, "assets", "sub", "style.css"), "w").write("body{}")
+    open(os.path.join(web, "secret.txt"), "w").write("not an asset")
+    os.symlink(os.path.join(web, "secret.txt"), os.path.join(web, "assets", "link.txt"))
+    with Server(SERVER, args=["--web-dir", web]) as srv:
+        cases = [
+            ("/", 200, "text/html"), ("/assets/app.js", 200, "text/javascript"),
+            ("/assets/sub/style.css", 200, "text/css"), ("/assets/../secret.txt", 404, None),
+            ("/assets/%2e%2e/secret.txt", 404, None), ("/assets/sub/../app.js", 404, None),
+            ("/assets/link.txt", 404, None), ("/assets/missing.js", 404, None),
+        ]
+        for path, want, ctype in cases:
+            r = srv.get(path)
+            t.equal(r.status, want, f"GET {path}")
+            if ctype:
+                t.check(r.headers.get("content-type", "").startswith(ctype), f"{path} media type")
+        t.equal(srv.get("/").text(), "<html>feltwise</html>", "GET / answers index.html")
+
+    missing = os.path.join(web, "no-such-folder")
+    with Server(SERVER, args=["--web-dir", missing]) as srv:
+        t.equal(srv.get("/").status, 404, "without the web folder GET / answers 404")
+        t.equal(srv.get("/api/onboarding").status, 200, "... and the API still works")
+        cases = [
+            ("GET", "/api/no-such-thing", None, None, 404, {"detail": "Not Found"}),
+            ("DELETE", "/api/summary", None, None, 405, {"detail": "Method Not Allowed"}),
+            ("GET", "/api/opponents?min_hands=abc", None, None, 422, None),
+            ("GET", "/api/sessions/x/hands", None, None, 422, None),
+            ("PUT", "/api/settings", b"{not json", "application/json", 422, None),
+            ("PUT", "/api/settings", b"[1, 2]", "application/json", 422, None),
+            ("PUT", "/api/settings", b'{"hero_name": 5}', "application/json", 422, None),
+            ("POST", "/api/sync/folder", b"{}", "application/json", 422, None),
+        ]
+        for method, path, body, ctype, want, want_body in cases:
+            r = srv.request(method, path, body=body, headers={"Content-Type": ctype} if ctype else {})
+            t.equal(r.status, want, f"{method} {path} {body!r}")
+            detail = r.json().get("detail")
+            t.check(isinstance(detail, str) and detail, f"{method} {path}: a detail text")
+            if want_body:
+                t.equal(r.json(), want_body, f"{method} {path} body")
+            if want == 422 and "min_hands" in path:
+                t.check("min_hands" in detail, "the 422 names the parameter")
+        # An error inside an endpoint answers 500 and the server goes on serving: a stored hand
+        # that cannot be decoded fails the load of the hand cache.
+        gen = tempfile.mkdtemp(prefix="feltwise-gen-")
+        generate_hands(CLI, gen, 20, seed=4)
+        files = sorted(glob.glob(os.path.join(gen, "*.txt")))
+        srv.upload([(os.path.basename(f), open(f, "rb").read()) for f in files])
+        db = sqlite3.connect(srv.db_path)
+        db.execute("UPDATE hands SET blob = 'garbage' WHERE rowid = 1")
+        db.commit()
+        db.close()
+        r = srv.get("/api/summary")
+        t.equal((r.status, r.json()), (500, {"detail": "Internal Server Error"}),
+                "an undecodable stored hand answers 500")
+        t.equal(srv.get("/api/onboarding").status, 200, "the server serves on after a 500")
+        t.check("failed" in srv.stderr(), "the failure is logged")
+
+
+def test_start_failures():
+    home = tempfile.mkdtemp(prefix="feltwise-home-")
+    with Server(SERVER, home=home) as first:
+        second = Server(SERVER, home=tempfile.mkdtemp(prefix="feltwise-home-"), port=first.port,
+                        wait=False).start()
+        code = second.proc.wait(30)
+        t.check(code != 0, "a second server on a busy port ends with an error")
+        t.check("cannot listen" in second.stderr(), "... saying why")
+        second.cleanup()
+    broken = tempfile.mkdtemp(prefix="feltwise-home-")
+    os.makedirs(os.path.join(broken, ".feltwise", "feltwise.db"))  # a folder where the file goes
+    srv = Server(SERVER, home=broken, wait=False).start()
+    t.check(srv.proc.wait(30) != 0, "a database that cannot be opened ends the start")
+    srv.cleanup()
+
+
+def test_hand_cache_and_parallel_watching():
+    gen = tempfile.mkdtemp(prefix="feltwise-gen-")
+    generate_hands(CLI, gen, 600, seed=11)
+    blocks = hand_blocks(gen)
+    t.equal(len(blocks), 600, "the generated hands split into blocks")
+    with Server(SERVER) as srv:
+        # New hands stored while the cache is empty do not load it.
+        first = "".join(blocks[:50]).encode("utf-8")
+        r = srv.upload([("first.txt", first)])
+        t.equal(r.json()["inserted"], 50, "the first hands are stored")
+        status = srv.get("/api/sync/status").json()
+        t.equal((status["cache_loaded"], status["cache_count"], status["db_count"]), (False, 0, 50),
+                "storing hands does not load the cache")
+        t.equal(srv.get("/api/summary").json()["hands"], 50, "the first request loads all hands")
+        status = srv.get("/api/sync/status").json()
+        t.equal((status["cache_loaded"], status["cache_count"], status["cache_stale"]),
+                (True, 50, False), "the cache is loaded")
+
+        # The watcher stores a growing file while requests run in parallel.
+        folder = tempfile.mkdtemp(prefix="feltwise-watch-")
+        r = srv.post("/api/sync/folder", {"value": folder})
+        t.equal(r.json()["active"], True, "watching starts")
+        live = os.path.join(folder, "HH live table.txt")
+        errors, answers = [], [0]
+        stop = threading.Event()
+
+        def client(paths):
+            while not stop.is_set():
+                for path in paths:
+                    try:
+                        r = srv.get(path, timeout=120)
+                        if r.status != 200:
+                            errors.append((path, r.status, r.body[:200]))
+                        else:
+                            r.json()
+                            answers[0] += 1
+                    except Exception as e:  # noqa: BLE001
+                        errors.append((path, repr(e)))
+
+        groups = [["/api/onboarding", "/api/sync/status"], ["/api/summary", "/api/winnings"],
+                  ["/api/opponents?min_hands=1", "/api/sessions"], ["/api/positions", "/api/rake"],
+                  ["/api/player/Hero/detail", "/api/graphs/by-hour"], ["/api/onboarding"] * 2,
+                  ["/api/summary?pot_type=srp"], ["/api/pots/biggest?limit=3"]]
+        threads = [threading.Thread(target=client, args=(g,)) for g in groups]
+        for th in threads:
+            th.start()
+        rest = blocks[50:]
+        for i in range(0, len(rest), 50):
+            with open(live, "a", encoding="utf-8") as f:
+                piece = "".join(rest[i:i + 50])
+                cut = len(piece) // 2  # half a hand now, the rest a moment later
+                f.write(piece[:cut])
+                f.flush()
+                time.sleep(0.3)
+                f.write(piece[cut:])
+            time.sleep(0.7)
+        done = poll(lambda: srv.get("/api/sync/status").json()["db_count"] == 600, timeout=90)
+        time.sleep(1)
+        stop.set()
+        for th in threads:
+            th.join()
+        t.check(done, "the watcher stored every hand of the growing file")
+        t.equal(errors[:5], [], "no request failed while the watcher stored hands")
+        t.check(answers[0] > 50, f"the parallel clients were answered ({answers[0]} answers)")
+        status = srv.get("/api/sync/status").json()
+        t.equal((status["db_count"], status["cache_count"], status["cache_stale"]), (600, 600, False),
+                "no hand is lost: the cache holds every stored hand")
+        t.equal(srv.get("/api/summary").json()["hands"],
+                sum(1 for b in blocks if "Dealt to Hero" in b),
+                "the summary counts every hand of the hero")
+        t.equal(status["last_cache_hand_id"], status["last_db_hand_id"],
+                "the cache's last hand is the latest stored hand")
+
+
+for test in [test_first_and_second_start, test_browser_opener, test_loopback_rules,
+             test_error_forms_and_static_pages, test_start_failures,
+             test_hand_cache_and_parallel_watching]:
+    print("==", test.__name__)
+    test()
+t.done()

@@ -1,0 +1,447 @@
+"""HTTP tests of the setup endpoints: onboarding, settings, import, sync and sites.
+
+Usage: setup_test.py <feltwise-server> <feltwise-cli> <corpus dir>
+
+Each group runs its own server with a private HOME, and with TMPDIR pointing into a private
+sandbox, so an import's temporary folder and anything written outside it can be seen.
+"""
+import os
+import re
+import shutil
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from feltwise_http import Checks, Server, generate_hands, multipart  # noqa: E402
+
+# A hand's first line: its id and its date text (everything after ") - ", which is what the
+# store orders hands by).
+HAND_HEADER = re.compile(r"^\ufeff?PokerStars (?:Zoom )?Hand #(\d+):.*?\) - (.*?)\s*$", re.M)
+
+SETTINGS_KEYS = ["hero_name", "skill_level", "hh_folder"]
+STATUS_KEYS = ["active", "folder", "last_scan", "lifetime_inserted", "db_count", "cache_loaded",
+               "cache_count", "cache_stale", "last_cache_hand_id", "last_db_hand_id"]
+SITE_KEYS = ["key", "name", "tier", "hud_allowed", "hh_available", "parser_status", "notes",
+             "hh_paths", "hh_path_variants"]
+SITE_ORDER = ["pokerstars", "ipoker", "winamax", "acr_wpn", "888poker", "chico", "ggpoker",
+              "partypoker", "wptglobal"]
+STARS_CLIENTS = ["PokerStars", "PokerStarsUK", "PokerStarsBE", "PokerStarsDE", "PokerStarsNJ"]
+
+
+def headers_of(text):
+    """(hand_id, datetime text) of every hand in a hand-history text."""
+    return HAND_HEADER.findall(text)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def hand_files(folder):
+    return sorted(os.path.join(folder, n) for n in os.listdir(folder) if n.endswith(".txt"))
+
+
+def wait_for(fn, timeout=90.0):
+    """Polls fn() until it returns a true value or the deadline passes; returns the last value."""
+    deadline = time.monotonic() + timeout
+    value = fn()
+    while not value and time.monotonic() < deadline:
+        time.sleep(0.2)
+        value = fn()
+    return value
+
+
+class Sandbox:
+    """A private folder for one group: HOME, TMPDIR (two levels down, so a name escaping the
+    import folder by "../.." would still land inside the sandbox) and generated hands."""
+
+    def __init__(self, cli):
+        self.cli = cli
+        self.root = tempfile.mkdtemp(prefix="feltwise-setup-")
+        self.home = os.path.join(self.root, "home")
+        self.tmp = os.path.join(self.root, "a", "b", "tmp")
+        os.makedirs(self.home)
+        os.makedirs(self.tmp)
+
+    def generate(self, name, hands, seed, tables=2):
+        out = os.path.join(self.root, name)
+        generate_hands(self.cli, out, hands, seed=seed, extra=("--tables", str(tables)))
+        return out
+
+    def server(self, server_bin, env=None):
+        full_env = {"TMPDIR": self.tmp}
+        full_env.update(env or {})
+        return Server(server_bin, home=self.home, env=full_env)
+
+    def import_leftovers(self):
+        return [n for n in os.listdir(self.tmp) if n.startswith("feltwise-import-")]
+
+    def cleanup(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def status(srv):
+    return srv.get("/api/sync/status").json()
+
+
+# --- onboarding and settings -----------------------------------------------------------------
+
+def test_onboarding_and_settings(c, server_bin, cli):
+    box = Sandbox(cli)
+    hh = os.path.join(box.home, "hh")  # given as "~/hh": stored as entered, watched expanded
+    shutil.copytree(box.generate("gen-onboard", 30, seed=11), hh)
+    onboard_ids = set()
+    for f in hand_files(hh):
+        onboard_ids.update(i for i, _ in headers_of(read(f).decode()))
+    settings_dir = box.generate("gen-settings", 24, seed=12)
+    settings_ids = set()
+    for f in hand_files(settings_dir):
+        settings_ids.update(i for i, _ in headers_of(read(f).decode()))
+    try:
+        with box.server(server_bin) as srv:
+            r = srv.get("/api/onboarding")
+            c.equal(r.status, 200, "first start: GET onboarding status")
+            c.equal(list(r.json().items()),
+                    [("onboarded", False), ("hero_name", ""), ("skill_level", "intermediate"),
+                     ("hh_folder", ""), ("hand_count", 0)],
+                    "first start: GET onboarding answer")
+
+            # An empty body only marks the user as onboarded.
+            r = srv.post("/api/onboarding")
+            c.equal(r.status, 200, "empty onboarding body: status")
+            c.equal(list(r.json().items()),
+                    [("onboarded", True), ("hero_name", ""), ("skill_level", "intermediate"),
+                     ("hh_folder", "")], "empty onboarding body: answer")
+            c.equal(srv.get("/api/onboarding").json(),
+                    {"onboarded": True, "hero_name": "", "skill_level": "intermediate",
+                     "hh_folder": "", "hand_count": 0}, "empty onboarding body: state after")
+            c.equal(status(srv)["active"], False, "empty onboarding body: no watcher started")
+
+            # An unknown skill level is echoed but not stored.
+            srv.post("/api/onboarding", {"skill_level": "advanced"})
+            r = srv.post("/api/onboarding", {"hero_name": "Zed", "skill_level": "expert"})
+            c.equal(r.json()["skill_level"], "expert", "expert: echoed")
+            after = srv.get("/api/onboarding").json()
+            c.equal((after["hero_name"], after["skill_level"]), ("Zed", "advanced"),
+                    "expert: hero stored, skill level left as it was")
+            c.equal(srv.post("/api/onboarding", {"hero_name": 7}).status, 422,
+                    "onboarding: a hero name that is not text")
+
+            # A folder: stored as entered, watched with "~" expanded, first pass in the background.
+            r = srv.post("/api/onboarding", {"hh_folder": "~/hh"})
+            c.equal(r.json(), {"onboarded": True, "hero_name": "", "skill_level": "intermediate",
+                               "hh_folder": "~/hh"}, "onboarding with folder: answer")
+            c.equal(srv.get("/api/settings").json()["hh_folder"], "~/hh",
+                    "onboarding with folder: stored unchanged")
+            got = wait_for(lambda: srv.get("/api/onboarding").json()["hand_count"]
+                           == len(onboard_ids))
+            c.check(got, f"onboarding with folder: hands of the folder stored "
+                         f"(want {len(onboard_ids)}, status {status(srv)})")
+            st = status(srv)
+            c.equal((st["active"], st["folder"]), (True, "~/hh"),
+                    "onboarding with folder: watcher active on the setting's folder")
+
+            c.equal(srv.post("/api/onboarding/complete").json(), {"onboarded": True},
+                    "onboarding complete: answer")
+
+            # PUT settings: partial updates.
+            r = srv.get("/api/settings")
+            c.equal(list(r.json().keys()), SETTINGS_KEYS, "GET settings: key order")
+            c.equal(r.json(), {"hero_name": "Zed", "skill_level": "intermediate",
+                               "hh_folder": "~/hh"}, "GET settings: values")
+
+            # A new folder: the answer comes after a full first pass over it.
+            r = srv.put("/api/settings", {"hero_name": "Alice", "skill_level": "beginner",
+                                          "hh_folder": settings_dir})
+            c.equal(list(r.json().items()),
+                    [("hero_name", "Alice"), ("skill_level", "beginner"),
+                     ("hh_folder", settings_dir)], "PUT settings with a folder: answer")
+            st = status(srv)
+            c.equal(st["db_count"], len(onboard_ids | settings_ids),
+                    "PUT settings with a folder: hands stored before the answer")
+            c.equal((st["active"], st["folder"], st["lifetime_inserted"]),
+                    (True, settings_dir, len(settings_ids - onboard_ids)), "PUT settings with a folder: the new watcher")
+
+            cases = [
+                # (body, expected answer, what)
+                ({"skill_level": "advanced"},
+                 {"hero_name": "Alice", "skill_level": "advanced", "hh_folder": settings_dir},
+                 "only skill level: hero and folder unchanged"),
+                ({"hero_name": "Bob", "hh_folder": None},
+                 {"hero_name": "Bob", "skill_level": "intermediate", "hh_folder": settings_dir},
+                 "hero only: skill level back to its default, null folder unchanged"),
+                ({"hero_name": "", "skill_level": "expert"},
+                 {"hero_name": "", "skill_level": "intermediate", "hh_folder": settings_dir},
+                 "empty hero stored, unknown skill level ignored"),
+            ]
+            for body, want, what in cases:
+                r = srv.put("/api/settings", body)
+                c.equal((r.status, r.json()), (200, want), f"PUT settings, {what}")
+                c.equal(srv.get("/api/settings").json(), want, f"PUT settings, {what}: read back")
+            c.equal(status(srv)["active"], True, "PUT settings without folder: watcher kept")
+
+            r = srv.put("/api/settings", {"hh_folder": ""})
+            c.equal(r.json()["hh_folder"], "", "PUT settings folder \"\": answer")
+            st = status(srv)
+            c.equal((st["active"], st["folder"], st["last_scan"], st["lifetime_inserted"]),
+                    (False, "", 0, 0), "PUT settings folder \"\": watcher stopped, slot empty")
+            c.equal(srv.get("/api/onboarding").json()["hh_folder"], "",
+                    "PUT settings folder \"\": setting deleted")
+    finally:
+        box.cleanup()
+
+
+# --- folder detection ------------------------------------------------------------------------
+
+def test_detection(c, server_bin, cli):
+    box = Sandbox(cli)
+    appdata = os.path.join(box.root, "appdata")
+    if sys.platform == "darwin":
+        base, env = os.path.join(box.home, "Library", "Application Support"), {}
+    else:
+        base, env = appdata, {"LOCALAPPDATA": appdata}
+
+    def screen(client, name, txt=0, other=0):
+        folder = os.path.join(base, client, "HandHistory", name)
+        os.makedirs(folder)
+        for i in range(txt):
+            open(os.path.join(folder, f"h{i}.txt"), "w").close()
+        for i in range(other):
+            open(os.path.join(folder, f"o{i}.log"), "w").close()
+        return folder
+
+    try:
+        # Without the folders (and, off macOS, without the variable) nothing is found.
+        with box.server(server_bin) as srv:
+            c.equal(srv.get("/api/onboarding/detect-screens").json(), {"screens": []},
+                    "detect-screens: nothing on this machine")
+            c.equal(srv.get("/api/onboarding/detect-folder?name=Alice").json(), {"folder": ""},
+                    "detect-folder: nothing on this machine")
+
+        alice = screen("PokerStars", "Alice", txt=1)
+        bob = screen("PokerStars", "Bob", txt=3, other=2)
+        dave = screen("PokerStars", "Dave", txt=1)
+        screen("PokerStars", ".hidden", txt=9)
+        open(os.path.join(base, "PokerStars", "HandHistory", "loose.txt"), "w").close()
+        screen("PokerStarsUK", "Alice", txt=7)  # listed once, with the folder found first
+        carol = screen("PokerStarsDE", "Carol", txt=2)
+        os.makedirs(os.path.join(carol, "sub.txt"))  # an entry ending in ".txt" counts too
+        with box.server(server_bin, env=env) as srv:
+            r = srv.get("/api/onboarding/detect-screens")
+            c.equal(r.status, 200, "detect-screens: status")
+            screens = r.json()["screens"]
+            c.equal([list(s.keys()) for s in screens[:1]], [["screen", "folder", "hand_files"]],
+                    "detect-screens: key order")
+            c.equal([(s["screen"], s["folder"], s["hand_files"]) for s in screens],
+                    [("Bob", bob, 3), ("Carol", carol, 3), ("Alice", alice, 1), ("Dave", dave, 1)],
+                    "detect-screens: hidden skipped, duplicates once, most files first")
+
+            cases = [("Bob", bob), ("Carol", carol), ("Nobody", ""), (".hidden",
+                     os.path.join(base, "PokerStars", "HandHistory", ".hidden"))]
+            for name, want in cases:
+                r = srv.get(f"/api/onboarding/detect-folder?name={name}")
+                c.equal((r.status, r.json()), (200, {"folder": want}), f"detect-folder {name}")
+            c.equal(srv.get("/api/onboarding/detect-folder").status, 422,
+                    "detect-folder without name")
+
+            # check-folder: trimmed, "~" expanded, existence reported.
+            os.makedirs(os.path.join(box.home, "hands"))
+            cases = [
+                ({"path": "  ~/hands \t"}, {"exists": True,
+                                            "folder": os.path.join(box.home, "hands")}),
+                ({"path": bob}, {"exists": True, "folder": bob}),
+                ({"path": "/no/such/folder"}, {"exists": False, "folder": "/no/such/folder"}),
+                ({"path": os.path.join(bob, "h0.txt")},
+                 {"exists": False, "folder": os.path.join(bob, "h0.txt")}),
+                ({"path": "   "}, {"exists": False, "folder": ""}),
+                ({}, {"exists": False, "folder": ""}),
+                ({"other": 1, "path": None}, {"exists": False, "folder": ""}),
+            ]
+            for body, want in cases:
+                r = srv.post("/api/onboarding/check-folder", body)
+                c.equal((r.status, list(r.json().items())), (200, list(want.items())),
+                        f"check-folder {body}")
+            c.equal(srv.post("/api/onboarding/check-folder", [1]).status, 422,
+                    "check-folder: a body that is not an object")
+    finally:
+        box.cleanup()
+
+
+# --- import ----------------------------------------------------------------------------------
+
+def test_import(c, server_bin, cli):
+    box = Sandbox(cli)
+    first = hand_files(box.generate("gen-a", 40, seed=21, tables=2))
+    more = hand_files(box.generate("gen-b", 30, seed=22, tables=3))
+    c.check(len(first) >= 2 and len(more) >= 3, "generator wrote the expected files")
+
+    def count(path):
+        return len(headers_of(read(path).decode()))
+
+    try:
+        with box.server(server_bin) as srv:
+            files = [(os.path.basename(p), read(p)) for p in first[:2]]
+            want = count(first[0]) + count(first[1])
+            r = srv.upload(files)
+            c.equal((r.status, list(r.json().items())),
+                    (200, [("parsed", want), ("inserted", want), ("skipped", 0)]),
+                    "import two files")
+            c.equal(srv.get("/api/onboarding").json()["hand_count"], want,
+                    "import two files: stored")
+            r = srv.upload(files)
+            c.equal(r.json(), {"parsed": want, "inserted": 0, "skipped": want},
+                    "import the same files again")
+            c.equal(box.import_leftovers(), [], "import: temporary folder removed")
+
+            # Same base name twice: both kept. Names with folder parts or without a usable name
+            # are written inside the temporary folder only.
+            stored = want
+            parts = [("../../evil.txt", read(more[2])), ("dup.txt", read(more[0])),
+                     ("x/dup.txt", read(more[1])), ("a/b/c.txt", b""),
+                     ("..\\..\\win-evil.txt", b""), ("..", b""), ("", b"")]
+            want = count(more[0]) + count(more[1]) + count(more[2])
+            r = srv.upload(parts)
+            c.equal((r.status, r.json()), (200, {"parsed": want, "inserted": want, "skipped": 0}),
+                    "import: duplicate names and names with folder parts")
+            stored += want
+            c.equal(srv.get("/api/onboarding").json()["hand_count"], stored,
+                    "import: hands of every part stored")
+            strays = [os.path.join(d, n) for d, _, names in os.walk(box.root) for n in names
+                      if "evil" in n]
+            c.equal(strays, [], "import: nothing written outside the temporary folder")
+            c.equal(box.import_leftovers(), [], "import with odd names: temporary folder removed")
+
+            # No file parts.
+            body, ctype = multipart([("a.txt", read(first[0]))], field="notfiles")
+            r = srv.request("POST", "/api/import", body=body, headers={"Content-Type": ctype})
+            c.equal(r.status, 422, "import without file parts")
+            c.check("detail" in r.json(), "import without file parts: detail")
+
+            # A failing import (a name the file system refuses) answers 500, stores nothing and
+            # still removes its temporary folder.
+            before = srv.get("/api/onboarding").json()["hand_count"]
+            fresh = hand_files(box.generate("gen-c", 12, seed=23, tables=1))[0]
+            r = srv.upload([("ok.txt", read(fresh)), ("n" * 300 + ".txt", read(first[0]))])
+            c.equal(r.status, 500, "import that fails: status")
+            c.check(before > 0, "import that fails: hands stored before it")
+            c.equal(srv.get("/api/onboarding").json()["hand_count"], before,
+                    "import that fails: earlier hands kept, nothing of the request stored")
+            c.equal(box.import_leftovers(), [], "import that fails: temporary folder removed")
+    finally:
+        box.cleanup()
+
+
+# --- sync ------------------------------------------------------------------------------------
+
+def test_sync(c, server_bin, cli):
+    box = Sandbox(cli)
+    folder = box.generate("gen-sync", 60, seed=31, tables=3)
+    headers = []
+    for f in hand_files(folder):
+        headers += headers_of(read(f).decode())
+    ids = {i for i, _ in headers}
+    latest_by_time = max(headers, key=lambda h: (h[1], h[0]))[0]
+    extra = hand_files(box.generate("gen-extra", 10, seed=32, tables=1))[0]
+    extra_ids = [i for i, _ in headers_of(read(extra).decode())]
+    try:
+        with box.server(server_bin) as srv:
+            st = status(srv)
+            c.equal(list(st.items()),
+                    [("active", False), ("folder", ""), ("last_scan", 0), ("lifetime_inserted", 0),
+                     ("db_count", 0), ("cache_loaded", False), ("cache_count", 0),
+                     ("cache_stale", False), ("last_cache_hand_id", None),
+                     ("last_db_hand_id", None)], "sync status before any folder")
+
+            c.equal(srv.post("/api/sync/folder", {}).status, 422, "sync/folder without value")
+            c.equal(srv.post("/api/sync/folder", {"value": 3}).status, 422,
+                    "sync/folder with a value that is not text")
+
+            r = srv.post("/api/sync/folder", {"value": f"  {folder}  "})
+            c.equal(r.status, 200, "sync/folder: status")
+            answer = r.json()
+            c.equal(list(answer.keys()), ["active", "folder", "lifetime_inserted"],
+                    "sync/folder: key order")
+            c.equal((answer["active"], answer["folder"]), (True, folder),
+                    "sync/folder: active on the trimmed folder")
+            c.check(isinstance(answer["lifetime_inserted"], int),
+                    "sync/folder: lifetime_inserted is a count")
+
+            st = wait_for(lambda: (lambda s: s if s["db_count"] == len(ids) else None)(status(srv)))
+            c.check(st is not None, f"sync/folder: all {len(ids)} hands stored ({status(srv)})")
+            st = status(srv)
+            c.equal(list(st.keys()), STATUS_KEYS, "sync status: key order")
+            c.equal((st["active"], st["folder"], st["lifetime_inserted"], st["last_db_hand_id"]),
+                    (True, folder, len(ids), latest_by_time), "sync status after the first pass")
+            c.check(st["last_scan"] > 1.0e9, f"sync status: last_scan is a wall-clock time "
+                                             f"({st['last_scan']})")
+            c.equal((st["cache_loaded"], st["cache_count"], st["last_cache_hand_id"]),
+                    (False, 0, None), "sync status: the status never loads the cache")
+
+            # Load the cache through an endpoint that reads every hand, then add hands.
+            c.equal(srv.get("/api/export/full.json").status, 200, "loading the hand cache")
+            st = status(srv)
+            c.equal((st["cache_loaded"], st["cache_count"], st["cache_stale"],
+                     st["last_cache_hand_id"]),
+                    (True, len(ids), False, max(ids, key=int)),
+                    "sync status with the cache loaded (numeric id order)")
+            r = srv.upload([("extra.txt", read(extra))])
+            c.equal(r.json()["inserted"], len(extra_ids), "import beside the watcher")
+            st = status(srv)
+            c.equal((st["db_count"], st["cache_count"], st["cache_stale"]),
+                    (len(ids) + len(extra_ids),) * 2 + (False,),
+                    "sync status: imported hands merged into the cache")
+
+            r = srv.post("/api/sync/folder", {"value": "   "})
+            c.equal(list(r.json().items()), [("active", False), ("folder", "")],
+                    "sync/folder empty: answer")
+            st = status(srv)
+            c.equal((st["active"], st["folder"], st["lifetime_inserted"]), (False, "", 0),
+                    "sync/folder empty: watcher stopped and setting deleted")
+            c.equal(srv.get("/api/settings").json()["hh_folder"], "",
+                    "sync/folder empty: settings show no folder")
+    finally:
+        box.cleanup()
+
+
+# --- sites -----------------------------------------------------------------------------------
+
+def test_sites(c, server_bin, cli):
+    box = Sandbox(cli)
+    try:
+        with box.server(server_bin) as srv:
+            r = srv.get("/api/sites")
+            c.equal(r.status, 200, "sites: status")
+            sites = r.json()
+            c.equal([s["key"] for s in sites], SITE_ORDER, "sites: registry order")
+            c.equal({tuple(s.keys()) for s in sites}, {tuple(SITE_KEYS)}, "sites: key order")
+            stars = sites[0]
+            c.equal((stars["name"], stars["tier"], stars["hud_allowed"], stars["parser_status"]),
+                    ("PokerStars", "GREEN", True, "implemented"), "sites: the PokerStars row")
+            c.equal(list(stars["hh_path_variants"].keys()), ["mac", "win"],
+                    "sites: variants per platform")
+            c.equal([p.split("/")[3] for p in stars["hh_path_variants"]["mac"]], STARS_CLIENTS,
+                    "sites: the regional client folders")
+            gg = sites[SITE_ORDER.index("ggpoker")]
+            c.equal((gg["tier"], gg["hud_allowed"], gg["hh_available"], gg["hh_paths"]),
+                    ("RED", False, False, {}), "sites: a RED row")
+    finally:
+        box.cleanup()
+
+
+def main():
+    server_bin, cli = sys.argv[1], sys.argv[2]
+    c = Checks()
+    for test in (test_onboarding_and_settings, test_detection, test_import, test_sync,
+                 test_sites):
+        print("--", test.__name__)
+        try:
+            test(c, server_bin, cli)
+        except Exception as e:  # one broken group must not hide the others' results
+            c.check(False, f"{test.__name__} raised {type(e).__name__}: {e}")
+    c.done()
+
+
+if __name__ == "__main__":
+    main()
