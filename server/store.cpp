@@ -25,6 +25,8 @@ enum Sql : size_t {
   kUpsertHand,
   kInsertPlayer,
   kCountHands,
+  kTallyHands,
+  kHasTally,
   kLatestHandId,
   kLoadHands,
   kHandById,
@@ -65,6 +67,8 @@ constexpr std::array<std::string_view, kSqlCount> kSqlText = [] {
   t[kInsertPlayer] =
       "INSERT OR IGNORE INTO hand_players (hand_id, player, seat_no) VALUES (?1, ?2, ?3)";
   t[kCountHands] = "SELECT count(*) FROM hands";
+  t[kTallyHands] = "SELECT hands FROM hand_tally WHERE id = 1";
+  t[kHasTally] = "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'hand_tally'";
   // The greatest played_at comes from its index; only the hands of that instant are compared.
   t[kLatestHandId] =
       "SELECT hand_id FROM hands WHERE played_at = (SELECT max(played_at) FROM hands) "
@@ -110,6 +114,7 @@ struct Store::Impl {
   sqlite3* db = nullptr;
   std::array<sqlite3_stmt*, kSqlCount> stmts{};
   std::string encoded;  // the encode buffer insert_hands reuses
+  std::optional<bool> has_tally;  // whether the hand_tally table exists; asked once
 
   Impl() = default;
   Impl(const Impl&) = delete;
@@ -348,7 +353,7 @@ std::vector<Hand> Store::load_hands() {
   Impl& impl = open_impl();
   constexpr std::string_view kWhat = "loading hands";
   std::vector<Hand> hands;
-  hands.reserve(static_cast<size_t>(Query(impl.db, impl.stmt(kCountHands), kWhat).single_integer()));
+  hands.reserve(static_cast<size_t>(count()));
   Query q(impl.db, impl.stmt(kLoadHands), kWhat);
   read_hands(q, hands);
   return hands;
@@ -378,7 +383,12 @@ std::vector<Hand> Store::hands_with(std::string_view player) {
 
 int64_t Store::count() {
   Impl& impl = open_impl();
-  return Query(impl.db, impl.stmt(kCountHands), "counting hands").single_integer();
+  constexpr std::string_view kWhat = "counting hands";
+  // The tally exists from schema version 2 on; a database migrated by another list counts rows.
+  if (!impl.has_tally)
+    impl.has_tally = Query(impl.db, impl.stmt(kHasTally), kWhat).single_integer() > 0;
+  return Query(impl.db, impl.stmt(*impl.has_tally ? kTallyHands : kCountHands), kWhat)
+      .single_integer();
 }
 
 int64_t Store::clear_all_hands() {

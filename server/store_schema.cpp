@@ -61,8 +61,27 @@ CREATE TABLE IF NOT EXISTS settings (
 namespace {
 
 // Version 1 is the schema above, which every open creates; nothing to run.
+// Version 2 keeps the number of stored hands in a one-row table maintained by triggers, so that
+// counting the hands (polled by the pages every few seconds) reads one row instead of an index
+// of a million entries. A richer copy replaces a hand through the upsert's UPDATE, which leaves
+// the count alone.
 constexpr std::string_view kMigrations[] = {
     "",
+    R"sql(
+CREATE TABLE IF NOT EXISTS hand_tally (
+  id    INTEGER PRIMARY KEY CHECK (id = 1),
+  hands INTEGER NOT NULL
+);
+INSERT OR REPLACE INTO hand_tally (id, hands) SELECT 1, count(*) FROM hands;
+CREATE TRIGGER IF NOT EXISTS hand_tally_insert AFTER INSERT ON hands
+BEGIN
+  UPDATE hand_tally SET hands = hands + 1 WHERE id = 1;
+END;
+CREATE TRIGGER IF NOT EXISTS hand_tally_delete AFTER DELETE ON hands
+BEGIN
+  UPDATE hand_tally SET hands = hands - 1 WHERE id = 1;
+END;
+)sql",
 };
 
 bool blank(std::string_view script) {

@@ -19,20 +19,12 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// A JSON array of the to_json form of each item, in order.
-template <typename T>
-Json json_array(const std::vector<T>& items) {
-  Json out = Json::array();
-  for (const T& item : items) out.push_back(to_json(item));
-  return out;
-}
-
 // Answers `graph` of all hands for the hero (the empty name when there is none).
 template <typename Graph>
 void answer_graph(App& app, Call& call, Graph graph) {
   const HandsPtr snap = app.hands();
   const std::string hero = app.resolve_hero(snap->list());
-  call.json(json_array(graph(snap->list(), hero)));
+  call.json_list(graph(snap->list(), hero));
 }
 
 }  // namespace
@@ -62,7 +54,7 @@ void get_player_detail(App& app, Call& call) {
 void get_player_hands(App& app, Call& call) {
   const std::string& name = call.path(0);
   const HandsPtr snap = app.hands();
-  call.json(json_array(player_hand_digests(snap->list(), name)));
+  call.json_list(player_hand_digests(snap->list(), name));
 }
 
 void get_hand(App& app, Call& call) {

@@ -29,14 +29,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// A JSON array of the to_json form of each item, in order.
-template <typename T>
-Json json_array(const std::vector<T>& items) {
-  Json out = Json::array();
-  for (const T& item : items) out.push_back(to_json(item));
-  return out;
-}
-
 // The texts of a list of cards.
 Json card_array(std::span<const Card> cards) {
   Json out = Json::array();
@@ -112,7 +104,7 @@ void answer_curve(App& app, Call& call, Curve curve) {
   const std::string hero = app.resolve_hero(snap->list());
   if (hero.empty()) return call.json(Json::array());
   const std::vector<const Hand*> hands = filter_hands(snap->list(), hero, filter);
-  call.json(json_array(curve(hands, hero)));
+  call.json_list(curve(hands, hero));
 }
 
 }  // namespace
@@ -153,7 +145,7 @@ void get_positions(App& app, Call& call) {
 void get_opponents(App& app, Call& call) {
   const int64_t min_hands = call.query_int("min_hands", 15);
   const HandsPtr snap = app.hands();
-  call.json(json_array(opponent_stats(snap->list(), min_hands)));
+  call.json_list(opponent_stats(snap->list(), min_hands));
 }
 
 void get_player(App& app, Call& call) {
@@ -170,7 +162,7 @@ void get_allin(App& app, Call& call) {
   const HandsPtr snap = app.hands();
   const std::string hero = app.resolve_hero(snap->list());
   if (hero.empty()) return call.json(Json::array());
-  call.json(json_array(*app.allin_curve(snap, hero)));
+  call.json_list(app.allin_curve(snap, hero));
 }
 
 void get_note(App& app, Call& call) {

@@ -224,6 +224,23 @@ void Call::stream(std::string content_type, std::string filename,
       });
 }
 
+void Call::stream_json_array(size_t count, std::function<nlohmann::ordered_json(size_t)> item) {
+  stream("application/json", "", [count, item = std::move(item)](const ChunkSink& sink) {
+    constexpr size_t kChunkBytes = 64 * 1024;
+    std::string buffer = "[";
+    for (size_t i = 0; i < count; ++i) {
+      if (i > 0) buffer += ',';
+      write_json(item(i), buffer);
+      if (buffer.size() >= kChunkBytes) {
+        sink(buffer);
+        buffer.clear();
+      }
+    }
+    buffer += ']';
+    sink(buffer);
+  });
+}
+
 // --- Router ---------------------------------------------------------------------------------
 
 void Router::add(std::string method, std::string_view pattern, Handler handler) {

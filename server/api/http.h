@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
@@ -88,6 +89,22 @@ class Call {
 
   // Answers `value` as JSON with `status`.
   void json(const nlohmann::ordered_json& value, int status = 200);
+  // Answers `items` as a JSON array, streamed a few tens of kilobytes at a time: each item is
+  // turned into JSON by its to_json only when its turn comes, so a list of a million records
+  // never exists as one JSON value or one text.
+  template <class T>
+  void json_list(std::shared_ptr<const std::vector<T>> items) {
+    const size_t count = items->size();
+    stream_json_array(count, [items = std::move(items)](size_t i) { return to_json((*items)[i]); });
+  }
+  template <class T>
+  void json_list(std::vector<T> items) {
+    json_list(std::make_shared<const std::vector<T>>(std::move(items)));
+  }
+  // Answers a JSON array of `count` items streamed in chunks; `item(i)` gives the i-th item and
+  // must own whatever it reads.
+  void stream_json_array(size_t count, std::function<nlohmann::ordered_json(size_t)> item);
+
   // Answers a download of `content_type` streamed in chunks: `produce` runs after the handler
   // returns, on the same worker thread, and writes the pieces to its sink. `filename`, when not
   // empty, is sent as the attachment's name. Whatever `produce` uses must be owned by it.

@@ -147,8 +147,9 @@ TEST_F(StoreTest, CreatesExactlyTheTablesColumnsAndIndexes) {
   sqlite3* db = raw.get();
 
   EXPECT_EQ(rows(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
-            (std::vector<std::string>{"hand_players", "hands", "player_notes", "player_summaries",
-                                      "settings", "sqlite_sequence", "summary_usage"}));
+            (std::vector<std::string>{"hand_players", "hand_tally", "hands", "player_notes",
+                                      "player_summaries", "settings", "sqlite_sequence",
+                                      "summary_usage"}));
 
   // name|type|notnull|default|primary-key position
   struct Table {
@@ -196,7 +197,7 @@ TEST_F(StoreTest, CreatesExactlyTheTablesColumnsAndIndexes) {
   EXPECT_EQ(rows(db, "SELECT \"table\", \"from\", \"to\", on_delete FROM "
                      "pragma_foreign_key_list('hand_players')"),
             (std::vector<std::string>{"hands|hand_id|hand_id|CASCADE"}));
-  EXPECT_EQ(single(db, "PRAGMA user_version"), "1");
+  EXPECT_EQ(single(db, "PRAGMA user_version"), "2");
 }
 
 TEST_F(StoreTest, EveryConnectionGetsItsSettings) {
@@ -288,7 +289,35 @@ TEST_F(StoreTest, TheLongerEncodingWins) {
     EXPECT_EQ(encode_hand(*loaded), encode_hand(winner));
     // A replacement adds the seat rows of the richer version.
     EXPECT_EQ(store.hands_with("Dave").size(), c.replaced ? 1u : 0u);
+    EXPECT_EQ(store.count(), 1);
   }
+}
+
+TEST_F(StoreTest, TheHandCountFollowsEveryChangeAndSurvivesTheUpgrade) {
+  // A file of the first schema version with hands in it gets its count when it is upgraded.
+  const std::string_view v1[] = {""};
+  StoreOptions options;
+  options.migrations = v1;
+  {
+    Store old = open_store(db_path(), options);
+    old.insert_hands(std::vector<Hand>{make_hand("1"), make_hand("2"), make_hand("3")});
+    EXPECT_EQ(old.count(), 3);  // no tally yet: rows are counted
+  }
+  Store store = open_store(db_path());
+  EXPECT_EQ(store.user_version(), 2);
+  sqlite3* db = StoreTestAccess::connection(store);
+  EXPECT_EQ(single(db, "SELECT hands FROM hand_tally"), "3");
+  EXPECT_EQ(store.count(), 3);
+
+  store.insert_hands(std::vector<Hand>{make_hand("3"), make_hand("4")});  // one new
+  store.insert_hands(std::vector<Hand>{make_hand("1", "Bob", 2, {"Alice", "Bob", "Carol", "Dave"})});
+  EXPECT_EQ(store.count(), 4);
+  EXPECT_EQ(store.clear_all_hands(), 4);
+  EXPECT_EQ(store.count(), 0);
+  store.insert_hands(std::vector<Hand>{make_hand("9")});
+  EXPECT_EQ(store.count(), 1);
+  // Every way of counting agrees with the rows themselves.
+  EXPECT_EQ(single(db, "SELECT count(*) FROM hands"), "1");
 }
 
 TEST_F(StoreTest, HandsComeBackInNumericOrderOfTheirIds) {
@@ -496,11 +525,13 @@ TEST_F(StoreTest, AWriterThatCannotGetTheLockFailsWithBusy) {
 
 TEST_F(StoreTest, AFailedMigrationIsRolledBackAndFailsTheOpen) {
   LogCapture log;
-  open_store(db_path()).close();  // v1: a blank step logs nothing
+  const std::string_view v1[] = {""};
+  StoreOptions options;
+  options.migrations = v1;
+  open_store(db_path(), options).close();  // v1: a blank step logs nothing
   EXPECT_EQ(log.text().find("schema migrated"), std::string::npos) << log.text();
 
   const std::string_view broken[] = {"", "CREATE TABLE extra (x); INSERT INTO missing VALUES (1);"};
-  StoreOptions options;
   options.migrations = broken;
   try {
     open_store(db_path(), options);
@@ -614,7 +645,7 @@ TEST_F(StoreTest, ReopeningAFileKeepsEverything) {
     store.set_setting("onboarded", "true", "2026-06-25T14:03:07+00:00");
   }  // closed by its destructor
   Store store = open_store(db_path());
-  EXPECT_EQ(store.user_version(), 1);
+  EXPECT_EQ(store.user_version(), 2);
   EXPECT_EQ(store.count(), 2);
   EXPECT_EQ(encodings(store.load_hands()), encodings({hands[1], hands[0]}));
   EXPECT_EQ(store.get_note("Bob").tag, "tag");

@@ -1,0 +1,439 @@
+// Tests of the application frame's hand cache over a real database file in a temporary folder:
+// the lazy first load, immutable snapshots, the merge order of new hands (time stamp read as a
+// date and time, then stamp text, then numeric id) on each merge path, richer copies, failed
+// merges, clearing, the hero rule, the all-in curve's cache and concurrent first use.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <latch>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "app.h"
+#include "generator.h"
+#include "log.h"
+#include "parser.h"
+#include "parser_test_support.h"
+#include "series.h"
+#include "sessions.h"
+#include "store.h"
+#include "store_schema.h"
+
+namespace feltwise::api {
+namespace {
+
+namespace fs = std::filesystem;
+using parser_test::count_of;
+using parser_test::hand_text;
+using parser_test::kFullHandLines;
+using parser_test::replace_all;
+using Ids = std::vector<std::string>;
+
+// The stamp of parser_test::hand_text, replaced by each test's own.
+constexpr std::string_view kTemplateStamp = "2025/08/02 11:24:53 CET [2025/08/02 5:24:53 ET]";
+
+// Stamps whose text order differs from their time order ("9:04" is earlier than "10:15").
+constexpr std::string_view kEve = "2026/06/24 23:00:00 ET";
+constexpr std::string_view k0904 = "2026/06/25 9:04:33 ET";
+constexpr std::string_view k0930 = "2026/06/25 9:30:00 ET";
+constexpr std::string_view k1015 = "2026/06/25 10:15:00 ET";
+constexpr std::string_view k1100 = "2026/06/25 11:00:00 ET";
+
+// A complete hand (Alice, Bob dealt in, Carol; Bob all-in and shown) with its id and stamp.
+std::string hand(std::string_view id, std::string_view stamp,
+                 std::string_view lines = kFullHandLines) {
+  return replace_all(hand_text(lines, id), kTemplateStamp, stamp) + "\n\n\n";
+}
+
+// The same hand without Carol's mucked cards: a poorer copy, which a full one replaces.
+std::string poor_hand(std::string_view id, std::string_view stamp) {
+  return hand(id, stamp, replace_all(kFullHandLines, "Seat 3: Carol mucked [2c 3d]\n", ""));
+}
+
+Ids ids_of(const HandsPtr& snapshot) {
+  Ids out;
+  if (snapshot)
+    for (const Hand* h : snapshot->hands) out.emplace_back(h->hand_id());
+  return out;
+}
+
+// The merged order, written out: stamp read as date and time (unreadable last), stamp text,
+// numeric id.
+bool merged_before(const Hand* a, const Hand* b) {
+  const auto key = [](const Hand* h) {
+    return _parse_dt(h->datetime_et()).value_or(std::numeric_limits<int64_t>::max());
+  };
+  if (key(a) != key(b)) return key(a) < key(b);
+  if (a->datetime_et() != b->datetime_et()) return a->datetime_et() < b->datetime_et();
+  return hand_id_less(a->hand_id(), b->hand_id());
+}
+
+// A frame on a fresh database file in its own temporary folder.
+class AppTest : public ::testing::Test {
+ protected:
+  AppTest()
+      : dir_(fs::temp_directory_path() /
+             ("app_test_" + std::to_string(::getpid()) + "_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    app_ = std::make_unique<App>(AppConfig{dir_ / "feltwise.db", "", "", 8765});
+  }
+  ~AppTest() override {
+    app_.reset();
+    fs::remove_all(dir_);
+  }
+
+  // Stores the hands of `text` through the ingestion pipeline (so the cache hears of them).
+  IngestResult ingest(std::string_view text) {
+    const std::vector<Hand> hands = parse_text(text);
+    return app_->ingestion().ingest_hands(hands);
+  }
+  // Stores the hands of `text` behind the cache's back.
+  void store_quietly(std::string_view text) {
+    Store store = app_->open_store();
+    store.insert_hands(parse_text(text));
+  }
+
+  App& app() { return *app_; }
+
+ private:
+  fs::path dir_;
+  std::unique_ptr<App> app_;
+};
+
+TEST_F(AppTest, FirstUseLoadsEveryStoredHandInNumericIdOrder) {
+  const IngestResult stored = ingest(hand("100", k0904) + hand("99", k1015) + hand("7", kEve));
+  EXPECT_EQ(stored.inserted, 3);
+  EXPECT_EQ(app().peek_hands(), nullptr) << "ingesting into an empty cache must not load it";
+  EXPECT_EQ(app().store_count(), 3);
+
+  const HandsPtr first = app().hands();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(ids_of(first), (Ids{"7", "99", "100"}));
+  EXPECT_EQ(app().peek_hands(), first);
+  EXPECT_EQ(app().hands(), first);
+
+  // An empty database loads an empty list, which is still a loaded cache.
+  app().clear_hands();
+  app().open_store().clear_all_hands();
+  const HandsPtr empty = app().hands();
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->size(), 0u);
+  EXPECT_EQ(app().peek_hands(), empty);
+}
+
+TEST_F(AppTest, AHeldSnapshotNeverChanges) {
+  ingest(hand("1", k0904) + hand("2", k1015));
+  const HandsPtr held = app().hands();
+  const std::vector<const Hand*> pointers = held->hands;
+  const Ids ids = ids_of(held);
+
+  ingest(hand("3", k0930));
+  ingest(poor_hand("4", kEve) + hand("2", k1015, kFullHandLines) + hand("5", k1100));
+  EXPECT_EQ(held->hands, pointers);
+  EXPECT_EQ(ids_of(held), ids);
+  EXPECT_EQ(held->size(), 2u);
+
+  const HandsPtr next = app().hands();
+  ASSERT_NE(next, held);
+  EXPECT_EQ(app().peek_hands(), next);
+  EXPECT_GT(next->generation, held->generation);
+  EXPECT_TRUE(next->stamp_ordered);
+  EXPECT_EQ(ids_of(next), (Ids{"4", "1", "3", "2", "5"}));
+}
+
+TEST_F(AppTest, MergesOrderByStampTimeThenTextThenNumericId) {
+  // Loaded in id order: 5, 99, 100, 1000.
+  ingest(hand("100", k1015) + hand("99", k1015) + hand("5", k0904) + hand("1000", kEve));
+  ASSERT_EQ(ids_of(app().hands()), (Ids{"5", "99", "100", "1000"}));
+
+  std::string seventy;
+  Ids seventy_ids;
+  for (int id = 10; id < 80; ++id) {
+    seventy += hand(std::to_string(id), k0904);
+    seventy_ids.push_back(std::to_string(id));
+  }
+  Ids after_seventy = {"1000", "5", "7"};
+  after_seventy.insert(after_seventy.end(), seventy_ids.begin(), seventy_ids.end());
+  after_seventy.insert(after_seventy.end(), {"2", "98", "99", "100", "101", "3"});
+
+  struct Step {
+    const char* path;
+    std::string hands;
+    Ids expected;
+  };
+  const Step steps[] = {
+      {"first merge after the load: the id-ordered list is sorted whole",
+       hand("7", k0904),
+       {"1000", "5", "7", "99", "100"}},
+      {"a few new hands: each inserted in place",
+       hand("98", k1015) + hand("101", k1015) + hand("2", k0930) + hand("3", k1100),
+       {"1000", "5", "7", "2", "98", "99", "100", "101", "3"}},
+      {"more than 64 new hands: sorted whole", seventy, after_seventy},
+  };
+  uint64_t generation = app().hands()->generation;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.path);
+    ingest(step.hands);
+    const HandsPtr merged = app().peek_hands();
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(ids_of(merged), step.expected);
+    EXPECT_TRUE(merged->stamp_ordered);
+    EXPECT_GT(merged->generation, generation);
+    generation = merged->generation;
+  }
+}
+
+// Generated hands given ids of every length and stamps from a small pool (equal times written
+// differently, hours of one and two digits, the local-and-Eastern form, minutes only, an
+// unreadable stamp), so that ties of time and of text are common.
+std::vector<Hand> scrambled_hands(uint64_t seed, uint64_t count) {
+  static constexpr std::string_view kStamps[] = {
+      "2026/06/25 9:04:33 ET",  "2026/6/25 9:04:33 ET",  "2026/06/25 10:15:00 ET",
+      "2026/06/25 10:15 ET",    "2026/06/24 23:59:59 ET", "2026/06/25 1:00:00 ET",
+      "2026/06/25 16:04:33 CET [2026/06/25 10:04:33 ET]", "not a time at all",
+  };
+  std::mt19937_64 rng(seed);
+  std::set<uint64_t> used;
+  const std::string text = gen::generate_text({.seed = seed, .hands = count, .tables = 4});
+  std::string out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    std::string_view line(text.data() + start, end - start);
+    start = end;
+    if (!line.starts_with("PokerStars Hand #")) {
+      out += line;
+      continue;
+    }
+    uint64_t id = 0;
+    do {
+      const int digits = std::uniform_int_distribution<int>(1, 12)(rng);
+      uint64_t top = 1;
+      for (int i = 0; i < digits; ++i) top *= 10;
+      id = std::uniform_int_distribution<uint64_t>(1, top - 1)(rng);
+    } while (!used.insert(id).second);
+    const size_t colon = line.find(':');
+    const size_t dash = line.find(") - ");
+    out += "PokerStars Hand #" + std::to_string(id);
+    out += line.substr(colon, dash + 4 - colon);
+    out += kStamps[std::uniform_int_distribution<size_t>(0, std::size(kStamps) - 1)(rng)];
+    out += "\n";
+  }
+  return parse_text(out);
+}
+
+TEST_F(AppTest, MergingInRandomBatchesEqualsSortingTheWholeSet) {
+  for (uint64_t seed : {11u, 12u}) {
+    SCOPED_TRACE(seed);
+    app().clear_hands();
+    app().open_store().clear_all_hands();
+    std::vector<Hand> hands = scrambled_hands(seed, 400);
+    ASSERT_EQ(hands.size(), 400u);
+    std::mt19937_64 rng(seed);
+    std::shuffle(hands.begin(), hands.end(), rng);
+
+    std::vector<const Hand*> stored;
+    size_t at = 0;
+    int few = 0, many = 0;
+    while (at < hands.size()) {
+      // Mostly small batches, now and then one past the insertion path's limit.
+      const size_t size = std::uniform_int_distribution<int>(0, 5)(rng) == 0
+                              ? std::uniform_int_distribution<size_t>(65, 90)(rng)
+                              : std::uniform_int_distribution<size_t>(1, 40)(rng);
+      const std::span<const Hand> batch(hands.data() + at, std::min(size, hands.size() - at));
+      at += batch.size();
+      (batch.size() > 64 ? many : few) += 1;
+      ASSERT_EQ(app().ingestion().ingest_hands(batch).inserted,
+                static_cast<int64_t>(batch.size()));
+      for (const Hand& h : batch) stored.push_back(&h);
+      if (!app().peek_hands()) {
+        EXPECT_EQ(app().hands()->size(), stored.size());
+        continue;
+      }
+      std::vector<const Hand*> expected = stored;
+      std::stable_sort(expected.begin(), expected.end(), merged_before);
+      Ids expected_ids;
+      for (const Hand* h : expected) expected_ids.emplace_back(h->hand_id());
+      ASSERT_EQ(ids_of(app().peek_hands()), expected_ids) << "after " << stored.size() << " hands";
+    }
+    EXPECT_GT(few, 1);
+    EXPECT_GT(many, 0);
+  }
+}
+
+TEST_F(AppTest, ARicherCopyReplacesTheCachedHandInPlace) {
+  const Name carol = Name::intern("Carol");
+  struct Case {
+    const char* state;
+    bool merge_first;  // stamp-ordered after a merge, else id-ordered as loaded
+  };
+  for (const Case& c : {Case{"as loaded", false}, Case{"after a merge", true}}) {
+    SCOPED_TRACE(c.state);
+    app().clear_hands();
+    app().open_store().clear_all_hands();
+    ingest(hand("30", k1015) + poor_hand("4", k0930) + hand("100", k0904));
+    app().hands();
+    if (c.merge_first) ingest(hand("2", kEve));
+    const HandsPtr before = app().peek_hands();
+    const Ids ids = ids_of(before);
+    const auto pos = std::find(ids.begin(), ids.end(), "4") - ids.begin();
+    ASSERT_TRUE(before->hands[pos]->shown_cards_of(carol).empty());
+
+    ASSERT_EQ(ingest(hand("4", k0930)).inserted, 1) << "the store keeps the richer copy";
+    const HandsPtr after = app().peek_hands();
+    ASSERT_NE(after, before);
+    EXPECT_EQ(ids_of(after), ids);
+    EXPECT_NE(after->hands[pos], before->hands[pos]);
+    EXPECT_EQ(after->hands[pos]->shown_cards_of(carol).size(), 2u);
+  }
+}
+
+// One ingestion holding a poorer and a richer copy of a hand the cache has not seen: the store
+// keeps one hand, and so must the cache.
+TEST_F(AppTest, BothCopiesOfANewHandInOneIngestionMergeAsOneHand) {
+  ingest(hand("1", k0904));
+  app().hands();
+  const IngestResult result = ingest(poor_hand("2", k1015) + hand("2", k1015));
+  EXPECT_EQ(app().store_count(), 2);
+  EXPECT_EQ(ids_of(app().peek_hands()), (Ids{"1", "2"})) << "ids named by the ingestion: "
+                                                           << result.new_hand_ids.size();
+}
+
+TEST_F(AppTest, AFailedMergeIsLoggedAndKeepsTheOldSnapshot) {
+  ingest(hand("1", k0904) + hand("2", k1015));
+  const HandsPtr old = app().hands();
+  store_quietly(hand("3", k0930));
+  {
+    Store store = app().open_store();
+    sqlite3* db = StoreTestAccess::connection(store);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE hands SET blob = 'garbage' WHERE hand_id = '3'", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+  }
+  LogCapture log;
+  IngestResult result;
+  result.inserted = 1;
+  result.new_hand_ids = {"3"};
+  app().on_new_hands(result);
+  EXPECT_EQ(count_of(log.text(), "_on_new_hands FAILED \xE2\x80\x94 cache is stale"), 1u)
+      << log.text();
+  EXPECT_EQ(app().peek_hands(), old);
+  EXPECT_EQ(app().hands(), old);
+
+  // Nothing named: nothing to merge, nothing published.
+  app().on_new_hands(IngestResult{});
+  EXPECT_EQ(app().peek_hands(), old);
+}
+
+TEST_F(AppTest, ClearingEmptiesTheCacheAndTheNextUseReloads) {
+  ingest(hand("1", k0904));
+  const HandsPtr old = app().hands();
+  store_quietly(hand("2", k1015));
+  app().clear_hands();
+  EXPECT_EQ(app().peek_hands(), nullptr);
+  ingest(hand("3", kEve));
+  EXPECT_EQ(app().peek_hands(), nullptr);
+  const HandsPtr reloaded = app().hands();
+  EXPECT_EQ(ids_of(reloaded), (Ids{"1", "2", "3"}));
+  EXPECT_GT(reloaded->generation, old->generation);
+  EXPECT_EQ(ids_of(old), (Ids{"1"}));
+}
+
+TEST_F(AppTest, TheHeroIsTheSettingElseTheFirstDealtHeroElseNothing) {
+  const std::string no_hero_lines = replace_all(kFullHandLines, "Dealt to Bob [Ah Kd]\n", "");
+  ingest(hand("1", k0904, no_hero_lines) + hand("2", k1015) +
+         hand("3", k1100, replace_all(kFullHandLines, "Dealt to Bob", "Dealt to Carol")));
+  const HandsPtr all = app().hands();
+  const std::vector<const Hand*> none_dealt = {all->hands[0]};
+  const std::vector<const Hand*> carol_first = {all->hands[0], all->hands[2], all->hands[1]};
+
+  struct Case {
+    std::optional<std::string> setting;
+    HandList hands;
+    std::string hero;
+  };
+  const Case cases[] = {
+      {std::nullopt, all->list(), "Bob"},
+      {std::nullopt, carol_first, "Carol"},
+      {std::nullopt, none_dealt, ""},
+      {std::nullopt, {}, ""},
+      {"", all->list(), "Bob"},
+      {"Zed", all->list(), "Zed"},
+      {"Zed", none_dealt, "Zed"},
+      {"Zed", {}, "Zed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting.value_or("(unset)") + " over " + std::to_string(c.hands.size()));
+    {
+      Store store = app().open_store();
+      if (c.setting)
+        store.set_setting("hero_name", *c.setting, "2026-06-25T10:00:00Z");
+      else
+        store.clear_setting("hero_name");
+    }
+    EXPECT_EQ(app().resolve_hero(c.hands), c.hero);
+  }
+}
+
+TEST_F(AppTest, TheAllInCurveIsCachedForOneSnapshotAndHero) {
+  ingest(hand("1", k0904) + hand("2", k1015));
+  const HandsPtr first = app().hands();
+  const auto bob = app().allin_curve(first, "Bob");
+  ASSERT_EQ(bob->size(), 2u);
+  EXPECT_EQ(app().allin_curve(first, "Bob"), bob);
+
+  const auto carol = app().allin_curve(first, "Carol");
+  EXPECT_NE(carol, bob);
+  EXPECT_EQ(app().allin_curve(first, "Carol"), carol);
+
+  ingest(hand("3", k1100));
+  const HandsPtr second = app().hands();
+  const auto bob2 = app().allin_curve(second, "Bob");
+  EXPECT_NE(bob2, bob);
+  EXPECT_EQ(bob2->size(), 3u);
+  EXPECT_EQ(app().allin_curve(second, "Bob"), bob2);
+
+  // A list no longer published is computed afresh and does not take the entry.
+  const auto stale = app().allin_curve(first, "Bob");
+  EXPECT_NE(stale, bob);
+  EXPECT_EQ(stale->size(), 2u);
+  EXPECT_EQ(app().allin_curve(second, "Bob"), bob2);
+}
+
+TEST_F(AppTest, ConcurrentFirstUsesShareOneLoad) {
+  const std::string text = gen::generate_text({.seed = 5, .hands = 600, .tables = 4});
+  ASSERT_EQ(ingest(text).inserted, 600);
+  LogCapture log;
+  constexpr int kThreads = 8;
+  std::latch start(kThreads);
+  std::vector<HandsPtr> seen(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      seen[i] = app().hands();
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  ASSERT_NE(seen[0], nullptr);
+  EXPECT_EQ(seen[0]->size(), 600u);
+  for (const HandsPtr& s : seen) EXPECT_EQ(s, seen[0]);
+  EXPECT_EQ(count_of(log.text(), "hand cache loaded: 600 hands"), 1u) << log.text();
+}
+
+}  // namespace
+}  // namespace feltwise::api
