@@ -44,9 +44,10 @@ fuzz: build-san
 bench: build
 	scripts/run-bench.sh $(BUILD)
 
+# Starts the server in the foreground on 127.0.0.1:8765 (data in ~/.feltwise/); Ctrl-C stops it.
+# RUN_ARGS passes options, e.g. make run RUN_ARGS="--no-browser --port 8766".
 run: build
-	@echo "feltwise-server is not built yet: the analysis server arrives in a later release."
-	@echo "Until then use $(BUILD)/bin/feltwise-cli (parse, gen, import); see README.md."
+	$(BUILD)/bin/feltwise-server $(RUN_ARGS)
 
 clean:
 	rm -rf $(BUILD)

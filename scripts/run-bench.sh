@@ -53,11 +53,12 @@ echo "== feltwise-cli gen + parse --format summary"
 cli_hands=${BENCH_CLI_HANDS:-100000}
 "$bin/feltwise-cli" gen --seed 5 --hands "$cli_hands" --out "$work/hh" > "$work/gen.json"
 python3 - "$work" "$build/bench-summary.json" "${BENCH_STRICT:-0}" "$bin" \
-  "${BENCH_IMPORT_HANDS:-1000000}" <<'PY'
+  "${BENCH_IMPORT_HANDS:-1000000}" "$(dirname "$0")" <<'PY'
 import json, os, resource, shutil, sqlite3, statistics, subprocess, sys, time
 
 work, out_path, strict, bin_dir = sys.argv[1], sys.argv[2], sys.argv[3] == "1", sys.argv[4]
 import_hands = int(sys.argv[5])
+scripts_dir = os.path.abspath(sys.argv[6])
 cli_bin = os.path.join(bin_dir, "feltwise-cli")
 
 def bench(path, name):
@@ -135,7 +136,7 @@ env = dict(os.environ, FELTWISE_BENCH_DB=db)
 subprocess.run([os.path.join(bin_dir, "store_bench"), "--benchmark_filter=BM_LoadHands",
                 f"--benchmark_out={work}/load.json", "--benchmark_out_format=json"],
                check=True, env=env)
-os.remove(db)
+# The imported database stays for the server's benchmark at the end.
 print("== store_bench: plain SQLite insert of the same rows")
 env = dict(os.environ, FELTWISE_BENCH_SEED=str(IMPORT_SEED), FELTWISE_BENCH_HANDS=str(import_hands))
 subprocess.run([os.path.join(bin_dir, "store_bench"), "--benchmark_filter=BM_PlainInsert",
@@ -216,37 +217,17 @@ targets = {
     "filter_date_range_ms": ("<=", 300.0),
     "hands_csv_rows_per_s": (">=", 300000.0),
 }
-checks = {}
-for key, (op, target) in targets.items():
-    value = figures[key]
-    ok = value >= target if op == ">=" else value <= target
-    checks[key] = {"target": f"{op} {target:g}", "pass": ok}
+sys.path.insert(0, scripts_dir)
+from bench_report import check_targets, record, report  # noqa: E402
 
-summary = dict(figures)
-summary["targets"] = checks
-with open(out_path, "w") as f:
-    json.dump(summary, f, indent=2)
-    f.write("\n")
-
-print()
-print(f"{'figure':<30} {'value':>16}  {'target':<12} result")
-for key, value in figures.items():
-    shown = f"{value:,.3f}" if isinstance(value, float) else f"{value:,}"
-    if key in checks:
-        c = checks[key]
-        print(f"{key:<30} {shown:>16}  {c['target']:<12} {'PASS' if c['pass'] else 'FAIL'}")
-    else:
-        print(f"{key:<30} {shown:>16}")
-print(f"\nwritten: {out_path}")
-failed = [k for k, c in checks.items() if not c["pass"]]
-if failed:
-    print("targets missed: " + ", ".join(failed))
-    if strict:
-        sys.exit(1)
+checks = check_targets(figures, targets)
+record(out_path, figures, checks)
+if report(out_path, figures, checks) and strict:
+    sys.exit(1)
 PY
 
-# The whole server over BENCH_IMPORT_HANDS generated hands (start-up, endpoint latencies,
+# The whole server over the database imported above (start-up, endpoint latencies,
 # memory, wrk); its figures and targets are merged into the same summary file.
 echo "== server-bench"
 python3 "$(dirname "${BASH_SOURCE[0]}")/server-bench.py" "$build" \
-  --hands "${BENCH_IMPORT_HANDS:-1000000}" --summary "$build/bench-summary.json"
+  --db "$work/import.db" --summary "$build/bench-summary.json"

@@ -37,6 +37,9 @@ import tempfile
 import time
 import urllib.parse
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from bench_report import check_targets, record, report  # noqa: E402
+
 REQUESTS = 20
 HERO = "Hero"
 WRK_CONNECTIONS, WRK_THREADS, WRK_SECONDS = 64, 2, 20
@@ -207,27 +210,6 @@ def measure(bin_dir, home, port):
         log.close()
 
 
-def merge(summary_path, figures):
-    """Adds the figures and their targets to the summary file; returns the checks."""
-    summary = {}
-    if os.path.exists(summary_path):
-        with open(summary_path) as f:
-            summary = json.load(f)
-    checks = {}
-    for key, (op, target) in TARGETS.items():
-        value = figures[key]
-        ok = value >= target if op == ">=" else value <= target
-        checks[key] = {"target": f"{op} {target:g}", "pass": ok}
-    targets = summary.pop("targets", {})
-    summary.update(figures)
-    targets.update(checks)
-    summary["targets"] = targets
-    with open(summary_path, "w") as f:
-        json.dump(summary, f, indent=2)
-        f.write("\n")
-    return checks
-
-
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("build_dir")
@@ -257,22 +239,10 @@ def main():
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
-    checks = merge(summary_path, figures)
-    print()
-    print(f"{'figure':<30} {'value':>16}  {'target':<12} result")
-    for key, value in figures.items():
-        shown = f"{value:,.3f}" if isinstance(value, float) else f"{value:,}"
-        if key in checks:
-            c = checks[key]
-            print(f"{key:<30} {shown:>16}  {c['target']:<12} {'PASS' if c['pass'] else 'FAIL'}")
-        else:
-            print(f"{key:<30} {shown:>16}")
-    print(f"\nwritten: {summary_path}")
-    failed = [k for k, c in checks.items() if not c["pass"]]
-    if failed:
-        print("server targets missed: " + ", ".join(failed))
-        if args.strict:
-            sys.exit(1)
+    checks = check_targets(figures, TARGETS)
+    record(summary_path, figures, checks, merge=True)
+    if report(summary_path, figures, checks, "server targets missed") and args.strict:
+        sys.exit(1)
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 // --port N       listen on port N instead of 8765
 // --web-dir PATH serve the web pages from PATH instead of the program's own copy
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,6 +28,7 @@
 
 #include "api/app.h"
 #include "api/server.h"
+#include "heap.h"
 #include "ingestion.h"
 #include "log.h"
 #include "store.h"
@@ -156,6 +158,12 @@ void open_browser(const std::string& url) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  use_huge_page_heap(argv);  // restarts the program once when the heap should change
+  // One heap for every thread: the hand cache is loaded on whichever worker thread asks first,
+  // and the main heap (huge pages, grown in large steps) holds a million hands in about two
+  // thirds of the time a thread's own heap takes; it also keeps the memory that large answers
+  // leave behind from being kept once per thread.
+  mallopt(M_ARENA_MAX, 1);
   std::signal(SIGPIPE, SIG_IGN);
   const Options options = read_options(argc, argv);
   try {

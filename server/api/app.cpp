@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 #include <thread>
+#include <unordered_set>
 
 #include "log.h"
 #include "sessions.h"
@@ -126,10 +127,13 @@ struct App::Cache {
     const HandsPtr current = peek();
     if (!current) return;  // the next load reads everything fresh
     try {
+      // One ingestion may store a hand twice (a copy, then a richer one): fetch each id once.
+      std::unordered_set<std::string_view> seen;
       std::vector<Hand> fetched;
       {
         Store store = feltwise::open_store(db_path);
         for (const std::string& id : result.new_hand_ids) {
+          if (!seen.insert(id).second) continue;
           if (auto hand = store.hand_by_id(id)) fetched.push_back(std::move(*hand));
         }
       }

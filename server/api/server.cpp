@@ -158,6 +158,9 @@ HttpServer::HttpServer(App& app) : impl_(std::make_unique<Impl>(app)) {
   // The library owns and deletes the queue it is handed.
   s.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
   s.set_payload_max_length(kMaxBodyBytes);
+  // A page keeps its connections for as long as it polls; closing them after a few requests
+  // only makes every client reconnect through the small accept queue.
+  s.set_keep_alive_max_count(10000);
   // SO_REUSEADDR only: the library's default also sets SO_REUSEPORT, which would let a second
   // server share the port instead of failing to start.
   s.set_socket_options([](int sock) {

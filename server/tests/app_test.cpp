@@ -17,7 +17,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "app.h"
@@ -56,9 +55,10 @@ std::string hand(std::string_view id, std::string_view stamp,
   return replace_all(hand_text(lines, id), kTemplateStamp, stamp) + "\n\n\n";
 }
 
-// The same hand without Carol's mucked cards: a poorer copy, which a full one replaces.
+// The same hand without Bob's shown cards: a poorer copy, which a full one replaces.
 std::string poor_hand(std::string_view id, std::string_view stamp) {
-  return hand(id, stamp, replace_all(kFullHandLines, "Seat 3: Carol mucked [2c 3d]\n", ""));
+  return hand(id, stamp,
+              replace_all(kFullHandLines, "Bob: shows [Ah Kd] (two pair, Aces and Queens)\n", ""));
 }
 
 Ids ids_of(const HandsPtr& snapshot) {
@@ -276,12 +276,20 @@ TEST_F(AppTest, MergingInRandomBatchesEqualsSortingTheWholeSet) {
 }
 
 TEST_F(AppTest, ARicherCopyReplacesTheCachedHandInPlace) {
-  const Name carol = Name::intern("Carol");
+  const Name bob = Name::intern("Bob");
   struct Case {
     const char* state;
-    bool merge_first;  // stamp-ordered after a merge, else id-ordered as loaded
+    bool merge_first;     // stamp-ordered after a merge, else id-ordered as loaded
+    std::string also_new;  // hands stored in the same ingestion as the richer copy
+    Ids expected;
   };
-  for (const Case& c : {Case{"as loaded", false}, Case{"after a merge", true}}) {
+  const Case cases[] = {
+      // The first merge after the load also puts the list in stamp order.
+      {"as loaded", false, "", {"100", "4", "30"}},
+      {"after a merge", true, "", {"2", "100", "4", "30"}},
+      {"after a merge, with a new hand", true, hand("5", k0904), {"2", "5", "100", "4", "30"}},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
     app().clear_hands();
     app().open_store().clear_all_hands();
@@ -289,16 +297,21 @@ TEST_F(AppTest, ARicherCopyReplacesTheCachedHandInPlace) {
     app().hands();
     if (c.merge_first) ingest(hand("2", kEve));
     const HandsPtr before = app().peek_hands();
-    const Ids ids = ids_of(before);
-    const auto pos = std::find(ids.begin(), ids.end(), "4") - ids.begin();
-    ASSERT_TRUE(before->hands[pos]->shown_cards_of(carol).empty());
+    const auto poor = std::find_if(before->hands.begin(), before->hands.end(),
+                                   [](const Hand* h) { return h->hand_id() == "4"; });
+    ASSERT_NE(poor, before->hands.end());
+    ASSERT_TRUE((*poor)->shown_cards_of(bob).empty());
 
-    ASSERT_EQ(ingest(hand("4", k0930)).inserted, 1) << "the store keeps the richer copy";
+    ASSERT_EQ(ingest(hand("4", k0930) + c.also_new).inserted, c.also_new.empty() ? 1 : 2)
+        << "the store keeps the richer copy";
     const HandsPtr after = app().peek_hands();
     ASSERT_NE(after, before);
-    EXPECT_EQ(ids_of(after), ids);
-    EXPECT_NE(after->hands[pos], before->hands[pos]);
-    EXPECT_EQ(after->hands[pos]->shown_cards_of(carol).size(), 2u);
+    ASSERT_EQ(ids_of(after), c.expected);
+    const Hand* rich = after->hands[std::find(c.expected.begin(), c.expected.end(), "4") -
+                                    c.expected.begin()];
+    EXPECT_NE(rich, *poor);
+    EXPECT_EQ(rich->shown_cards_of(bob).size(), 2u);
+    EXPECT_TRUE((*poor)->shown_cards_of(bob).empty()) << "the held list keeps its copy";
   }
 }
 

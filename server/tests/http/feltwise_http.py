@@ -13,6 +13,7 @@ import socket
 import subprocess
 import tempfile
 import time
+import urllib.parse
 import uuid
 
 
@@ -223,3 +224,46 @@ class Checks:
             print(f"{len(self.failures)} of {self.count} checks failed")
             sys.exit(1)
         print(f"all {self.count} checks passed")
+
+
+def cli_json(cli, *args):
+    """The JSON that `feltwise-cli ARGS...` prints."""
+    out = subprocess.run([cli, *args], check=True, capture_output=True)
+    return json.loads(out.stdout)
+
+
+def ok_json(c, srv, path, what=None):
+    """GET `path`, checked to answer 200; its JSON, or None."""
+    r = srv.get(path)
+    c.equal(r.status, 200, f"{what or path} status ({r.body[:200]!r})")
+    return r.json() if r.status == 200 else None
+
+
+def position_label(hand, player):
+    """The seat label of `player`, walking from the seat after the button (a test-side copy of
+    the table-position rule, for up to ten seats)."""
+    seats = sorted(s["seat_no"] for s in hand["seats"])
+    owner = {s["seat_no"]: s["player"] for s in hand["seats"]}
+    if hand["button_seat"] not in seats or player not in owner.values():
+        return ""
+    n = len(seats)
+    if n == 6:
+        labels = ["SB", "BB", "EP", "MP", "CO", "BTN"]
+    elif 7 <= n <= 10:
+        labels = ["SB", "BB"] + ["UTG", "UTG1", "MP", "MP1", "LJ", "HJ", "CO"][:n - 3] + ["BTN"]
+    else:
+        labels = {1: ["BTN"], 2: ["BB", "BTN"], 3: ["SB", "BB", "BTN"],
+                  4: ["SB", "BB", "UTG", "BTN"], 5: ["SB", "BB", "UTG", "UTG1", "BTN"]}[n]
+    b = seats.index(hand["button_seat"])
+    walk = seats[b + 1:] + seats[:b + 1]
+    return labels[walk.index(next(no for no, p in owner.items() if p == player))]
+
+
+def quoted(name):
+    """`name` percent-encoded as one path segment."""
+    return urllib.parse.quote(name, safe="")
+
+
+def seated(hand, player):
+    """Whether `player` has a seat in the parsed `hand` (a JSON record)."""
+    return any(s["player"] == player for s in hand["seats"])

@@ -15,7 +15,8 @@ import urllib.parse
 from collections import Counter
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from feltwise_http import Checks, Server, generate_hands, import_into  # noqa: E402
+from feltwise_http import (Checks, Server, cli_json, generate_hands, import_into,  # noqa: E402
+                           ok_json, position_label, quoted, seated)
 
 HERO = "Zoë van Ω"  # a blank and non-ASCII letters, so the path must be percent-encoded
 
@@ -41,45 +42,6 @@ VS_HERO_KEYS = ["villain", "hands_together", "pots_contested", "hero_net_cents",
 DETAIL_KEYS = ["player", "overall", "by_position", "by_street", "steals"]
 # Labels of larger tables fold into the six rows of the position chart.
 FOLD = {"UTG": "EP", "UTG1": "EP", "MP1": "MP", "LJ": "MP", "HJ": "CO"}
-
-
-def cli_json(cli, *args):
-    out = subprocess.run([cli, *args], check=True, capture_output=True)
-    return json.loads(out.stdout)
-
-
-def quoted(name):
-    return urllib.parse.quote(name, safe="")
-
-
-def ok_json(c, srv, path, what=None):
-    r = srv.get(path)
-    c.equal(r.status, 200, f"{what or path} status ({r.body[:200]!r})")
-    return r.json() if r.status == 200 else None
-
-
-def position_label(hand, player):
-    """The seat label of `player`, walking from the seat after the button (a test-side copy of
-    the table-position rule, for up to ten seats)."""
-    seats = sorted(s["seat_no"] for s in hand["seats"])
-    owner = {s["seat_no"]: s["player"] for s in hand["seats"]}
-    if hand["button_seat"] not in seats or player not in owner.values():
-        return ""
-    n = len(seats)
-    if n == 6:
-        labels = ["SB", "BB", "EP", "MP", "CO", "BTN"]
-    elif 7 <= n <= 10:
-        labels = ["SB", "BB"] + ["UTG", "UTG1", "MP", "MP1", "LJ", "HJ", "CO"][:n - 3] + ["BTN"]
-    else:
-        labels = {1: ["BTN"], 2: ["BB", "BTN"], 3: ["SB", "BB", "BTN"],
-                  4: ["SB", "BB", "UTG", "BTN"], 5: ["SB", "BB", "UTG", "UTG1", "BTN"]}[n]
-    b = seats.index(hand["button_seat"])
-    walk = seats[b + 1:] + seats[:b + 1]
-    return labels[walk.index(next(no for no, p in owner.items() if p == player))]
-
-
-def seated(hand, player):
-    return any(s["player"] == player for s in hand["seats"])
 
 
 def empty_database(server_bin, c):

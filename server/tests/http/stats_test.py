@@ -15,7 +15,8 @@ import tempfile
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from feltwise_http import Checks, Server, generate_hands, import_into  # noqa: E402
+from feltwise_http import (Checks, Server, cli_json, generate_hands, import_into,  # noqa: E402
+                           ok_json, position_label)
 
 HERO = "Zoë van Ω"  # a blank and non-ASCII letters, so the path must be percent-encoded
 HERO_PATH = urllib.parse.quote(HERO, safe="")
@@ -44,41 +45,10 @@ NOTE_KEYS = ["player", "note", "tag", "updated_at"]
 ISO_UTC = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\+00:00$")
 
 
-def cli_json(cli, *args):
-    out = subprocess.run([cli, *args], check=True, capture_output=True)
-    return json.loads(out.stdout)
-
-
 def parsed_hands(cli, folder):
     """Every hand of the generated files, as feltwise-cli parse writes them, by hand id."""
     files = sorted(os.path.join(folder, f) for f in os.listdir(folder))
     return {h["hand_id"]: h for h in cli_json(cli, "parse", *files)}
-
-
-def ok_json(c, srv, path, what=None):
-    r = srv.get(path)
-    c.equal(r.status, 200, f"{what or path} status ({r.body[:200]!r})")
-    return r.json() if r.status == 200 else None
-
-
-def position_label(hand, player):
-    """The seat label of `player`, walking from the seat after the button (a test-side copy of
-    the table-position rule, for up to ten seats)."""
-    seats = sorted(s["seat_no"] for s in hand["seats"])
-    owner = {s["seat_no"]: s["player"] for s in hand["seats"]}
-    if hand["button_seat"] not in seats or player not in owner.values():
-        return ""
-    n = len(seats)
-    if n == 6:
-        labels = ["SB", "BB", "EP", "MP", "CO", "BTN"]
-    elif 7 <= n <= 10:
-        labels = ["SB", "BB"] + ["UTG", "UTG1", "MP", "MP1", "LJ", "HJ", "CO"][:n - 3] + ["BTN"]
-    else:
-        labels = {1: ["BTN"], 2: ["BB", "BTN"], 3: ["SB", "BB", "BTN"],
-                  4: ["SB", "BB", "UTG", "BTN"], 5: ["SB", "BB", "UTG", "UTG1", "BTN"]}[n]
-    b = seats.index(hand["button_seat"])
-    walk = seats[b + 1:] + seats[:b + 1]
-    return labels[walk.index(next(no for no, p in owner.items() if p == player))]
 
 
 def empty_database(server_bin, c):
