@@ -8,12 +8,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-json cards_json(std::span<const Card> cards) {
-  json out = json::array();
-  for (Card c : cards) out.push_back(c.str());
-  return out;
-}
-
 json amounts_json(std::span<const PlayerAmount> map) {
   json out = json::object();
   for (const PlayerAmount& e : map) out[std::string(e.player.str())] = e.cents;
@@ -29,6 +23,12 @@ json sorted_names_json(std::span<const Name> set) {
 }
 
 }  // namespace
+
+json cards_json(std::span<const Card> cards) {
+  json out = json::array();
+  for (Card c : cards) out.push_back(c.str());
+  return out;
+}
 
 json hand_record_json(const Hand& h) {
   json seats = json::array();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>
+#include <span>
 
 #include "model.h"
 
@@ -13,5 +14,8 @@ namespace feltwise {
 
 // The readable JSON record of `hand`.
 nlohmann::ordered_json hand_record_json(const Hand& hand);
+
+// The texts of `cards` as a JSON array, in order ("As", "Td" …).
+nlohmann::ordered_json cards_json(std::span<const Card> cards);
 
 }  // namespace feltwise

@@ -30,6 +30,7 @@
 #include "sites.h"
 #include "store.h"
 #include "timestamps.h"
+#include "utf8.h"
 #include "watcher.h"
 
 namespace feltwise::api {
@@ -66,15 +67,6 @@ std::string setting_or(Store& store, std::string_view key, std::string_view fall
 
 void put_setting(Store& store, std::string_view key, std::string_view value) {
   store.set_setting(key, value, iso_utc());
-}
-
-// `text` without leading and trailing whitespace.
-std::string trimmed(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\n\r\f\v";
-  const size_t first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return "";
-  const size_t last = text.find_last_not_of(kSpace);
-  return std::string(text.substr(first, last - first + 1));
 }
 
 // The three values the settings page shows, read with their defaults.
@@ -342,7 +334,7 @@ void get_detect_folder(App&, Call& call) {
 }
 
 void post_check_folder(App&, Call& call) {
-  const std::string path = trimmed(call.body_text("path").value_or(""));
+  const std::string path(utf8::trim(call.body_text("path").value_or("")));
   Json out = Json::object();
   if (path.empty()) {
     out["exists"] = false;
@@ -484,7 +476,7 @@ void get_sync_status(App& app, Call& call) {
 }
 
 void post_sync_folder(App& app, Call& call) {
-  const std::string folder = trimmed(call.required_body_text("value"));
+  const std::string folder(utf8::trim(call.required_body_text("value")));
   Json out = Json::object();
   if (folder.empty()) {
     {

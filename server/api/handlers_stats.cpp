@@ -15,6 +15,7 @@
 #include "filters.h"
 #include "graphs.h"
 #include "handlers.h"
+#include "hand_json.h"
 #include "ledger.h"
 #include "money.h"
 #include "names.h"
@@ -28,13 +29,6 @@ namespace feltwise::api {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// The texts of a list of cards.
-Json card_array(std::span<const Card> cards) {
-  Json out = Json::array();
-  for (Card c : cards) out.push_back(std::string(c.str()));
-  return out;
-}
 
 // The Name of a player for per-hand look-ups; nothing for the empty name or a name no hand has
 // ever carried (such a player is seated nowhere).
@@ -82,8 +76,8 @@ Json pot_row_json(const PotRow& row) {
   out["net_bb"] = row.net_bb;
   out["pot_cents"] = h.total_pot_cents();
   out["pot_bb"] = round_half_even(in_big_blinds(h.total_pot_cents(), h), 1);
-  out["hero_cards"] = card_array(h.hero_cards());
-  out["board"] = card_array(h.board());
+  out["hero_cards"] = cards_json(h.hero_cards());
+  out["board"] = cards_json(h.board());
   return out;
 }
 
