@@ -4,11 +4,15 @@
 #include <stdexcept>
 #include <string_view>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "ledger.h"
+#include "llm.h"
+#include "log.h"
 #include "position.h"
 #include "primitives.h"
+#include "utf8.h"
 
 namespace feltwise {
 namespace {
@@ -132,6 +136,17 @@ HandQuery read_query(const Json& object) {
   return q;
 }
 
+// The instruction that asks the model for a query object, sent as it is.
+constexpr std::string_view kSearchPrompt =
+    "Convert a poker hand-search request into a JSON object with ONLY these optional keys "
+    "(omit any that don't apply): positions (array of EP/MP/CO/BTN/SB/BB), hero_3bet_pf (bool), "
+    "hero_faced_3bet (bool), hero_faced_4bet (bool), hero_cbet_flop (bool), went_to_showdown "
+    "(bool), hero_won (bool), saw_flop (bool), min_pot_bb (number), text_terms (array of "
+    "card/board strings like 'As','Kh'). Output ONLY the JSON object, no prose. "
+    "'I' / 'me' = hero.";
+
+const Logger& logger() { return get_logger("handsearch"); }
+
 }  // namespace
 
 bool HandQuery::is_empty() const { return *this == HandQuery(); }
@@ -197,5 +212,42 @@ nlohmann::ordered_json to_json(const HandQuery& query) {
 
 HandQuery query_from_json(const nlohmann::json& object) { return read_query(object); }
 HandQuery query_from_json(const nlohmann::ordered_json& object) { return read_query(object); }
+
+// The model's answer is data only: whatever cannot be read as a query object, including an
+// object with a member of the wrong type, is dropped whole rather than half-used.
+HandQuery query_from_reply(std::string_view reply) {
+  if (reply.empty()) return HandQuery();
+  const size_t open = reply.find('{');
+  if (open == std::string_view::npos) return HandQuery();
+  const size_t close = reply.rfind('}');
+  const std::string_view object_text =
+      close == std::string_view::npos || close < open ? std::string_view()
+                                                      : reply.substr(open, close - open + 1);
+  const nlohmann::json object = nlohmann::json::parse(object_text, nullptr, false);
+  if (object.is_discarded()) {
+    std::string storage;
+    logger().warning(fmt::format(
+        "hand-search parse failed: {}",
+        utf8::first_code_points(utf8::valid_view(reply, storage), 80)));
+    return HandQuery();
+  }
+  try {
+    return read_query(object);
+  } catch (const std::invalid_argument& e) {
+    logger().warning(fmt::format("hand-search reply unusable: {}", e.what()));
+    return HandQuery();
+  }
+}
+
+HandQuery query_from_text(std::string_view text, std::string_view model) {
+  ChatRequest request;
+  request.system = kSearchPrompt;
+  request.message = text;
+  request.model = model.empty() ? coach_model() : std::string(model);
+  request.max_tokens = 200;
+  request.temperature = 0.0;
+  request.student_facing = false;
+  return query_from_reply(chat(request));
+}
 
 }  // namespace feltwise

@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -61,5 +62,19 @@ nlohmann::ordered_json to_json(const HandQuery& query);
 // the member when a member has the wrong type, or when `object` is not an object.
 HandQuery query_from_json(const nlohmann::json& object);
 HandQuery query_from_json(const nlohmann::ordered_json& object);
+
+// The query a model's `reply` describes: the text from its first "{" to its last "}" read as
+// a JSON object (no "{" reads as the empty object), then query_from_json. An empty reply gives
+// the empty query. A reply that does not decode, or whose object holds a member of the wrong
+// type, gives the empty query and logs one warning (the reply's first 80 characters, or the
+// offending member).
+HandQuery query_from_reply(std::string_view reply);
+
+// The query a plain-English request `text` asks for: one chat call with the search prompt
+// (not in the student-facing voice), `text` as the message, `model` or else coach_model(), at
+// most 200 output tokens, temperature 0 and the default time-out; its reply read by
+// query_from_reply. Any failure (no key, provider error, unusable reply) gives the empty
+// query. Blocks for the call.
+HandQuery query_from_text(std::string_view text, std::string_view model = "");
 
 }  // namespace feltwise

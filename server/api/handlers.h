@@ -51,6 +51,9 @@ void get_hand(App& app, Call& call);
 void get_player_showdowns(App& app, Call& call);
 void get_player_vs_hero(App& app, Call& call);
 
+// The plain-English hand search (handlers_search.cpp).
+void post_search(App& app, Call& call);
+
 // Exports and deletion (handlers_data.cpp).
 void get_export_hands_csv(App& app, Call& call);
 void get_export_stats_csv(App& app, Call& call);

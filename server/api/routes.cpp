@@ -41,6 +41,7 @@ void register_routes(App& app, Router& router) {
   add("GET", "/api/sync/status", get_sync_status);
   add("POST", "/api/sync/folder", post_sync_folder);
   add("GET", "/api/sites", get_sites);
+  add("POST", "/api/search", post_search);
   add("GET", "/api/sessions", get_sessions);
   add("GET", "/api/sessions/{index}/hands", get_session_hands);
   add("GET", "/api/export/hands.csv", get_export_hands_csv);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "json_text.h"
+#include "log.h"
 #include "parser.h"
 
 namespace feltwise {
@@ -333,6 +335,73 @@ TEST(HandSearch, ReadFromJson) {
       ADD_FAILURE() << b.text << " was accepted";
     } catch (const std::invalid_argument& e) {
       EXPECT_NE(std::string(e.what()).find(b.field), std::string::npos) << e.what();
+    }
+  }
+}
+
+// The reading of a model's reply: the object between the first "{" and the last "}" only, and
+// nothing at all (one warning) when that is not a usable query object.
+TEST(HandSearch, QueryFromReply) {
+  std::string long_reply = "{broken ";
+  for (int i = 0; i < 120; ++i) long_reply += "\u00fc";
+  std::string first80 = "{broken ";
+  for (int i = 0; i < 72; ++i) first80 += "\u00fc";
+
+  struct Case {
+    std::string reply;
+    std::function<void(HandQuery&)> want;  // sets the expected fields of an empty query
+    std::string warning;  // a text the one warning line must hold; "" when none is logged
+  };
+  const Case cases[] = {
+      {"Sure! Here is the query you asked for: {\"hero_won\": true} Hope that helps.",
+       [](HandQuery& q) { q.hero_won = true; }, ""},
+      {"```json\n{\"positions\":[\"BTN\",\"CO\"],\"hero_3bet_pf\":true,\"saw_flop\":false,"
+       "\"min_pot_bb\":12.5,\"text_terms\":[\"As\",\"Kh\"]}\n```",
+       [](HandQuery& q) {
+         q.positions = {"BTN", "CO"};
+         q.hero_3bet_pf = true;
+         q.saw_flop = false;
+         q.min_pot_bb = 12.5;
+         q.text_terms = {"As", "Kh"};
+       },
+       ""},
+      {"", nullptr, ""},
+      {"I could not turn that into a search.", nullptr, ""},
+      {"{}", nullptr, ""},
+      // Other members are ignored; null and 0 leave the pot size unconstrained.
+      {R"({"hero_won":false,"limit":10,"sort":{"by":"pot"},"min_pot_bb":null})",
+       [](HandQuery& q) { q.hero_won = false; }, ""},
+      {R"({"min_pot_bb":0,"went_to_showdown":null,"positions":null,"text_terms":null})", nullptr,
+       ""},
+      {R"({"min_pot_bb":40})", [](HandQuery& q) { q.min_pot_bb = 40.0; }, ""},
+      // Broken JSON: the warning quotes the reply's first 80 characters, not bytes.
+      {R"(Here: {"hero_won": true,)", nullptr,
+       R"(hand-search parse failed: Here: {"hero_won": true,)"},
+      {long_reply, nullptr, "hand-search parse failed: " + first80 + "\n"},
+      {"}{", nullptr, "hand-search parse failed: }{"},
+      {R"({"hero_won":true} or maybe {"saw_flop":true})", nullptr,
+       R"(hand-search parse failed: {"hero_won":true} or maybe)"},
+      {"{\"hero_won\": tru\xff}", nullptr, "hand-search parse failed: {\"hero_won\": tru\ufffd}"},
+      // A member of the wrong type makes the whole reply unusable, not just that member.
+      {R"({"hero_won":"yes"})", nullptr,
+       "hand-search reply unusable: hand query field 'hero_won'"},
+      {R"({"positions":"BTN","saw_flop":true})", nullptr,
+       "hand-search reply unusable: hand query field 'positions'"},
+      {R"({"min_pot_bb":"20","hero_won":true})", nullptr,
+       "hand-search reply unusable: hand query field 'min_pot_bb'"},
+  };
+  for (const Case& c : cases) {
+    HandQuery want;
+    if (c.want) c.want(want);
+    LogCapture log;
+    EXPECT_EQ(query_from_reply(c.reply), want) << c.reply;
+    const std::string lines = log.text();
+    if (c.warning.empty()) {
+      EXPECT_EQ(lines.find("hand-search"), std::string::npos) << c.reply << "\n" << lines;
+    } else {
+      EXPECT_NE(lines.find("WARNING"), std::string::npos) << lines;
+      EXPECT_NE(lines.find(c.warning), std::string::npos) << c.warning << "\n" << lines;
+      EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
     }
   }
 }
