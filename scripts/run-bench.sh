@@ -15,7 +15,9 @@
 # with tens of thousands of opponents), best_of_7 evaluations per second, one heads-up equity
 # on the flop (990 boards) and one sampled preflop (8000 boards) in ms, allin_ev_curve (ms),
 # player_detail of the hero and each graph function (ms), filter_hands with a date range (ms)
-# and the hands CSV export (rows/s).
+# and the hands CSV export (rows/s). The coaching engine over the same hands: tilt detection,
+# the coach's data snapshot, the study queue's candidates (ms) and the report card of a
+# 500-hand session (ms).
 # The database figures with a target are wall-clock rates; the *_cpu_* figures divide by the
 # process's CPU time instead (steadier on a shared machine; the import's counts both of its
 # threads). MB is 10^6 bytes.
@@ -29,7 +31,8 @@ if [ $# -ne 1 ]; then
 fi
 build=$(cd "$1" && pwd)
 bin="$build/bin"
-for b in parser_bench hand_memory_bench store_bench stats_bench equity_bench feltwise-cli; do
+for b in parser_bench hand_memory_bench store_bench stats_bench equity_bench coaching_bench \
+         feltwise-cli; do
   if [ ! -x "$bin/$b" ]; then
     echo "run-bench: $bin/$b is missing (build with FELTWISE_BENCH=ON: make build)" >&2
     exit 2
@@ -48,6 +51,8 @@ echo "== stats_bench"
 "$bin/stats_bench" --benchmark_out="$work/stats.json" --benchmark_out_format=json
 echo "== equity_bench"
 "$bin/equity_bench" --benchmark_out="$work/equity.json" --benchmark_out_format=json
+echo "== coaching_bench"
+"$bin/coaching_bench" --benchmark_out="$work/coaching.json" --benchmark_out_format=json
 
 echo "== feltwise-cli gen + parse --format summary"
 cli_hands=${BENCH_CLI_HANDS:-100000}
@@ -86,6 +91,10 @@ best7 = bench("equity.json", "BM_BestOf7")
 eq_flop = bench("equity.json", "BM_EquityFlopHeadsUp")
 eq_preflop = bench("equity.json", "BM_EquityPreflopSampled")
 allin_curve = bench("equity.json", "BM_AllInEvCurve")
+tilt_detect = bench("coaching.json", "BM_TiltDetect")
+coach_context = bench("coaching.json", "BM_CoachContext")
+study_candidates = bench("coaching.json", "BM_StudyCandidates")
+report_card = bench("coaching.json", "BM_ReportCard500")
 
 def real_ms(b):
     scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
@@ -198,6 +207,10 @@ figures = {
     **{f"graph_{name}_ms": real_ms(b) for name, b in graphs.items()},
     "filter_date_range_ms": real_ms(filter_dates),
     "hands_csv_rows_per_s": hands_csv["items_per_second"],
+    "tilt_detect_ms": real_ms(tilt_detect),
+    "coach_context_ms": real_ms(coach_context),
+    "study_candidates_ms": real_ms(study_candidates),
+    "report_card_500_hands_ms": real_ms(report_card),
 }
 # figure: (comparison, target)
 targets = {
@@ -216,6 +229,10 @@ targets = {
     **{f"graph_{name}_ms": ("<=", 300.0) for name in GRAPHS},
     "filter_date_range_ms": ("<=", 300.0),
     "hands_csv_rows_per_s": (">=", 300000.0),
+    "tilt_detect_ms": ("<=", 2000.0),
+    "coach_context_ms": ("<=", 2000.0),
+    "study_candidates_ms": ("<=", 1000.0),
+    "report_card_500_hands_ms": ("<=", 50.0),
 }
 sys.path.insert(0, scripts_dir)
 from bench_report import check_targets, record, report  # noqa: E402

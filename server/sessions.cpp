@@ -204,6 +204,20 @@ std::vector<Session> group_sessions(HandList hands, std::string_view hero, int g
   return sessions;
 }
 
+std::vector<Session> session_bounds(HandList hands, std::string_view hero, int gap_minutes) {
+  const Buckets b = bucket_hands(hands, hero, gap_minutes);
+  std::vector<Session> sessions(b.size());
+  for (size_t k = 0; k < b.size(); ++k) {
+    const auto bucket = b.at(k);
+    Session& s = sessions[k];
+    s.index = static_cast<int64_t>(k) + 1;
+    s.started = std::string(bucket.front()->datetime_et());
+    s.ended = std::string(bucket.back()->datetime_et());
+    s.hands = static_cast<int64_t>(bucket.size());
+  }
+  return sessions;
+}
+
 std::optional<std::vector<const Hand*>> session_hands_at(HandList hands, std::string_view hero,
                                                          int64_t index) {
   if (index < 1) return std::nullopt;

@@ -35,6 +35,10 @@ inline constexpr int kSessionGapMinutes = 45;
 // The hero's sessions, oldest first, numbered from 1; empty without hero hands.
 std::vector<Session> group_sessions(HandList hands, std::string_view hero,
                                     int gap_minutes = kSessionGapMinutes);
+// The same sessions with only `index`, `started`, `ended` and `hands` filled (the money and the
+// statistics left zero): for callers that need where sessions lie, not what happened in them.
+std::vector<Session> session_bounds(HandList hands, std::string_view hero,
+                                    int gap_minutes = kSessionGapMinutes);
 // The hands of session `index` (from 1) under the 45-minute gap; an empty list for index 1
 // when the hero has no hands; nothing for an index out of range.
 std::optional<std::vector<const Hand*>> session_hands_at(HandList hands, std::string_view hero,

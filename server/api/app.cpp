@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "log.h"
+#include "reviews.h"
 #include "sessions.h"
 
 namespace feltwise::api {
@@ -193,6 +194,19 @@ App::App(AppConfig config) : config_(std::move(config)), cache_(std::make_shared
                                            [weak](const IngestResult& result) {
                                              if (auto cache = weak.lock()) cache->merge(result);
                                            });
+  // The review inbox: it needs every stored hand, which the cache already holds once loaded
+  // (the frame's own subscriber has merged the new hands by then); before that it reads them.
+  const StoreFactory factory = [path] { return feltwise::open_store(path); };
+  ingestion_->subscribe([weak, factory](const IngestResult& result) {
+    if (result.inserted == 0) return;
+    const auto cache = weak.lock();
+    if (const HandsPtr snapshot = cache ? cache->peek() : nullptr) {
+      Store store = factory();
+      flag_latest_session(store, snapshot->list());
+    } else {
+      feltwise::on_new_hands(factory, result);
+    }
+  });
   std::string folder;
   {
     Store store = open_store();

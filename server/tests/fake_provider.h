@@ -23,7 +23,9 @@
 // scripted handler.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <httplib.h>
+#include <stdlib.h>
 
 #include <cctype>
 #include <chrono>
@@ -31,6 +33,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -331,5 +334,34 @@ inline FakeProvider& shared_fake_provider() {
   (void)pointed;
   return provider;
 }
+
+// A test program's environment for AI texts: a fresh HOME without a key file (removed at the
+// end), no key or model variables, and the shared fake provider started, once, before any test
+// reads the gateway's settings. Register it with
+// `::testing::AddGlobalTestEnvironment(new fake::AiTestEnvironment("name"))` (gtest owns it).
+class AiTestEnvironment : public ::testing::Environment {
+ public:
+  explicit AiTestEnvironment(std::string name) : name_(std::move(name)) {}
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / ("feltwise-" + name_ + "-XXXXXX")).string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    home_ = pattern;
+    ::setenv("HOME", home_.c_str(), 1);
+    for (const char* variable : {"ZAI_API_KEY", "ANTHROPIC_API_KEY", "XAI_API_KEY",
+                                 "FELTWISE_SUMMARY_MODEL", "FELTWISE_COACH_MODEL",
+                                 "FELTWISE_CHAT_MODEL"})
+      ::unsetenv(variable);
+    shared_fake_provider();
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(home_, ignored);
+  }
+
+ private:
+  std::string name_;
+  std::filesystem::path home_;
+};
 
 }  // namespace feltwise::fake

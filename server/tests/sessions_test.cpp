@@ -4,6 +4,9 @@
 // and the JSON form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -171,7 +174,15 @@ std::vector<std::vector<std::string>> buckets(const std::vector<Hand>& hands, in
   const std::vector<const Hand*> refs = hand_refs(hands);
   std::vector<std::vector<std::string>> out;
   int64_t index = 0;
-  for (const Session& s : group_sessions(refs, "Hero", gap_minutes)) {
+  // The bounds alone agree with the full sessions.
+  const std::vector<Session> full = group_sessions(refs, "Hero", gap_minutes);
+  const std::vector<Session> bounds = session_bounds(refs, "Hero", gap_minutes);
+  EXPECT_EQ(bounds.size(), full.size());
+  for (size_t i = 0; i < std::min(bounds.size(), full.size()); ++i) {
+    EXPECT_EQ(std::tie(bounds[i].index, bounds[i].started, bounds[i].ended, bounds[i].hands),
+              std::tie(full[i].index, full[i].started, full[i].ended, full[i].hands));
+  }
+  for (const Session& s : full) {
     EXPECT_EQ(s.index, ++index);
     const std::optional<std::vector<const Hand*>> in = session_hands_at(refs, "Hero", s.index);
     EXPECT_TRUE(in.has_value());
