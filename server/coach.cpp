@@ -76,10 +76,6 @@ std::string two(double v) { return fmt::format("{:.2f}", round_half_even(v, 2));
 std::string whole(double v) { return fmt::format("{:.0f}", round_half_even(v, 0)); }
 std::string signed_whole(double v) { return fmt::format("{:+.0f}", round_half_even(v, 0)); }
 std::string signed_one(double v) { return fmt::format("{:+.1f}", round_half_even(v, 1)); }
-// Dollars with an explicit sign: "+12.34", "-0.05", "+0.00".
-std::string signed_dollars(int64_t cents) {
-  return (cents >= 0 ? "+" : "") + format_dollars(cents);
-}
 // The shortest decimal form with an explicit sign: "+1.5", "-0.3".
 std::string signed_shortest(double v) {
   std::string text = shortest_decimal(v);
@@ -246,7 +242,7 @@ std::string build_context(HandList hands, std::string_view hero) {
   std::vector<std::string> lines;
   const PlayerStats overall = compute_player_stats(hands, hero);
   lines.push_back(fmt::format("HERO: {} | {} hands | net {} USD", hero, overall.hands,
-                              signed_dollars(overall.net_cents)));
+                              format_signed_dollars(overall.net_cents)));
   lines.push_back("Overall: " + stat_summary(overall));
   if (auto line = position_line(hands, hero)) lines.push_back(std::move(*line));
   if (auto line = deviation_line(overall)) lines.push_back(std::move(*line));
@@ -285,7 +281,7 @@ std::string ask(HandList hands, std::string_view hero, std::string_view question
 
 std::string session_brief(const Session& session) {
   return fmt::format("Session: {} hands, net {} USD ({} bb/100).\n{}.", session.hands,
-                     signed_dollars(session.net_cents), signed_one(session.bb_per_100),
+                     format_signed_dollars(session.net_cents), signed_one(session.bb_per_100),
                      stat_summary(session.stats));
 }
 

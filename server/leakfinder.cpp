@@ -18,13 +18,6 @@ std::string fixed(double value, int decimals) {
   return fmt::format("{:.{}f}", round_half_even(value, decimals), decimals);
 }
 
-// Whole dollars and cents with an explicit sign: 1250 gives "+12.50", -300 "-3.00", 0 "+0.00".
-std::string signed_dollars(int64_t cents) {
-  const uint64_t magnitude = cents < 0 ? 0 - static_cast<uint64_t>(cents)
-                                       : static_cast<uint64_t>(cents);
-  return fmt::format("{}{}.{:02}", cents < 0 ? '-' : '+', magnitude / 100, magnitude % 100);
-}
-
 }  // namespace
 
 const std::string_view kLeakSystemPrompt =
@@ -38,7 +31,7 @@ const std::string_view kLeakSystemPrompt =
 std::string leak_brief(const PlayerStats& stats, std::span<const PositionRecord> by_position) {
   std::vector<std::string> lines;
   lines.push_back(fmt::format("Sample: {} hands, 6-max NLHE, net {} USD.", stats.hands,
-                              signed_dollars(stats.net_cents)));
+                              format_signed_dollars(stats.net_cents)));
   lines.emplace_back();
   lines.emplace_back("Overall stats:");
   lines.push_back(fmt::format(

@@ -91,4 +91,8 @@ std::string format_dollars(int64_t cents) {
   return buf;
 }
 
+std::string format_signed_dollars(int64_t cents) {
+  return (cents >= 0 ? "+" : "") + format_dollars(cents);
+}
+
 }  // namespace feltwise

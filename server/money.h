@@ -23,5 +23,7 @@ double round_half_even(double value, int decimals);
 
 // Dollars with two decimals and a sign for negative amounts: 12345 gives "123.45", -5 "-0.05".
 std::string format_dollars(int64_t cents);
+// The same with an explicit sign for zero and positive amounts: 1250 gives "+12.50", 0 "+0.00".
+std::string format_signed_dollars(int64_t cents);
 
 }  // namespace feltwise

@@ -58,9 +58,6 @@ std::string_view overall_letter(double score) {
   return "F";
 }
 
-// Dollars with an explicit sign: "+12.50", "-3.00", "+0.00".
-std::string signed_dollars(int64_t cents) { return (cents >= 0 ? "+" : "") + format_dollars(cents); }
-
 // Dollars of the absolute amount: "12.50".
 std::string abs_dollars(int64_t cents) { return format_dollars(cents < 0 ? -cents : cents); }
 
@@ -110,8 +107,8 @@ Luck judge_luck(const HandWalk& walk, int64_t actual, double score) {
   if (walk.allin_hands >= 3) {
     const int64_t gap = walk.gap_cents;
     const double tolerance = 0.15 * std::abs(static_cast<double>(actual)) + 200.0;
-    const std::string deserved = signed_dollars(actual + gap);
-    const std::string got = signed_dollars(actual);
+    const std::string deserved = format_signed_dollars(actual + gap);
+    const std::string got = format_signed_dollars(actual);
     if (static_cast<double>(gap) > tolerance)
       return {"ran bad", gap,
               "All-in EV says you deserved " + deserved + " but got " + got +

@@ -593,6 +593,10 @@ TEST(Money, FormatDollars) {
       {std::numeric_limits<int64_t>::min(), "-92233720368547758.08"},
   };
   for (const auto& [cents, want] : cases) EXPECT_EQ(format_dollars(cents), want) << cents;
+  // The signed form adds "+" to zero and positive amounts only.
+  for (const auto& [cents, want] : cases) {
+    EXPECT_EQ(format_signed_dollars(cents), (cents >= 0 ? "+" : "") + std::string(want)) << cents;
+  }
 }
 
 // ---- utf8 ----
