@@ -293,23 +293,8 @@ TEST(CoachCacheSig, EveryInputAndTheHistoryAsReceivedCount) {
 // ---------------------------------------------------------------------------------------------
 // summarize_player against the fake provider
 
-class SummarizeTest : public ::testing::Test {
+class SummarizeTest : public fake::AiTest {
  protected:
-  void SetUp() override {
-    fake().reset();
-    fs::remove_all(key_dir());
-  }
-  void TearDown() override { fake().reset(); }
-
-  static fake::FakeProvider& fake() { return fake::shared_fake_provider(); }
-  static fs::path key_dir() { return fs::path(std::getenv("HOME")) / ".feltwise"; }
-
-  // Writes the key file with `text`.
-  static void write_key_file(std::string_view text) {
-    fs::create_directories(key_dir());
-    std::ofstream(key_dir() / ".env", std::ios::binary) << text;
-  }
-
   static PlayerStats stats_with_hands(int64_t hands) {
     PlayerStats s = example_stats();
     s.hands = hands;

@@ -34,6 +34,8 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -362,6 +364,34 @@ class AiTestEnvironment : public ::testing::Environment {
  private:
   std::string name_;
   std::filesystem::path home_;
+};
+
+// The base of a test of AI texts: each test starts and ends with the shared fake provider reset
+// and without a key file; `write_key_file` gives it one.
+class AiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake().reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(key_dir(), ignored);
+  }
+  void TearDown() override { fake().reset(); }
+
+  static FakeProvider& fake() { return shared_fake_provider(); }
+  // The user's data folder under the test program's HOME, where the key file lives.
+  static std::filesystem::path key_dir() {
+    return std::filesystem::path(std::getenv("HOME")) / ".feltwise";
+  }
+  // Writes the key file with `text`.
+  static void write_key_file(std::string_view text) {
+    std::filesystem::create_directories(key_dir());
+    std::ofstream(key_dir() / ".env", std::ios::binary) << text;
+  }
+  // The whole AI error log, "" when there is none.
+  static std::string error_log() {
+    std::ifstream in(key_dir() / "ai-errors.log", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
 };
 
 }  // namespace feltwise::fake

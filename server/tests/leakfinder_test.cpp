@@ -162,22 +162,7 @@ TEST(LeakRequest, CarriesTheBudgetTheTimeOutAndTheModel) {
   EXPECT_EQ(coach_model(), "glm-5.2");
 }
 
-class FindLeaksTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fake().reset();
-    fs::remove_all(key_dir());
-  }
-  void TearDown() override { fake().reset(); }
-
-  static fake::FakeProvider& fake() { return fake::shared_fake_provider(); }
-  static fs::path key_dir() { return fs::path(std::getenv("HOME")) / ".feltwise"; }
-
-  static void write_key_file(std::string_view text) {
-    fs::create_directories(key_dir());
-    std::ofstream(key_dir() / ".env", std::ios::binary) << text;
-  }
-};
+class FindLeaksTest : public fake::AiTest {};
 
 TEST_F(FindLeaksTest, UnderTwoHundredHandsMakesNoCall) {
   write_key_file("ZAI_API_KEY=zai-test-key\nANTHROPIC_API_KEY=ant-test-key\n");

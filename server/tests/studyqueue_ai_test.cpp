@@ -27,25 +27,8 @@ using namespace std::chrono_literals;
 [[maybe_unused]] const auto* const kEnvironment =
     ::testing::AddGlobalTestEnvironment(new fake::AiTestEnvironment("study-ai"));
 
-class AnnotateTest : public ::testing::Test {
+class AnnotateTest : public fake::AiTest {
  protected:
-  void SetUp() override {
-    fake().reset();
-    fs::remove_all(data_folder());
-  }
-  void TearDown() override { fake().reset(); }
-
-  static fake::FakeProvider& fake() { return fake::shared_fake_provider(); }
-
-  static void write_key_file(std::string_view text) {
-    fs::create_directories(data_folder());
-    std::ofstream(data_folder() / ".env", std::ios::binary) << text;
-  }
-  static std::string error_log() {
-    std::ifstream in(ai_error_log_path(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
   // The edge case of the queue: a 45 bb pot won by 30 bb at showdown.
   static Candidate won_at_showdown() {
     return {"2412", "2025/08/02 5:24:53 ET", 5.8,

@@ -72,21 +72,7 @@ TEST(TiltNoteRequest, BudgetTemperatureTimeoutAndModel) {
   EXPECT_EQ(_note_request(late_report(), "").model, coach_model());
 }
 
-class AnnotateTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fake().reset();
-    fs::remove_all(key_dir());
-  }
-  void TearDown() override { fake().reset(); }
-
-  static fake::FakeProvider& fake() { return fake::shared_fake_provider(); }
-  static fs::path key_dir() { return fs::path(std::getenv("HOME")) / ".feltwise"; }
-  static void write_key_file(std::string_view text) {
-    fs::create_directories(key_dir());
-    std::ofstream(key_dir() / ".env", std::ios::binary) << text;
-  }
-};
+class AnnotateTest : public fake::AiTest {};
 
 TEST_F(AnnotateTest, SendsTheNoteRequestAndReturnsTheAnswer) {
   write_key_file("XAI_API_KEY=xai-test-key\n");
