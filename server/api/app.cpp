@@ -186,7 +186,10 @@ struct App::Cache {
   }
 };
 
-App::App(AppConfig config) : config_(std::move(config)), cache_(std::make_shared<Cache>()) {
+App::App(AppConfig config)
+    : config_(std::move(config)),
+      cache_(std::make_shared<Cache>()),
+      ai_backoff_(config_.monotonic_clock) {
   cache_->db_path = config_.db_path;
   const auto path = config_.db_path;
   std::weak_ptr<Cache> weak = cache_;

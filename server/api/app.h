@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ai_texts.h"
 #include "hand_list.h"
 #include "ingestion.h"
 #include "model.h"
@@ -55,6 +56,8 @@ struct AppConfig {
   std::string startup_folder;       // the watch folder saved at start-up ("" for none)
   std::filesystem::path web_dir;    // the server's copy of the web pages; may not exist
   int port = 8765;                  // the port the server listens on (for the origin rules)
+  // Monotonic seconds for the AI back-off; empty means the steady clock (tests inject one).
+  std::function<double()> monotonic_clock;
 };
 
 class App {
@@ -107,6 +110,9 @@ class App {
   std::shared_ptr<const std::vector<AllInPoint>> allin_curve(const HandsPtr& hands,
                                                              const std::string& hero);
 
+  // The back-off table of the tilt and study notes, shared by every request of this run.
+  AiBackoff& ai_backoff() { return ai_backoff_; }
+
  private:
   struct Cache;  // the hand slot, its locks and the derived caches; shared with the subscriber
   AppConfig config_;
@@ -114,6 +120,7 @@ class App {
   std::shared_ptr<Ingestion> ingestion_;
   mutable std::mutex watcher_mu_;  // orders changes of the slot
   std::shared_ptr<FolderWatcher> watcher_;
+  AiBackoff ai_backoff_;
 };
 
 // Runs `body` on a detached background thread named `name` (at most 15 characters are shown

@@ -54,6 +54,39 @@ void get_player_vs_hero(App& app, Call& call);
 // The plain-English hand search (handlers_search.cpp).
 void post_search(App& app, Call& call);
 
+// AI texts about one player and the coach chat (handlers_coach.cpp).
+void get_player_summary(App& app, Call& call);
+void post_player_chat(App& app, Call& call);
+void post_coach(App& app, Call& call);
+void get_coach_prompt(App& app, Call& call);
+void put_coach_prompt(App& app, Call& call);
+void get_ai_errors(App& app, Call& call);
+void get_leaks(App& app, Call& call);
+void get_usage(App& app, Call& call);
+
+// Tilt and study notes, session debriefs, the review inbox and the progress narration
+// (handlers_notes.cpp).
+void get_tilt(App& app, Call& call);
+void get_study(App& app, Call& call);
+void get_session_review(App& app, Call& call);
+void get_review_latest(App& app, Call& call);
+void get_review_pending(App& app, Call& call);
+void get_progress_review(App& app, Call& call);
+
+// The coaching pages' numbers without AI: glossary, report cards, progress, quests, streak and
+// the leak of the week (handlers_coaching.cpp).
+void get_glossary(App& app, Call& call);
+void get_latest_report_card(App& app, Call& call);
+void get_report_card(App& app, Call& call);
+void get_progress(App& app, Call& call);
+void get_quests(App& app, Call& call);
+void get_streak(App& app, Call& call);
+void post_streak_review(App& app, Call& call);
+void get_leak_of_the_week(App& app, Call& call);
+
+// The live HUD (handlers_hud.cpp).
+void get_hud_live(App& app, Call& call);
+
 // Exports and deletion (handlers_data.cpp).
 void get_export_hands_csv(App& app, Call& call);
 void get_export_stats_csv(App& app, Call& call);

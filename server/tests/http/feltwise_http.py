@@ -6,12 +6,14 @@ Usage in a test script:
         assert r.status == 200 and r.json()["hand_count"] == 0
 """
 import http.client
+import http.server
 import json
 import os
 import shutil
 import socket
 import subprocess
 import tempfile
+import threading
 import time
 import urllib.parse
 import uuid
@@ -82,6 +84,12 @@ class Server:
     def start(self, timeout=60):
         env = dict(os.environ)
         env["HOME"] = self.home
+        # No key, model or provider address of the machine's own reaches a test's server.
+        for name in ("ANTHROPIC_API_KEY", "ZAI_API_KEY", "XAI_API_KEY",
+                     "FELTWISE_ANTHROPIC_BASE_URL", "FELTWISE_ZAI_BASE_URL",
+                     "FELTWISE_XAI_BASE_URL", "FELTWISE_COACH_MODEL", "FELTWISE_CHAT_MODEL",
+                     "FELTWISE_SUMMARY_MODEL"):
+            env.pop(name, None)
         env.setdefault("FELTWISE_LOG_LEVEL", "INFO")
         env.update(self.env)
         argv = [self.binary, "--port", str(self.port)] + self.args
@@ -267,3 +275,109 @@ def quoted(name):
 def seated(hand, player):
     """Whether `player` has a seat in the parsed `hand` (a JSON record)."""
     return any(s["player"] == player for s in hand["seats"])
+
+
+class FakeProvider:
+    """An AI provider on loopback for the server's tests. It answers both the Z.AI/xAI
+    chat-completions form and the Anthropic messages form, records every request, and replies
+    `reply` as the message content, or `status` with an error body when `status` is set.
+    `responder`, when set, is called with (path, request JSON) and returns (status, reply) for
+    that request, so a test can answer each prompt differently; `delay` (seconds) is waited
+    before each answer. Point the server at it with `env()`."""
+
+    def __init__(self):
+        self.requests = []  # (path, headers with lower-case names, raw body bytes)
+        self.reply = ""
+        self.status = None
+        self.responder = None
+        self.delay = 0.0
+        self.active = 0
+        self.max_active = 0
+        self.lock = threading.Lock()
+        fake = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def do_POST(self):
+                body = self.rfile.read(int(self.headers.get("Content-Length") or 0))
+                with fake.lock:
+                    fake.requests.append(
+                        (self.path, {k.lower(): v for k, v in self.headers.items()}, body))
+                    reply, status, responder, delay = (fake.reply, fake.status, fake.responder,
+                                                       fake.delay)
+                    fake.active += 1
+                    fake.max_active = max(fake.max_active, fake.active)
+                try:
+                    if responder:
+                        try:
+                            request = json.loads(body)
+                        except ValueError:
+                            request = None
+                        status, reply = responder(self.path, request)
+                    if delay:
+                        time.sleep(delay)
+                finally:
+                    with fake.lock:
+                        fake.active -= 1
+                if status and status != 200:
+                    answer = {"error": {"message": "upstream exploded"}}
+                elif self.path.endswith("/v1/messages"):
+                    status = 200
+                    answer = {"content": [{"type": "text", "text": reply or ""}],
+                              "usage": {"input_tokens": 90, "output_tokens": 12}}
+                else:
+                    status = 200
+                    answer = {"choices": [{"message": {"role": "assistant",
+                                                       "content": reply or ""}}],
+                              "usage": {"prompt_tokens": 90, "completion_tokens": 12,
+                                        "total_tokens": 102}}
+                data = json.dumps(answer).encode()
+                self.send_response(status)
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.daemon_threads = True
+        self.url = f"http://127.0.0.1:{self.server.server_address[1]}"
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.server.shutdown()
+        self.server.server_close()
+
+    def env(self, keys=True):
+        """Environment for a Server that sends every provider's requests here (with test keys
+        unless `keys` is false)."""
+        env = {"FELTWISE_ANTHROPIC_BASE_URL": self.url, "FELTWISE_ZAI_BASE_URL": self.url,
+               "FELTWISE_XAI_BASE_URL": self.url}
+        if keys:
+            env.update({"ANTHROPIC_API_KEY": "test-anthropic", "ZAI_API_KEY": "test-zai",
+                        "XAI_API_KEY": "test-xai"})
+        return env
+
+    def answer(self, reply=None, status=None):
+        with self.lock:
+            self.reply, self.status = reply or "", status
+
+    def count(self):
+        with self.lock:
+            return len(self.requests)
+
+    def last(self):
+        with self.lock:
+            return self.requests[-1]
+
+    def bodies(self, since=0):
+        """The JSON bodies of the requests from number `since` on."""
+        with self.lock:
+            return [json.loads(r[2]) for r in self.requests[since:]]

@@ -16,7 +16,7 @@ import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from feltwise_http import (Checks, Server, cli_json, generate_hands, import_into,  # noqa: E402
+from feltwise_http import (Checks, FakeProvider, Server, cli_json, generate_hands, import_into,  # noqa: E402
                            ok_json, position_label, seated)
 
 HERO = "Hëro Ω"
@@ -36,66 +36,6 @@ DIGEST_KEYS = ["hand_id", "played_at", "table", "player_cards", "hero_cards", "b
 EMPTY_QUERY = {"positions": [], "hero_3bet_pf": None, "hero_faced_3bet": None,
                "hero_faced_4bet": None, "hero_cbet_flop": None, "went_to_showdown": None,
                "hero_won": None, "saw_flop": None, "min_pot_bb": 0.0, "text_terms": []}
-
-
-class FakeProvider:
-    """A Z.AI-style chat-completions service on loopback that records every request and answers
-    `reply` as the message content, or `status` with an error body when `status` is set."""
-
-    def __init__(self):
-        self.requests = []  # (path, headers with lower-case names, raw body bytes)
-        self.reply = ""
-        self.status = None
-        self.lock = threading.Lock()
-        fake = self
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def do_POST(self):
-                body = self.rfile.read(int(self.headers.get("Content-Length") or 0))
-                with fake.lock:
-                    fake.requests.append(
-                        (self.path, {k.lower(): v for k, v in self.headers.items()}, body))
-                    reply, status = fake.reply, fake.status
-                if status:
-                    answer = {"error": {"message": "upstream exploded"}}
-                else:
-                    status = 200
-                    answer = {"choices": [{"message": {"role": "assistant", "content": reply}}],
-                              "usage": {"prompt_tokens": 90, "completion_tokens": 12,
-                                        "total_tokens": 102}}
-                data = json.dumps(answer).encode()
-                self.send_response(status)
-                self.send_header("Content-Type", "application/json")
-                self.send_header("Content-Length", str(len(data)))
-                self.end_headers()
-                self.wfile.write(data)
-
-            def log_message(self, *args):
-                pass
-
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.url = f"http://127.0.0.1:{self.server.server_address[1]}"
-        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
-
-    def __enter__(self):
-        self.thread.start()
-        return self
-
-    def __exit__(self, *exc):
-        self.server.shutdown()
-        self.server.server_close()
-
-    def answer(self, reply=None, status=None):
-        with self.lock:
-            self.reply, self.status = reply or "", status
-
-    def count(self):
-        with self.lock:
-            return len(self.requests)
-
-    def last(self):
-        with self.lock:
-            return self.requests[-1]
 
 
 def parsed_hands(cli, folder):

@@ -1,0 +1,44 @@
+#include "ai_texts.h"
+
+#include <chrono>
+
+#include "llm.h"
+#include "timestamps.h"
+
+namespace feltwise::api {
+
+std::optional<std::string> cached_text(Store& store, std::string_view key,
+                                       std::string_view signature) {
+  return store.get_summary(key, signature);
+}
+
+bool store_text(Store& store, std::string_view key, std::string_view text,
+                std::string_view signature, Usage usage) {
+  if (text.empty()) return false;
+  const std::string at = iso_utc();
+  store.set_summary(key, text, signature, at);
+  if (usage == Usage::kLogged) store.record_summary_usage(key, coach_model(), at);
+  return true;
+}
+
+AiBackoff::AiBackoff(Clock clock, double seconds) : clock_(std::move(clock)), seconds_(seconds) {}
+
+double AiBackoff::now() const {
+  if (clock_) return clock_();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool AiBackoff::may_try(const std::string& key) const {
+  const double t = now();
+  std::lock_guard lock(mu_);
+  const auto it = failed_at_.find(key);
+  return it == failed_at_.end() || t - it->second > seconds_;
+}
+
+void AiBackoff::record_failure(const std::string& key) {
+  const double t = now();
+  std::lock_guard lock(mu_);
+  failed_at_[key] = t;
+}
+
+}  // namespace feltwise::api
