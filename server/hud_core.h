@@ -30,7 +30,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -50,6 +49,7 @@ struct TableState {
   std::string table;
   // Player → every hand seen live at this table in which he was seated, in arrival order.
   std::unordered_map<std::string, std::vector<LiveHand>> seats;
+  std::vector<std::string> player_order;  // the players of `seats`, in the order first seated
   std::vector<std::string> last_players;  // seated players of the latest ingested hand
   Seating last_seating;                   // seating of the latest ingested hand
   int32_t last_button = 0;                // its button seat; 0 before any
@@ -58,7 +58,7 @@ struct TableState {
   uint64_t version = 0;                   // bumped by every ingestion of a hand of the table
 
   // Every hand of the table's players, one per hand id (the entry met last wins), in order of
-  // first appearance.
+  // first appearance, the players' lists taken in `player_order`.
   std::vector<LiveHand> all_hands() const;
 };
 
@@ -105,24 +105,33 @@ class HudCore {
   // number of tables dropped. Their hands must already be stored by the caller.
   size_t forget_idle_tables(double max_idle_seconds);
 
+  // Bytes of text held pending over every buffer, with the bytes of cut characters held back
+  // from files (for diagnostics).
+  size_t pending_bytes() const;
+
  private:
   struct FileState {
     int64_t offset = 0;
     std::string held_bytes;   // a character cut in two by the last read
-    double last_read = 0.0;
+    double last_read = 0.0;   // when bytes were last read from the file
+  };
+  struct Pending {
+    std::string text;         // valid UTF-8; a hand in progress, or text holding no hand start
+    double last_fed = 0.0;
   };
 
   double now() const;
   int ingest_block(std::string_view block);
-  TableState& table_for(const std::string& name);
+  TableState& table_for(std::string_view name);
+  const TableState* find_table(std::string_view name) const;
 
   std::string hero_;
   Clock clock_;
   std::unordered_map<std::string, FileState> files_;
-  std::unordered_map<std::string, std::string> pending_;  // "" keys the shared buffer
-  std::vector<std::unique_ptr<TableState>> tables_;       // first-seen order
-  std::unordered_map<std::string, TableState*> by_name_;
-  std::unordered_set<std::string> seen_ids_;
+  std::unordered_map<std::string, Pending> pending_;   // "" keys the shared buffer
+  std::vector<std::unique_ptr<TableState>> tables_;    // first-seen order
+  std::unordered_map<std::string_view, TableState*> by_name_;  // views of TableState::table
+  std::unordered_map<std::string, Name> seen_ids_;     // hand id → its table's name
 };
 
 }  // namespace feltwise

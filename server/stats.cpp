@@ -14,19 +14,7 @@ namespace feltwise {
 
 namespace {
 
-// The running counts of one player over a list of hands.
-struct Counts {
-  int64_t hands = 0, net_cents = 0, rake_cents = 0;
-  double bb_total = 0.0;
-  int64_t vpip_n = 0, pfr_n = 0;
-  int64_t three_bet_n = 0, three_bet_opp = 0, cbet_n = 0, cbet_opp = 0;
-  int64_t fold_cbet_n = 0, fold_cbet_opp = 0;
-  int64_t aggressive = 0, calls = 0;
-  int64_t saw_flop_n = 0, wwsf_n = 0, showdown_n = 0, won_showdown_n = 0;
-  int64_t fold_3bet_n = 0, fold_3bet_opp = 0, cold_call_n = 0, cold_call_opp = 0;
-  int64_t call_2bet_n = 0, call_2bet_opp = 0, squeeze_n = 0, squeeze_opp = 0;
-  int64_t cold_4bet_n = 0, cold_4bet_opp = 0;
-};
+using Counts = StatCounts;
 
 void add(Spot s, int64_t& taken, int64_t& opportunities) {
   opportunities += s.opportunity;
@@ -206,8 +194,7 @@ void tally_in_one_pass(const Hand& hand, Name player, Counts& c) {
   add(cold_4bet.result, c.cold_4bet_n, c.cold_4bet_opp);
 }
 
-// Adds one hand `player` is seated in.
-void tally(const Hand& hand, Name player, Counts& c) {
+void tally_impl(const Hand& hand, Name player, Counts& c) {
   ++c.hands;
   if (streets_in_order(hand.actions())) {
     tally_in_one_pass(hand, player, c);
@@ -220,7 +207,7 @@ void tally(const Hand& hand, Name player, Counts& c) {
   c.rake_cents += rake_contribution_cents(hand, player);
 }
 
-PlayerStats finish(std::string player, const Counts& c) {
+PlayerStats finish_impl(std::string player, const Counts& c) {
   PlayerStats s;
   s.player = std::move(player);
   s.hands = c.hands;
@@ -277,6 +264,60 @@ Name list_hero(HandList hands) {
 
 }  // namespace
 
+void tally_hand(const Hand& hand, Name player, StatCounts& counts) {
+  tally_impl(hand, player, counts);
+}
+
+namespace {
+
+// Adds `sign` times the counts of `b` to `a`.
+void merge_counts(StatCounts& a, const StatCounts& b, int64_t sign) {
+  a.hands += sign * b.hands;
+  a.net_cents += sign * b.net_cents;
+  a.rake_cents += sign * b.rake_cents;
+  a.bb_total += static_cast<double>(sign) * b.bb_total;
+  a.vpip_n += sign * b.vpip_n;
+  a.pfr_n += sign * b.pfr_n;
+  a.three_bet_n += sign * b.three_bet_n;
+  a.three_bet_opp += sign * b.three_bet_opp;
+  a.cbet_n += sign * b.cbet_n;
+  a.cbet_opp += sign * b.cbet_opp;
+  a.fold_cbet_n += sign * b.fold_cbet_n;
+  a.fold_cbet_opp += sign * b.fold_cbet_opp;
+  a.aggressive += sign * b.aggressive;
+  a.calls += sign * b.calls;
+  a.saw_flop_n += sign * b.saw_flop_n;
+  a.wwsf_n += sign * b.wwsf_n;
+  a.showdown_n += sign * b.showdown_n;
+  a.won_showdown_n += sign * b.won_showdown_n;
+  a.fold_3bet_n += sign * b.fold_3bet_n;
+  a.fold_3bet_opp += sign * b.fold_3bet_opp;
+  a.cold_call_n += sign * b.cold_call_n;
+  a.cold_call_opp += sign * b.cold_call_opp;
+  a.call_2bet_n += sign * b.call_2bet_n;
+  a.call_2bet_opp += sign * b.call_2bet_opp;
+  a.squeeze_n += sign * b.squeeze_n;
+  a.squeeze_opp += sign * b.squeeze_opp;
+  a.cold_4bet_n += sign * b.cold_4bet_n;
+  a.cold_4bet_opp += sign * b.cold_4bet_opp;
+}
+
+}  // namespace
+
+StatCounts& operator+=(StatCounts& a, const StatCounts& b) {
+  merge_counts(a, b, 1);
+  return a;
+}
+
+StatCounts& operator-=(StatCounts& a, const StatCounts& b) {
+  merge_counts(a, b, -1);
+  return a;
+}
+
+PlayerStats finish_stats(std::string player, const StatCounts& counts) {
+  return finish_impl(std::move(player), counts);
+}
+
 double percent(int64_t n, int64_t d) {
   return d == 0 ? 0.0 : 100.0 * static_cast<double>(n) / static_cast<double>(d);
 }
@@ -289,9 +330,9 @@ PlayerStats compute_player_stats(HandList hands, std::string_view player) {
   Counts c;
   if (const std::optional<Name> name = Name::find(player); name && !name->empty()) {
     for (const Hand* h : hands)
-      if (is_seated(*h, *name)) tally(*h, *name, c);
+      if (is_seated(*h, *name)) tally_impl(*h, *name, c);
   }
-  return finish(std::string(player), c);
+  return finish_impl(std::string(player), c);
 }
 
 PlayerStats compute_hero_stats(HandList hands) {
@@ -340,7 +381,7 @@ std::vector<PlayerStats> opponent_stats(HandList hands, int64_t min_hands) {
       for (uint32_t k = first_seat[i]; k < first_seat[i + 1]; ++k) {
         const uint32_t slot = seat_slots[k];
         if (slot == kNone || slot % threads != share) continue;
-        tally(*hands[i], seats[k - first_seat[i]].player, counts[slot]);
+        tally_impl(*hands[i], seats[k - first_seat[i]].player, counts[slot]);
       }
     }
   };
@@ -351,7 +392,7 @@ std::vector<PlayerStats> opponent_stats(HandList hands, int64_t min_hands) {
   }
   std::vector<PlayerStats> out;
   for (size_t slot = 0; slot < players.size(); ++slot)
-    if (counts[slot].hands >= min_hands) out.push_back(finish(std::string(players[slot].str()), counts[slot]));
+    if (counts[slot].hands >= min_hands) out.push_back(finish_impl(std::string(players[slot].str()), counts[slot]));
   std::sort(out.begin(), out.end(), [](const PlayerStats& a, const PlayerStats& b) {
     return a.hands != b.hands ? a.hands > b.hands : a.player < b.player;
   });

@@ -67,6 +67,29 @@ struct PlayerStats {
 };
 using HeroStats = PlayerStats;
 
+// The running counts behind a PlayerStats. Tallying a player's hands one by one and finishing
+// gives exactly compute_player_stats over them; the counts of disjoint lists may be added
+// (only the floating sum behind bb_100 may then differ in its last bits).
+struct StatCounts {
+  int64_t hands = 0, net_cents = 0, rake_cents = 0;
+  double bb_total = 0.0;
+  int64_t vpip_n = 0, pfr_n = 0;
+  int64_t three_bet_n = 0, three_bet_opp = 0, cbet_n = 0, cbet_opp = 0;
+  int64_t fold_cbet_n = 0, fold_cbet_opp = 0;
+  int64_t aggressive = 0, calls = 0;
+  int64_t saw_flop_n = 0, wwsf_n = 0, showdown_n = 0, won_showdown_n = 0;
+  int64_t fold_3bet_n = 0, fold_3bet_opp = 0, cold_call_n = 0, cold_call_opp = 0;
+  int64_t call_2bet_n = 0, call_2bet_opp = 0, squeeze_n = 0, squeeze_opp = 0;
+  int64_t cold_4bet_n = 0, cold_4bet_opp = 0;
+};
+// Adds one hand; requires `player` to be seated in it.
+void tally_hand(const Hand& hand, Name player, StatCounts& counts);
+// Adds the counts of another (disjoint) list; -= takes away the counts of a sub-list.
+StatCounts& operator+=(StatCounts& a, const StatCounts& b);
+StatCounts& operator-=(StatCounts& a, const StatCounts& b);
+// The statistics of `player` from his counts.
+PlayerStats finish_stats(std::string player, const StatCounts& counts);
+
 // The statistics of `player` over the hands he is seated in (others are skipped; a hand
 // listed twice counts twice).
 PlayerStats compute_player_stats(HandList hands, std::string_view player);

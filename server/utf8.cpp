@@ -179,4 +179,25 @@ std::string_view trim(std::string_view text) {
   return text.substr(start, end - start);
 }
 
+size_t incomplete_char_length(std::string_view bytes) {
+  const size_t n = bytes.size();
+  for (size_t back = 1; back <= 3 && back <= n; ++back) {
+    const auto lead = static_cast<unsigned char>(bytes[n - back]);
+    if ((lead & 0xC0) == 0x80) continue;  // a continuation byte: the lead lies further back
+    const size_t need = (lead >= 0xC2 && lead <= 0xDF)   ? 2
+                        : (lead >= 0xE0 && lead <= 0xEF) ? 3
+                        : (lead >= 0xF0 && lead <= 0xF4) ? 4
+                                                         : 0;
+    if (need <= back) return 0;
+    if (back >= 2) {  // the second byte's range depends on the lead (no overlongs, surrogates)
+      const auto second = static_cast<unsigned char>(bytes[n - back + 1]);
+      const unsigned char lo = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+      const unsigned char hi = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+      if (second < lo || second > hi) return 0;
+    }
+    return back;
+  }
+  return 0;
+}
+
 }  // namespace feltwise::utf8

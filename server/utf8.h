@@ -9,6 +9,11 @@
 
 namespace feltwise::utf8 {
 
+// Length of the trailing bytes of `bytes` that begin a multi-byte character without ending it
+// and are well-formed so far (the rest may come with the next read of a growing file); 0 when
+// the bytes end on a character boundary or in an ill-formed sequence.
+size_t incomplete_char_length(std::string_view bytes);
+
 // Whether `bytes` is well-formed UTF-8.
 bool is_valid(std::string_view bytes);
 

@@ -66,30 +66,6 @@ double wall_clock_seconds() {
   return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-// Length of the trailing bytes of `bytes` that begin a multi-byte UTF-8 character without
-// ending it and are well-formed so far (the rest of the character may still come); 0 when the
-// bytes end on a character boundary or in an ill-formed sequence.
-size_t incomplete_char_length(std::string_view bytes) {
-  const size_t n = bytes.size();
-  for (size_t back = 1; back <= 3 && back <= n; ++back) {
-    const auto lead = static_cast<unsigned char>(bytes[n - back]);
-    if ((lead & 0xC0) == 0x80) continue;  // a continuation byte: the lead lies further back
-    const size_t need = (lead >= 0xC2 && lead <= 0xDF)   ? 2
-                        : (lead >= 0xE0 && lead <= 0xEF) ? 3
-                        : (lead >= 0xF0 && lead <= 0xF4) ? 4
-                                                         : 0;
-    if (need <= back) return 0;
-    if (back >= 2) {  // the second byte's range depends on the lead (no overlongs, surrogates)
-      const auto second = static_cast<unsigned char>(bytes[n - back + 1]);
-      const unsigned char lo = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
-      const unsigned char hi = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
-      if (second < lo || second > hi) return 0;
-    }
-    return back;
-  }
-  return 0;
-}
-
 // `line` without the byte-order marks that open the file's text when `at_text_start`.
 std::string_view without_boms(std::string_view line, bool at_text_start) {
   if (at_text_start) {
@@ -274,7 +250,7 @@ int64_t FolderWatcher::State::tail(const fs::path& path) {
 
   // Decode everything but a character the read cut in two; its bytes wait for the next piece.
   std::string raw = known.held + bytes;
-  const size_t cut_char = incomplete_char_length(raw);
+  const size_t cut_char = utf8::incomplete_char_length(raw);
   std::string held = raw.substr(raw.size() - cut_char);
   raw.resize(raw.size() - cut_char);
   std::string repaired_storage;

@@ -4,10 +4,13 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <thread>
 #include <unordered_set>
 
+#include "hud_index.h"
+#include "live_hud.h"
 #include "log.h"
 #include "reviews.h"
 #include "sessions.h"
@@ -71,6 +74,13 @@ std::optional<size_t> find_hand(const std::vector<const Hand*>& hands, bool stam
 
 }  // namespace
 
+const Hand* find_in(const HandSnapshot& list, const Hand& probe) {
+  const auto at = find_hand(list.hands, list.stamp_ordered, probe);
+  return at ? list.hands[*at] : nullptr;
+}
+
+bool merged_order_less(const Hand* a, const Hand* b) { return key_less(stamp_key(a), stamp_key(b)); }
+
 // The hand slot, its locks and the derived caches. The ingestion subscriber holds it weakly,
 // so a watcher thread that outlives the frame merges nothing.
 struct App::Cache {
@@ -80,11 +90,29 @@ struct App::Cache {
   mutable std::mutex published_mu;
   HandsPtr published;            // guarded by published_mu; replaced, never changed
   uint64_t generation = 0;       // guarded by load_mu
+  std::atomic<uint64_t> clears{0};
 
   std::mutex allin_mu;  // guards the all-in entry and orders its computation
   uint64_t allin_generation = 0;
   std::string allin_hero;
   std::shared_ptr<const std::vector<AllInPoint>> allin;
+
+  // The live HUD's index and the merges since the list it indexes, in order.
+  static constexpr size_t kMaxChanges = 512;
+  std::mutex hud_mu;
+  std::shared_ptr<const HudIndex> hud_index;
+  std::vector<ListChange> changes;
+
+  void record_change(ListChange change) {
+    std::lock_guard lock(hud_mu);
+    if (!hud_index) return;
+    if (changes.size() >= kMaxChanges) {  // rebuilding is cheaper than replaying this many
+      hud_index.reset();
+      changes.clear();
+      return;
+    }
+    changes.push_back(std::move(change));
+  }
 
   HandsPtr peek() const {
     std::lock_guard lock(published_mu);
@@ -144,8 +172,10 @@ struct App::Cache {
       snapshot->storage.push_back(chunk);
       std::vector<const Hand*> hands = current->hands;
       std::vector<const Hand*> added;
+      ListChange change;
       for (const Hand& hand : *chunk) {
         if (const auto at = find_hand(hands, current->stamp_ordered, hand)) {
+          change.replaced.emplace_back(hands[*at], &hand);
           hands[*at] = &hand;  // the richer copy replaces the cached one, in its place
         } else {
           added.push_back(&hand);
@@ -167,11 +197,16 @@ struct App::Cache {
       snapshot->hands = std::move(hands);
       snapshot->stamp_ordered = true;
       snapshot->generation = ++generation;
+      change.from_generation = current->generation;
+      change.to_generation = snapshot->generation;
+      change.added = std::move(added);
+      change.reordered = !current->stamp_ordered;
       std::string ids;
       for (size_t i = 0; i < chunk->size() && i < 3; ++i)
         ids += (i ? ", '" : "'") + std::string((*chunk)[i].hand_id()) + "'";
       const size_t size = snapshot->size();
       publish(std::move(snapshot));
+      record_change(std::move(change));
       logger().info(fmt::format("cache updated: +{} hands (cache={}, ids=[{}])", chunk->size(),
                                 size, ids));
     } catch (...) {
@@ -182,14 +217,19 @@ struct App::Cache {
   void clear() {
     std::lock_guard lock(load_mu);
     ++generation;
+    ++clears;
     publish(nullptr);
+    std::lock_guard hud_lock(hud_mu);
+    hud_index.reset();
+    changes.clear();
   }
 };
 
 App::App(AppConfig config)
     : config_(std::move(config)),
       cache_(std::make_shared<Cache>()),
-      ai_backoff_(config_.monotonic_clock) {
+      ai_backoff_(config_.monotonic_clock),
+      live_hud_(std::make_unique<LiveHud>()) {
   cache_->db_path = config_.db_path;
   const auto path = config_.db_path;
   std::weak_ptr<Cache> weak = cache_;
@@ -219,6 +259,8 @@ App::App(AppConfig config)
 }
 
 App::~App() { stop_watcher(); }
+
+uint64_t App::clear_count() const { return cache_->clears.load(); }
 
 Store App::open_store() const { return feltwise::open_store(config_.db_path); }
 
@@ -282,6 +324,34 @@ std::shared_ptr<const std::vector<AllInPoint>> App::allin_curve(const HandsPtr& 
     cache.allin_hero = hero;
   }
   return points;
+}
+
+std::shared_ptr<const HudIndex> App::hud_index(const HandsPtr& hands,
+                                               std::span<const Name> players) {
+  Cache& cache = *cache_;
+  std::lock_guard lock(cache.hud_mu);
+  HudIndexPtr index = cache.hud_index;
+  if (index && index->hands->generation < hands->generation) {
+    // Carry the kept index through the merges since its list, when they lead to this one.
+    std::vector<ListChange> chain;
+    uint64_t at = index->hands->generation;
+    for (const ListChange& change : cache.changes) {
+      if (change.from_generation != at) continue;
+      chain.push_back(change);
+      at = change.to_generation;
+      if (at == hands->generation) break;
+    }
+    index = at == hands->generation ? advance_index(*index, hands, chain) : nullptr;
+  }
+  if (index && index->hands->generation != hands->generation) index = nullptr;
+  index = extend_index(index, hands, players);
+  if (const auto current = cache.peek(); current && current->generation == hands->generation) {
+    cache.hud_index = index;
+    std::erase_if(cache.changes, [&](const ListChange& c) {
+      return c.to_generation <= hands->generation;
+    });
+  }
+  return index;
 }
 
 void run_detached(std::string name, std::function<void()> body) {

@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,25 @@ struct HandSnapshot {
   size_t size() const { return hands.size(); }
 };
 using HandsPtr = std::shared_ptr<const HandSnapshot>;
+
+// The merged order of the hand cache: by time stamp read as a date and time (stamps that
+// cannot be read last), then by the stamp's text, then by the numeric hand id.
+bool merged_order_less(const Hand* a, const Hand* b);
+
+// One merge of new hands into the cache, as the derived caches follow it.
+struct ListChange {
+  uint64_t from_generation = 0;  // the list it started from
+  uint64_t to_generation = 0;    // the list it published
+  std::vector<const Hand*> added;                             // hands new to the list
+  std::vector<std::pair<const Hand*, const Hand*>> replaced;  // (cached hand, its richer copy)
+  bool reordered = false;  // the list before was not in the merged order and was sorted whole
+};
+
+struct HudIndex;  // hud_index.h
+struct LiveHud;   // live_hud.h
+
+// The cached copy of `probe` (same hand id) in `list`, or null.
+const Hand* find_in(const HandSnapshot& list, const Hand& probe);
 
 // What the frame is built with.
 struct AppConfig {
@@ -110,6 +130,17 @@ class App {
   std::shared_ptr<const std::vector<AllInPoint>> allin_curve(const HandsPtr& hands,
                                                              const std::string& hero);
 
+  // The live HUD's index of stored hands per player over `hands`, covering at least
+  // `players`. The index of the published list is kept and carried forward through the merges
+  // that follow, so new hands cost only the entries of their players; a clear, or a list
+  // other than the published one, builds one anew.
+  std::shared_ptr<const HudIndex> hud_index(const HandsPtr& hands, std::span<const Name> players);
+
+  // The live HUD endpoint's state: the HUD core, its lock and the per-table memory.
+  LiveHud& live_hud() { return *live_hud_; }
+  // How many times the hand cache was emptied (a clear makes stored hands unknown again).
+  uint64_t clear_count() const;
+
   // The back-off table of the tilt and study notes, shared by every request of this run.
   AiBackoff& ai_backoff() { return ai_backoff_; }
 
@@ -121,6 +152,7 @@ class App {
   mutable std::mutex watcher_mu_;  // orders changes of the slot
   std::shared_ptr<FolderWatcher> watcher_;
   AiBackoff ai_backoff_;
+  std::unique_ptr<LiveHud> live_hud_;
 };
 
 // Runs `body` on a detached background thread named `name` (at most 15 characters are shown

@@ -1,0 +1,67 @@
+// hud_index: the live HUD's index of stored hands per player.
+//
+// For each player it covers, the index holds the hands of one published hand list in which he
+// is seated (in the list's order), his statistics' counts over them and the latest of them, so
+// the HUD answers twice a second without scanning a million hands. It is built for the players
+// asked for by one pass over the list, and brought forward to the next list by the changes of
+// the merges between them (hands added, cached hands replaced by richer copies), which touch
+// only the entries of the players seated in those hands. Each change gives a fresh index value;
+// a published value is never modified, except for its per-player showdown profiles, which are
+// filled in on first use under the entry's own lock.
+//
+// Threading: values are immutable once built (see above); the functions are pure.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "app.h"
+#include "showdowns.h"
+#include "stats.h"
+
+namespace feltwise::api {
+
+// One player's stored hands in the index.
+struct PlayerHistory {
+  std::vector<const Hand*> hands;  // in the order of the hand list
+  StatCounts counts;               // over `hands`
+  const Hand* latest = nullptr;    // the latest of `hands` (hand_is_later), null when none
+
+  // His showdown profile over `hands` with `recent` entries, computed on first use.
+  std::shared_ptr<const ShowdownProfile> showdowns(Name player, int recent) const;
+
+ private:
+  mutable std::mutex mu_;
+  mutable std::shared_ptr<const ShowdownProfile> showdowns_;
+  mutable int showdowns_recent_ = -1;
+};
+
+struct HudIndex {
+  HandsPtr hands;  // the list indexed; keeps its hands alive
+  std::unordered_map<uint32_t, std::shared_ptr<const PlayerHistory>> players;  // by name id
+
+  // The entry of `player`, or null when the index does not cover him.
+  const PlayerHistory* find(Name player) const;
+};
+using HudIndexPtr = std::shared_ptr<const HudIndex>;
+
+// Whether hand `a` is later than `b`: by the time stamp read as a date and time (a readable
+// stamp is later than one that cannot be read), then by the numeric hand id.
+bool hand_is_later(const Hand& a, const Hand& b);
+
+// `base` (an index of the same list, or null) plus entries for those of `players` it lacks,
+// found by one pass over `hands`.
+HudIndexPtr extend_index(const HudIndexPtr& base, const HandsPtr& hands,
+                         std::span<const Name> players);
+
+// `old` carried to `hands`, the list that `changes` (in order) led to from old's list; null
+// when a change sorted the list whole (the index is then built anew). Entries of players
+// seated in no changed hand are shared with `old`.
+HudIndexPtr advance_index(const HudIndex& old, const HandsPtr& hands,
+                          std::span<const ListChange> changes);
+
+}  // namespace feltwise::api
