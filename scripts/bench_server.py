@@ -34,15 +34,18 @@ def get(port, path, timeout=600):
         conn.close()
 
 
-def make_database(bin_dir, home, hands, source_db, work):
-    """Fills HOME/.feltwise/feltwise.db: a link to (or copy of) `source_db`, or `hands`
-    generated hands imported with feltwise-cli. Returns the number of stored hands."""
+def make_database(bin_dir, home, hands, source_db, work, copy=False):
+    """Fills HOME/.feltwise/feltwise.db: a link to (or, with `copy` or when linking fails, a
+    copy of) `source_db`, or `hands` generated hands imported with feltwise-cli. Returns the
+    number of stored hands."""
     data = os.path.join(home, ".feltwise")
     os.makedirs(data)
     db = os.path.join(data, "feltwise.db")
     cli = os.path.join(bin_dir, "feltwise-cli")
     if source_db:
         try:
+            if copy:
+                raise OSError("a copy was asked for")
             os.link(source_db, db)
         except OSError:
             shutil.copyfile(source_db, db)

@@ -28,7 +28,7 @@ void flag_latest_session(Store& store, HandList hands) {
       first = h;
   }
   if (first == nullptr) return;
-  const std::vector<Session> sessions = group_sessions(hands, first->hero().str());
+  const std::vector<Session> sessions = session_bounds(hands, first->hero().str());
   if (sessions.empty()) return;
   store.set_setting(kReviewPendingKey, "1", iso_utc());
   const Session& latest = sessions.back();

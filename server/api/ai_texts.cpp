@@ -13,11 +13,11 @@ std::optional<std::string> cached_text(Store& store, std::string_view key,
 }
 
 bool store_text(Store& store, std::string_view key, std::string_view text,
-                std::string_view signature, Usage usage) {
+                std::string_view signature, Usage usage, std::string_view at) {
   if (text.empty()) return false;
-  const std::string at = iso_utc();
-  store.set_summary(key, text, signature, at);
-  if (usage == Usage::kLogged) store.record_summary_usage(key, coach_model(), at);
+  const std::string now = at.empty() ? iso_utc() : std::string(at);
+  store.set_summary(key, text, signature, now);
+  if (usage == Usage::kLogged) store.record_summary_usage(key, coach_model(), now);
   return true;
 }
 

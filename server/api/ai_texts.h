@@ -27,10 +27,11 @@ enum class Usage { kLogged, kNotLogged };
 // The text cached under `key` when its signature equals `signature`; nothing otherwise.
 std::optional<std::string> cached_text(Store& store, std::string_view key,
                                        std::string_view signature);
-// Stores `text` under `key` with `signature` and the current UTC time (and a usage record
-// when `usage` says so). Does nothing for an empty text; returns whether it stored.
+// Stores `text` under `key` with `signature` and the time `at` (ISO UTC text; the current
+// time when empty), and a usage record when `usage` says so. Does nothing for an empty text;
+// returns whether it stored.
 bool store_text(Store& store, std::string_view key, std::string_view text,
-                std::string_view signature, Usage usage);
+                std::string_view signature, Usage usage, std::string_view at = {});
 
 // The in-memory record of failed AI calls per text (its cache key followed directly by its
 // signature): a text may be tried when it never failed or its last failure is older than the

@@ -2,9 +2,11 @@
 
 #include <fmt/format.h>
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <limits>
 #include <thread>
 #include <unordered_set>
@@ -225,6 +227,54 @@ struct App::Cache {
   }
 };
 
+// Runs the review inbox's flagging on its own thread: a request made while it runs makes it
+// run once more afterwards, so a burst of ingestions costs one or two runs.
+struct App::ReviewFlagger {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool requested = false, running = false, stopping = false;
+  std::thread thread;
+
+  void request() {
+    std::lock_guard lock(mu);
+    requested = true;
+    cv.notify_all();
+  }
+
+  void settle() {
+    std::unique_lock lock(mu);
+    cv.wait(lock, [&] { return stopping || (!requested && !running); });
+  }
+
+  void stop() {
+    {
+      std::lock_guard lock(mu);
+      stopping = true;
+      cv.notify_all();
+    }
+    if (thread.joinable()) thread.join();
+  }
+
+  void run(const std::function<void()>& flag) {
+    std::unique_lock lock(mu);
+    while (true) {
+      cv.wait(lock, [&] { return stopping || requested; });
+      if (stopping) return;
+      requested = false;
+      running = true;
+      lock.unlock();
+      try {
+        flag();
+      } catch (...) {
+        get_logger("api").error("review inbox failed: " + current_exception_text());
+      }
+      lock.lock();
+      running = false;
+      cv.notify_all();
+    }
+  }
+};
+
 App::App(AppConfig config)
     : config_(std::move(config)),
       cache_(std::make_shared<Cache>()),
@@ -239,16 +289,29 @@ App::App(AppConfig config)
                                            });
   // The review inbox: it needs every stored hand, which the cache already holds once loaded
   // (the frame's own subscriber has merged the new hands by then); before that it reads them.
-  const StoreFactory factory = [path] { return feltwise::open_store(path); };
-  ingestion_->subscribe([weak, factory](const IngestResult& result) {
-    if (result.inserted == 0) return;
-    const auto cache = weak.lock();
-    if (const HandsPtr snapshot = cache ? cache->peek() : nullptr) {
-      Store store = factory();
-      flag_latest_session(store, snapshot->list());
-    } else {
-      feltwise::on_new_hands(factory, result);
-    }
+  // Grouping a large history into sessions takes a while, so it runs on a thread of its own,
+  // once for a burst of ingestions, and the ingesting caller (a live HUD poll) does not wait.
+  reviews_ = std::make_shared<ReviewFlagger>();
+  reviews_->thread = std::thread([flagger = reviews_, weak, path] {
+    pthread_setname_np(pthread_self(), "review-inbox");
+    // Background work: it takes the CPU only when the requests leave it idle.
+    sched_param idle{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+    flagger->run([weak, path] {
+      const StoreFactory factory = [path] { return feltwise::open_store(path); };
+      const auto cache = weak.lock();
+      if (const HandsPtr snapshot = cache ? cache->peek() : nullptr) {
+        Store store = factory();
+        flag_latest_session(store, snapshot->list());
+      } else {
+        IngestResult any;
+        any.inserted = 1;
+        feltwise::on_new_hands(factory, any);
+      }
+    });
+  });
+  ingestion_->subscribe([flagger = reviews_](const IngestResult& result) {
+    if (result.inserted > 0) flagger->request();
   });
   std::string folder;
   {
@@ -258,7 +321,12 @@ App::App(AppConfig config)
   if (!folder.empty()) start_watcher(folder);
 }
 
-App::~App() { stop_watcher(); }
+App::~App() {
+  stop_watcher();
+  reviews_->stop();
+}
+
+void App::settle_reviews() { reviews_->settle(); }
 
 uint64_t App::clear_count() const { return cache_->clears.load(); }
 

@@ -114,6 +114,9 @@ class App {
 
   // The ingestion pipeline (whose store factory opens a new store on the database per call).
   Ingestion& ingestion() { return *ingestion_; }
+  // Waits until the review inbox has flagged the hands ingested so far (it runs on a thread of
+  // its own); the review endpoints call it before reading the flag.
+  void settle_reviews();
   // Adds a subscriber after the frame's own; used by later parts of the server.
   void subscribe(IngestSubscriber subscriber);
 
@@ -153,6 +156,8 @@ class App {
   std::shared_ptr<FolderWatcher> watcher_;
   AiBackoff ai_backoff_;
   std::unique_ptr<LiveHud> live_hud_;
+  struct ReviewFlagger;  // the review inbox's thread
+  std::shared_ptr<ReviewFlagger> reviews_;
 };
 
 // Runs `body` on a detached background thread named `name` (at most 15 characters are shown

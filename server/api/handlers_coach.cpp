@@ -1,13 +1,376 @@
-// (in progress)
+// The AI texts about one player and the hero: the player read and the follow-up chat about that
+// player, the coach's answers and its editable system prompt, the AI leak report, the AI error
+// log as the diagnostics page shows it, and the count of generated texts.
+//
+// The read, the leak report and the coach answers are cached in the store under their keys
+// and signatures (ai_texts.h); the chat is never cached. The store is opened only around its
+// reads and writes, never across an AI call, which can take tens of seconds.
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "ai_signatures.h"
+#include "coach.h"
+#include "graphs.h"
 #include "handlers.h"
+#include "leakfinder.h"
+#include "llm.h"
+#include "names.h"
+#include "position.h"
+#include "showdowns.h"
+#include "stats.h"
+#include "summarize.h"
+#include "timestamps.h"
+#include "utf8.h"
 
 namespace feltwise::api {
-void get_player_summary(App&, Call&) { throw HttpError(501, "not implemented"); }
-void post_player_chat(App&, Call&) { throw HttpError(501, "not implemented"); }
-void post_coach(App&, Call&) { throw HttpError(501, "not implemented"); }
-void get_coach_prompt(App&, Call&) { throw HttpError(501, "not implemented"); }
-void put_coach_prompt(App&, Call&) { throw HttpError(501, "not implemented"); }
-void get_ai_errors(App&, Call&) { throw HttpError(501, "not implemented"); }
-void get_leaks(App&, Call&) { throw HttpError(501, "not implemented"); }
-void get_usage(App&, Call&) { throw HttpError(501, "not implemented"); }
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The system prompt of the follow-up chat about one opponent.
+constexpr std::string_view kPlayerChatSystem =
+    "You are a poker coach giving a read on a specific opponent. Answer in 2-3 sentences. Be "
+    "specific and actionable. Reference the player's actual stats when relevant.";
+// The chat's output budget, temperature and time-out, and the history turns it carries.
+constexpr int kPlayerChatTokens = 600;
+constexpr double kPlayerChatTemperature = 0.4;
+constexpr std::chrono::seconds kPlayerChatTimeout{20};
+constexpr size_t kPlayerChatHistoryTurns = 10;
+
+// The diagnostics page shows this many of the newest AI error lines.
+constexpr size_t kAiErrorLines = 20;
+
+constexpr std::string_view kCoachKeyPrefix = "__coach__:";
+constexpr std::string_view kLeaksKeyPrefix = "__leaks__";
+constexpr std::string_view kCoachPromptSetting = "coach_prompt";
+constexpr std::string_view kSkillLevelSetting = "skill_level";
+constexpr std::string_view kDefaultSkillLevel = "intermediate";
+
+// The text of a history field: a string as it is, nothing for an absent or null field, any
+// other value as its JSON text.
+std::string turn_field(const Json& turn, std::string_view name) {
+  const auto it = turn.find(name);
+  if (it == turn.end() || it->is_null()) return "";
+  if (it->is_string()) return it->get<std::string>();
+  return it->dump();
+}
+
+// The turns of a body's `history` list as received, in order: each object gives its role and
+// content; any other item counts as a turn with neither (which the gateway drops).
+std::vector<Turn> turns_of(const Json& history) {
+  std::vector<Turn> turns;
+  turns.reserve(history.size());
+  for (const Json& item : history) {
+    if (item.is_object())
+      turns.push_back({turn_field(item, "role"), turn_field(item, "content")});
+    else
+      turns.push_back({});
+  }
+  return turns;
+}
+
+// The body's `history`: its list, or nothing when absent or null; any other value is the
+// caller's to judge.
+const Json* history_field(const Call& call) {
+  const Json& body = call.body();
+  const auto it = body.find("history");
+  if (it == body.end() || it->is_null()) return nullptr;
+  return &*it;
+}
+
+// The stored `key` setting, or nothing when it is unset or empty.
+std::optional<std::string> non_empty_setting(Store& store, std::string_view key) {
+  std::optional<std::string> value = store.get_setting(key);
+  if (value && value->empty()) return std::nullopt;
+  return value;
+}
+
+// The coach-prompt answer: the prompt in use (`stored`, else the default), whether it is the
+// default, and the default itself.
+Json coach_prompt_json(const std::optional<std::string>& stored) {
+  Json out = Json::object();
+  out["value"] = stored ? *stored : std::string(DEFAULT_SYSTEM);
+  out["is_default"] = !stored.has_value();
+  out["default"] = std::string(DEFAULT_SYSTEM);
+  return out;
+}
+
+// The hero's preflop figures at each six-handed position he played, in the order EP, MP, CO,
+// BTN, SB, BB, each from his statistics over the hands he played there.
+std::vector<PositionRecord> hero_position_records(HandList hands, const std::string& hero) {
+  std::vector<PositionRecord> records;
+  const std::optional<Name> name = hero.empty() ? std::nullopt : Name::find(hero);
+  if (!name) return records;
+  std::array<std::vector<const Hand*>, kGraphPositions.size()> by_label;
+  for (const Hand* h : hands) {
+    const std::string_view label = position_of(*h, *name);
+    const auto it = std::find(kGraphPositions.begin(), kGraphPositions.end(), label);
+    if (it != kGraphPositions.end()) by_label[it - kGraphPositions.begin()].push_back(h);
+  }
+  for (size_t i = 0; i < kGraphPositions.size(); ++i) {
+    if (by_label[i].empty()) continue;
+    const PlayerStats s = compute_player_stats(by_label[i], hero);
+    records.push_back({std::string(kGraphPositions[i]), s.vpip_pct, s.pfr_pct, s.hands});
+  }
+  return records;
+}
+
+// The lines of the AI error log, newest first and at most kAiErrorLines: the file's text
+// without surrounding white space, split at every line break. Empty when the log is missing,
+// unreadable or not UTF-8 text.
+std::vector<std::string> newest_ai_errors() {
+  const std::filesystem::path path = ai_error_log_path();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return {};
+  std::string content;
+  try {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) return {};
+  } catch (const std::exception&) {  // the stream library reports some read errors this way
+    return {};
+  }
+  if (!utf8::is_valid(content)) return {};
+
+  const std::string_view text = utf8::trim(content);
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size();) {
+    const size_t brk = utf8::line_break_length(text, i);
+    if (brk == 0) {
+      ++i;
+      continue;
+    }
+    lines.emplace_back(text.substr(start, i - start));
+    i += brk;
+    start = i;
+  }
+  if (start < text.size()) lines.emplace_back(text.substr(start));
+
+  const size_t keep = std::min(lines.size(), kAiErrorLines);
+  return std::vector<std::string>(lines.rbegin(),
+                                  lines.rbegin() + static_cast<std::ptrdiff_t>(keep));
+}
+
+// The first moment of the current UTC month as the store writes times:
+// "YYYY-MM-01T00:00:00+00:00".
+std::string month_start_utc() {
+  using namespace std::chrono;
+  const year_month_day today{floor<days>(system_clock::now())};
+  return iso_utc(sys_days{today.year() / today.month() / 1});
+}
+
+}  // namespace
+
+void get_player_summary(App& app, Call& call) {
+  const std::string& name = call.path(0);
+  const bool refresh = call.query_bool("refresh", false);
+  const HandsPtr snap = app.hands();
+  const PlayerStats stats = compute_player_stats(snap->list(), name);
+  const std::string signature = _stats_hash(stats);
+
+  Json out = Json::object();
+  out["player"] = name;
+  if (!refresh) {
+    std::optional<std::string> cached;
+    {
+      Store store = app.open_store();
+      cached = cached_text(store, name, signature);
+    }
+    if (cached) {
+      out["summary"] = std::move(*cached);
+      out["cached"] = true;
+      return call.json(out);
+    }
+  }
+
+  const std::string extra = profile_prompt_lines(showdown_profile(snap->list(), name));
+  PlayerRead read = summarize_player(stats, "", std::chrono::seconds(45), extra);
+  if (!read.text.empty()) {
+    Store store = app.open_store();
+    store_text(store, name, read.text, signature, Usage::kLogged);
+  }
+  out["summary"] = std::move(read.text);
+  out["cached"] = false;
+  out["ai_error"] = std::move(read.error);
+  call.json(out);
+}
+
+void post_player_chat(App& app, Call& call) {
+  const std::string& name = call.path(0);
+  const std::string message(utf8::trim(call.body_text("message").value_or("")));
+  Json out = Json::object();
+  out["answer"] = "";
+  if (message.empty()) {
+    out["error"] = "empty message";
+    return call.json(out);
+  }
+  std::vector<Turn> history;
+  if (const Json* field = history_field(call); field != nullptr && field->is_array())
+    history = turns_of(*field);
+
+  const HandsPtr snap = app.hands();
+  const PlayerStats stats = compute_player_stats(snap->list(), name);
+  if (stats.hands < kMinHandsForRead) {
+    out["error"] = "too_few_hands";
+    return call.json(out);
+  }
+
+  const std::string extra = profile_prompt_lines(showdown_profile(snap->list(), name));
+  ChatRequest request;
+  request.system = std::string(kPlayerChatSystem);
+  request.message = player_stat_line(stats, extra) + "\n\nQUESTION: " + message;
+  request.model = chat_model();
+  request.max_tokens = kPlayerChatTokens;
+  request.temperature = kPlayerChatTemperature;
+  request.timeout = kPlayerChatTimeout;
+  request.student_facing = true;
+  const size_t keep = std::min(history.size(), kPlayerChatHistoryTurns);
+  request.history.assign(history.end() - static_cast<std::ptrdiff_t>(keep), history.end());
+
+  std::string answer = chat(request);
+  out["ai_error"] = answer.empty() ? "llm_failed" : "";
+  out["answer"] = std::move(answer);
+  call.json(out);
+}
+
+void post_coach(App& app, Call& call) {
+  const std::string question = call.required_body_text("question");
+  std::vector<Turn> history;
+  if (const Json* field = history_field(call)) {
+    if (!field->is_array()) invalid("history must be a list");
+    history = turns_of(*field);
+  }
+
+  const HandsPtr snap = app.hands();
+  const std::string hero = app.resolve_hero(snap->list());
+  if (hero.empty()) not_found("no hero hands in database");
+
+  const std::string& model = coach_model();
+  std::string system(DEFAULT_SYSTEM);
+  std::string skill_level(kDefaultSkillLevel);
+  {
+    Store store = app.open_store();
+    if (auto prompt = non_empty_setting(store, kCoachPromptSetting)) system = std::move(*prompt);
+    if (auto level = non_empty_setting(store, kSkillLevelSetting)) skill_level = std::move(*level);
+  }
+
+  const std::string stats_hash = _stats_hash(compute_player_stats(snap->list(), hero));
+  const std::string signature = _coach_cache_sig(question, stats_hash, model, system, history);
+  const std::string key = std::string(kCoachKeyPrefix) + signature;
+
+  Json out = Json::object();
+  std::optional<std::string> cached;
+  {
+    Store store = app.open_store();
+    cached = cached_text(store, key, signature);
+  }
+  if (cached) {
+    out["answer"] = std::move(*cached);
+    out["cached"] = true;
+    return call.json(out);
+  }
+
+  std::string answer = ask(snap->list(), hero, question, model, system, history, skill_level);
+  // The fallback answer stands for a failed call: it is shown but never cached.
+  if (!answer.empty() && answer != kCoachUnavailable) {
+    Store store = app.open_store();
+    store_text(store, key, answer, signature, Usage::kNotLogged);
+  }
+  out["answer"] = std::move(answer);
+  out["cached"] = false;
+  call.json(out);
+}
+
+void get_coach_prompt(App& app, Call& call) {
+  std::optional<std::string> stored;
+  {
+    Store store = app.open_store();
+    stored = non_empty_setting(store, kCoachPromptSetting);
+  }
+  call.json(coach_prompt_json(stored));
+}
+
+void put_coach_prompt(App& app, Call& call) {
+  const std::string value(utf8::trim(call.required_body_text("value")));
+  {
+    Store store = app.open_store();
+    if (value.empty())
+      store.clear_setting(kCoachPromptSetting);
+    else
+      store.set_setting(kCoachPromptSetting, value, iso_utc());
+  }
+  call.json(coach_prompt_json(value.empty() ? std::nullopt : std::optional(value)));
+}
+
+void get_ai_errors(App&, Call& call) {
+  Json errors = Json::array();
+  for (std::string& line : newest_ai_errors()) errors.push_back(std::move(line));
+  Json out = Json::object();
+  out["errors"] = std::move(errors);
+  call.json(out);
+}
+
+void get_leaks(App& app, Call& call) {
+  const bool refresh = call.query_bool("refresh", false);
+  const HandsPtr snap = app.hands();
+  const std::string hero = app.resolve_hero(snap->list());
+  const PlayerStats stats = compute_player_stats(snap->list(), hero);
+  const std::string key = std::string(kLeaksKeyPrefix) + hero;
+  const std::string signature = _stats_hash(stats);
+
+  Json out = Json::object();
+  if (!refresh) {
+    std::optional<std::string> cached;
+    {
+      Store store = app.open_store();
+      cached = cached_text(store, key, signature);
+    }
+    if (cached) {
+      out["leaks"] = std::move(*cached);
+      out["cached"] = true;
+      return call.json(out);
+    }
+  }
+
+  const std::vector<PositionRecord> by_position = hero_position_records(snap->list(), hero);
+  std::string leaks = find_leaks(stats, by_position);
+  if (!leaks.empty()) {
+    Store store = app.open_store();
+    store_text(store, key, leaks, signature, Usage::kLogged);
+  }
+  out["leaks"] = std::move(leaks);
+  out["cached"] = false;
+  call.json(out);
+}
+
+void get_usage(App& app, Call& call) {
+  int64_t total = 0;
+  int64_t this_month = 0;
+  {
+    Store store = app.open_store();
+    total = store.summary_usage_count("local");
+    this_month = store.summary_usage_count("local", month_start_utc());
+  }
+  Json out = Json::object();
+  out["account"] = "local";
+  out["summaries_total"] = total;
+  out["summaries_this_month"] = this_month;
+  call.json(out);
+}
+
 }  // namespace feltwise::api

@@ -381,3 +381,36 @@ class FakeProvider:
         """The JSON bodies of the requests from number `since` on."""
         with self.lock:
             return [json.loads(r[2]) for r in self.requests[since:]]
+
+
+def hand_blocks(folder):
+    """Every hand of the hand-history files (*.txt) of `folder`, each as its own text block
+    ending in the blank lines that separate hands, in file-name then file order."""
+    blocks = []
+    for name in sorted(os.listdir(folder)):
+        if not name.endswith(".txt"):
+            continue
+        with open(os.path.join(folder, name), encoding="utf-8-sig") as f:
+            text = f.read()
+        blocks += [b.strip("\n") + "\n\n\n" for b in text.split("\n\n\n") if b.strip()]
+    return blocks
+
+
+def wait_until(fn, timeout=60.0, interval=0.1):
+    """Polls `fn()` until it returns a true value or `timeout` seconds pass; its last value."""
+    deadline = time.monotonic() + timeout
+    value = fn()
+    while not value and time.monotonic() < deadline:
+        time.sleep(interval)
+        value = fn()
+    return value
+
+
+def rows_of(db_path, sql, params=()):
+    """The rows of a read-only query on the database at db_path (safe while the server runs)."""
+    import sqlite3
+    conn = sqlite3.connect(f"file:{db_path}?mode=ro", uri=True, timeout=10)
+    try:
+        return conn.execute(sql, params).fetchall()
+    finally:
+        conn.close()
