@@ -17,7 +17,10 @@
 # player_detail of the hero and each graph function (ms), filter_hands with a date range (ms)
 # and the hands CSV export (rows/s). The coaching engine over the same hands: tilt detection,
 # the coach's data snapshot, the study queue's candidates (ms) and the report card of a
-# 500-hand session (ms).
+# 500-hand session (ms). Then whole-program runs over the imported database: the server
+# (server-bench.py), the coaching endpoints (coaching-bench.py: p50/p95 of each) and the live
+# HUD (hud-bench.py: p50/p95/max while four tables are played, and an accelerated session's
+# errors and memory).
 # The database figures with a target are wall-clock rates; the *_cpu_* figures divide by the
 # process's CPU time instead (steadier on a shared machine; the import's counts both of its
 # threads). MB is 10^6 bytes.
@@ -248,3 +251,12 @@ PY
 echo "== server-bench"
 python3 "$(dirname "${BASH_SOURCE[0]}")/server-bench.py" "$build" \
   --db "$work/import.db" --summary "$build/bench-summary.json"
+# The coaching endpoints over the same database, the AI answered by a fake provider at once.
+echo "== coaching-bench"
+python3 "$(dirname "${BASH_SOURCE[0]}")/coaching-bench.py" "$build" --db "$work/import.db" \
+  --summary "$build/bench-summary.json"
+# The live HUD while four tables are played, over a copy of the same database (it stores the
+# hands it sees).
+echo "== hud-bench"
+python3 "$(dirname "${BASH_SOURCE[0]}")/hud-bench.py" "$build" --db "$work/import.db" \
+  --summary "$build/bench-summary.json"

@@ -164,6 +164,9 @@ int main(int argc, char** argv) {
   // thirds of the time a thread's own heap takes; it also keeps the memory that large answers
   // leave behind from being kept once per thread.
   mallopt(M_ARENA_MAX, 1);
+  // Large blocks (the hand lists that every new hand copies) are mapped on their own and given
+  // back when freed, instead of the threshold rising to their size and the heap keeping them.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   std::signal(SIGPIPE, SIG_IGN);
   const Options options = read_options(argc, argv);
   try {

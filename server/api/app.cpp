@@ -207,8 +207,9 @@ struct App::Cache {
       for (size_t i = 0; i < chunk->size() && i < 3; ++i)
         ids += (i ? ", '" : "'") + std::string((*chunk)[i].hand_id()) + "'";
       const size_t size = snapshot->size();
-      publish(std::move(snapshot));
+      // Recorded before the list is published, so whoever sees the list can follow the change.
       record_change(std::move(change));
+      publish(std::move(snapshot));
       logger().info(fmt::format("cache updated: +{} hands (cache={}, ids=[{}])", chunk->size(),
                                 size, ids));
     } catch (...) {
@@ -395,7 +396,7 @@ std::shared_ptr<const std::vector<AllInPoint>> App::allin_curve(const HandsPtr& 
 }
 
 std::shared_ptr<const HudIndex> App::hud_index(const HandsPtr& hands,
-                                               std::span<const Name> players) {
+                                               std::span<const Name> players, Name unlisted) {
   Cache& cache = *cache_;
   std::lock_guard lock(cache.hud_mu);
   HudIndexPtr index = cache.hud_index;
@@ -411,8 +412,9 @@ std::shared_ptr<const HudIndex> App::hud_index(const HandsPtr& hands,
     }
     index = at == hands->generation ? advance_index(*index, hands, chain) : nullptr;
   }
-  if (index && index->hands->generation != hands->generation) index = nullptr;
-  index = extend_index(index, hands, players);
+  if (index && (index->hands->generation != hands->generation || index->unlisted != unlisted))
+    index = nullptr;
+  index = extend_index(index, hands, players, unlisted);
   if (const auto current = cache.peek(); current && current->generation == hands->generation) {
     cache.hud_index = index;
     std::erase_if(cache.changes, [&](const ListChange& c) {

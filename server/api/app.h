@@ -137,7 +137,9 @@ class App {
   // `players`. The index of the published list is kept and carried forward through the merges
   // that follow, so new hands cost only the entries of their players; a clear, or a list
   // other than the published one, builds one anew.
-  std::shared_ptr<const HudIndex> hud_index(const HandsPtr& hands, std::span<const Name> players);
+  // `unlisted` (the HUD's hero) gets his counts and latest hand but no hand list.
+  std::shared_ptr<const HudIndex> hud_index(const HandsPtr& hands, std::span<const Name> players,
+                                            Name unlisted = Name());
 
   // The live HUD endpoint's state: the HUD core, its lock and the per-table memory.
   LiveHud& live_hud() { return *live_hud_; }

@@ -185,7 +185,7 @@ json seat_entry(const HudCore& core, const std::string& table, const TableMemo& 
 
   std::shared_ptr<const ShowdownProfile> profile;
   if (!is_hero && !name.empty()) {
-    if (unstored.empty() && stored) {
+    if (unstored.empty() && stored && stored->listed) {
       profile = stored->showdowns(name, kShowdownRecent);
     } else {
       std::vector<const Hand*> merged = stored ? stored->hands : std::vector<const Hand*>{};
@@ -287,7 +287,8 @@ void get_hud_live(App& app, Call& call) {
       if (const auto name = Name::find(player)) players.push_back(*name);
     }
   }
-  const std::shared_ptr<const HudIndex> index = app.hud_index(hands, players);
+  const Name hero = Name::find(core.hero()).value_or(Name());
+  const std::shared_ptr<const HudIndex> index = app.hud_index(hands, players, hero);
 
   json entries = json::array();
   for (const std::string& table : tables) {

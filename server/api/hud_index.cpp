@@ -20,6 +20,14 @@ StatCounts counts_of(const Hand& hand, Name player) {
 // Whether `player` has a seat in `hand` (a name seated twice counts once, as the statistics do).
 bool seats(const Hand& hand, Name player) { return is_seated(hand, player); }
 
+// Whether the player of seat `k` holds an earlier seat of the same hand too (a name seated twice
+// counts once, as in the statistics).
+bool seated_earlier(std::span<const Seat> seats, size_t k) {
+  for (size_t j = 0; j < k; ++j)
+    if (seats[j].player == seats[k].player) return true;
+  return false;
+}
+
 // The latest of the entry's hands after `hand` joined them.
 void take_if_later(PlayerHistory& entry, const Hand* hand) {
   if (!entry.latest || hand_is_later(*hand, *entry.latest)) entry.latest = hand;
@@ -49,7 +57,7 @@ const PlayerHistory* HudIndex::find(Name player) const {
 }
 
 HudIndexPtr extend_index(const HudIndexPtr& base, const HandsPtr& hands,
-                         std::span<const Name> players) {
+                         std::span<const Name> players, Name unlisted) {
   std::vector<Name> missing;
   for (const Name p : players) {
     if (p.empty() || (base && base->find(p)) ||
@@ -61,6 +69,7 @@ HudIndexPtr extend_index(const HudIndexPtr& base, const HandsPtr& hands,
 
   auto index = std::make_shared<HudIndex>();
   index->hands = hands;
+  index->unlisted = unlisted;
   if (base) index->players = base->players;
   if (missing.empty()) return index;
 
@@ -75,18 +84,16 @@ HudIndexPtr extend_index(const HudIndexPtr& base, const HandsPtr& hands,
     const auto hand_seats = hand->seats();
     for (size_t k = 0; k < hand_seats.size(); ++k) {
       const Name p = hand_seats[k].player;
-      if (p.id() > max_id || slot_of[p.id()] == kNone) continue;
-      bool earlier = false;  // a name seated twice counts once
-      for (size_t j = 0; j < k && !earlier; ++j) earlier = hand_seats[j].player == p;
-      if (earlier) continue;
+      if (p.id() > max_id || slot_of[p.id()] == kNone || seated_earlier(hand_seats, k)) continue;
       PlayerHistory& entry = built[slot_of[p.id()]];
-      entry.hands.push_back(hand);
+      if (p != unlisted) entry.hands.push_back(hand);
       tally_hand(*hand, p, entry.counts);
       take_if_later(entry, hand);
     }
   }
   for (size_t i = 0; i < missing.size(); ++i) {
     auto entry = std::make_shared<PlayerHistory>();
+    entry->listed = missing[i] != unlisted;
     entry->hands = std::move(built[i].hands);
     entry->counts = built[i].counts;
     entry->latest = built[i].latest;
@@ -99,6 +106,7 @@ HudIndexPtr advance_index(const HudIndex& old, const HandsPtr& hands,
                           std::span<const ListChange> changes) {
   auto index = std::make_shared<HudIndex>();
   index->hands = hands;
+  index->unlisted = old.unlisted;
   index->players = old.players;
   // Entries copied for this step, so one player touched by several changes is copied once.
   std::unordered_set<uint32_t> copied;
@@ -107,6 +115,7 @@ HudIndexPtr advance_index(const HudIndex& old, const HandsPtr& hands,
     if (it == index->players.end()) return nullptr;
     if (copied.insert(p.id()).second) {
       auto copy = std::make_shared<PlayerHistory>();
+      copy->listed = it->second->listed;
       copy->hands = it->second->hands;
       copy->counts = it->second->counts;
       copy->latest = it->second->latest;
@@ -118,15 +127,18 @@ HudIndexPtr advance_index(const HudIndex& old, const HandsPtr& hands,
     // A list sorted whole changes the order of the players' lists: build anew.
     if (change.reordered) return nullptr;
     for (const auto& [before, after] : change.replaced) {
-      for (const Seat& seat : after->seats()) {
-        if (!seats(*before, seat.player)) continue;
-        PlayerHistory* entry = entry_for(seat.player);
+      const auto after_seats = after->seats();
+      for (size_t k = 0; k < after_seats.size(); ++k) {
+        const Name p = after_seats[k].player;
+        if (seated_earlier(after_seats, k) || !seats(*before, p)) continue;
+        PlayerHistory* entry = entry_for(p);
         if (!entry) continue;
-        const auto at = std::find(entry->hands.rbegin(), entry->hands.rend(), before);
-        if (at == entry->hands.rend()) continue;  // already replaced (a name seated twice)
-        *at = after;
-        entry->counts -= counts_of(*before, seat.player);
-        entry->counts += counts_of(*after, seat.player);
+        if (entry->listed) {
+          const auto at = std::find(entry->hands.rbegin(), entry->hands.rend(), before);
+          if (at != entry->hands.rend()) *at = after;
+        }
+        entry->counts -= counts_of(*before, p);
+        entry->counts += counts_of(*after, p);
         if (entry->latest == before) entry->latest = after;
       }
     }
@@ -134,14 +146,14 @@ HudIndexPtr advance_index(const HudIndex& old, const HandsPtr& hands,
       const auto hand_seats = hand->seats();
       for (size_t k = 0; k < hand_seats.size(); ++k) {
         const Name p = hand_seats[k].player;
-        bool earlier = false;
-        for (size_t j = 0; j < k && !earlier; ++j) earlier = hand_seats[j].player == p;
-        if (earlier) continue;
+        if (seated_earlier(hand_seats, k)) continue;
         PlayerHistory* entry = entry_for(p);
         if (!entry) continue;
-        const auto at = std::upper_bound(entry->hands.begin(), entry->hands.end(), hand,
-                                         merged_order_less);
-        entry->hands.insert(at, hand);
+        if (entry->listed) {
+          const auto at = std::upper_bound(entry->hands.begin(), entry->hands.end(), hand,
+                                           merged_order_less);
+          entry->hands.insert(at, hand);
+        }
         tally_hand(*hand, p, entry->counts);
         take_if_later(*entry, hand);
       }

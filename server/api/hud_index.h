@@ -27,7 +27,8 @@ namespace feltwise::api {
 
 // One player's stored hands in the index.
 struct PlayerHistory {
-  std::vector<const Hand*> hands;  // in the order of the hand list
+  bool listed = true;              // whether `hands` is kept (see extend_index)
+  std::vector<const Hand*> hands;  // in the order of the hand list; empty when not listed
   StatCounts counts;               // over `hands`
   const Hand* latest = nullptr;    // the latest of `hands` (hand_is_later), null when none
 
@@ -42,6 +43,7 @@ struct PlayerHistory {
 
 struct HudIndex {
   HandsPtr hands;  // the list indexed; keeps its hands alive
+  Name unlisted;   // the player whose entry keeps no hand list
   std::unordered_map<uint32_t, std::shared_ptr<const PlayerHistory>> players;  // by name id
 
   // The entry of `player`, or null when the index does not cover him.
@@ -54,9 +56,11 @@ using HudIndexPtr = std::shared_ptr<const HudIndex>;
 bool hand_is_later(const Hand& a, const Hand& b);
 
 // `base` (an index of the same list, or null) plus entries for those of `players` it lacks,
-// found by one pass over `hands`.
+// found by one pass over `hands`. The entry of `unlisted` (the HUD's hero, whose showdowns
+// are never shown and whose list would be the whole history) keeps no hand list, only his
+// counts and latest hand, so that a new hand does not copy it.
 HudIndexPtr extend_index(const HudIndexPtr& base, const HandsPtr& hands,
-                         std::span<const Name> players);
+                         std::span<const Name> players, Name unlisted = Name());
 
 // `old` carried to `hands`, the list that `changes` (in order) led to from old's list; null
 // when a change sorted the list whole (the index is then built anew). Entries of players
