@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <thread>
 #include <utility>
 
 #include "ai_signatures.h"
@@ -194,10 +195,25 @@ std::optional<TiltReport> post_loss_drift(HandList hands, std::string_view hero)
   return compare_lens("post_loss", unmarked, marked, hero);
 }
 
+namespace {
+constexpr size_t kParallelLensHands = 50000;
+}  // namespace
+
 std::vector<TiltReport> detect(HandList hands, std::string_view hero) {
+  // The two lenses read the same hands independently: the post-loss one runs on a second
+  // thread when the history is large.
+  std::optional<TiltReport> post;
+  std::optional<TiltReport> late;
+  if (hands.size() >= kParallelLensHands) {
+    std::jthread other([&] { post = post_loss_drift(hands, hero); });
+    late = late_session_drift(hands, hero);
+  } else {
+    late = late_session_drift(hands, hero);
+    post = post_loss_drift(hands, hero);
+  }
   std::vector<TiltReport> reports;
-  if (auto late = late_session_drift(hands, hero)) reports.push_back(std::move(*late));
-  if (auto post = post_loss_drift(hands, hero)) reports.push_back(std::move(*post));
+  if (late) reports.push_back(std::move(*late));
+  if (post) reports.push_back(std::move(*post));
   return reports;
 }
 

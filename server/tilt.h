@@ -12,8 +12,9 @@
 // Hands are followed through time in the order of chrono_order.h (hours without a leading
 // zero are read as times); stamps that cannot be read compare as text.
 //
-// Threading: detection functions are pure and thread-safe; `annotate` blocks its thread until
-// the AI answer or the time-out and may run on any number of threads at once.
+// Threading: detection functions are pure and thread-safe (`detect` reads a large list on two
+// threads); `annotate` blocks its thread until the AI answer or the time-out and may run on any
+// number of threads at once.
 #pragma once
 
 #include <cstdint>
