@@ -1,7 +1,8 @@
 // Tests of the application frame's hand cache over a real database file in a temporary folder:
 // the lazy first load, immutable snapshots, the merge order of new hands (time stamp read as a
 // date and time, then stamp text, then numeric id) on each merge path, richer copies, failed
-// merges, clearing, the hero rule, the all-in curve's cache and concurrent first use.
+// merges, clearing, the hero rule, the all-in curve's cache, concurrent first use, and the live
+// HUD's index per player carried through merges.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "app.h"
+#include "hud_index.h"
 #include "generator.h"
 #include "log.h"
 #include "parser.h"
@@ -446,6 +448,98 @@ TEST_F(AppTest, ConcurrentFirstUsesShareOneLoad) {
   EXPECT_EQ(seen[0]->size(), 600u);
   for (const HandsPtr& s : seen) EXPECT_EQ(s, seen[0]);
   EXPECT_EQ(count_of(log.text(), "hand cache loaded: 600 hands"), 1u) << log.text();
+}
+
+// What the index says of one player, comparable between two indexes.
+struct HistoryView {
+  Ids hands;
+  PlayerStats stats;
+  std::string latest;
+  bool operator==(const HistoryView&) const = default;
+};
+
+HistoryView view_of(const PlayerHistory* entry, Name player) {
+  HistoryView v;
+  if (!entry) return v;
+  for (const Hand* h : entry->hands) v.hands.emplace_back(h->hand_id());
+  v.stats = finish_stats(std::string(player.str()), entry->counts);
+  v.stats.bb_100 = 0.0;  // a float sum whose last bits depend on the order of addition
+  v.latest = entry->latest ? std::string(entry->latest->hand_id()) : "";
+  return v;
+}
+
+// The index kept by the frame and carried through every merge (new hands inserted, richer
+// copies replacing cached hands, on both merge paths) equals one built afresh from the list:
+// the same hands in list order, the same counts and the same latest hand. The hero's entry
+// keeps only counts and latest hand.
+TEST_F(AppTest, TheHudIndexFollowsMergesLikeAFreshBuild) {
+  std::vector<Hand> hands = scrambled_hands(21, 300);
+  std::mt19937_64 rng(21);
+  std::shuffle(hands.begin(), hands.end(), rng);
+  std::vector<Name> players;
+  for (const Hand& h : hands)
+    for (const Seat& seat : h.seats())
+      if (std::find(players.begin(), players.end(), seat.player) == players.end())
+        players.push_back(seat.player);
+  ASSERT_GT(players.size(), 6u);
+  const Name hero = hands.front().hero();
+  ASSERT_FALSE(hero.empty());
+
+  const auto check = [&](const char* when) {
+    const HandsPtr list = app().hands();
+    const auto kept = app().hud_index(list, players, hero);
+    const auto fresh = extend_index(nullptr, list, players, hero);
+    for (const Name p : players) {
+      ASSERT_EQ(view_of(kept->find(p), p), view_of(fresh->find(p), p)) << when << ": " << p.str();
+      const PlayerStats direct = compute_player_stats(list->list(), p.str());
+      EXPECT_EQ(view_of(kept->find(p), p).stats.vpip_n, direct.vpip_n) << when;
+      EXPECT_EQ(view_of(kept->find(p), p).stats.hands, direct.hands) << when;
+    }
+    EXPECT_TRUE(kept->find(hero)->hands.empty()) << "the hero's list is not kept";
+  };
+  ingest(hand("4", k0930) + poor_hand("5", k1015) + hand("6", k0904));
+  size_t at = 0;
+  check("as loaded");
+  bool replaced = false;
+  while (at < hands.size()) {
+    const size_t size = std::uniform_int_distribution<int>(0, 4)(rng) == 0
+                            ? std::uniform_int_distribution<size_t>(65, 80)(rng)
+                            : std::uniform_int_distribution<size_t>(1, 12)(rng);
+    const std::span<const Hand> batch(hands.data() + at, std::min(size, hands.size() - at));
+    at += batch.size();
+    ASSERT_EQ(app().ingestion().ingest_hands(batch).inserted, static_cast<int64_t>(batch.size()));
+    if (!replaced && at > hands.size() / 2) {
+      ingest(hand("5", k1015));  // the richer copy of a cached hand
+      replaced = true;
+    }
+    check("after a merge");
+  }
+  EXPECT_TRUE(replaced);
+}
+
+// The latest hand of a player is found by its stamp read as a date and time, then by the
+// numeric id; text order would misplace "9:04" after "10:15" and "99" after "100".
+TEST(HandIsLater, ByTimeThenNumericId) {
+  struct Case {
+    std::string_view a_id, a_stamp, b_id, b_stamp;
+    bool a_later;
+  };
+  const Case cases[] = {
+      {"1", k1015, "2", k0904, true},
+      {"2", k0904, "1", k1015, false},
+      {"100", k0904, "99", k0904, true},
+      {"99", k0904, "100", k0904, false},
+      {"1", k0904, "2", "not a time", true},   // a readable stamp is later than none
+      {"3", "not a time", "2", "no time either", true},
+      {"7", "2026/06/25 16:04:33 CET [2026/06/25 10:04:33 ET]", "8", k0930, true},
+  };
+  for (const Case& c : cases) {
+    const auto a = parse_hand(hand(c.a_id, c.a_stamp));
+    const auto b = parse_hand(hand(c.b_id, c.b_stamp));
+    ASSERT_TRUE(a && b) << c.a_stamp << " / " << c.b_stamp;
+    EXPECT_EQ(hand_is_later(*a, *b), c.a_later) << c.a_id << " " << c.a_stamp << " vs " << c.b_id
+                                                << " " << c.b_stamp;
+  }
 }
 
 }  // namespace
