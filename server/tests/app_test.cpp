@@ -476,14 +476,18 @@ TEST_F(AppTest, TheHudIndexFollowsMergesLikeAFreshBuild) {
   std::vector<Hand> hands = scrambled_hands(21, 300);
   std::mt19937_64 rng(21);
   std::shuffle(hands.begin(), hands.end(), rng);
+  const Name hero = hands.front().hero();
+  ASSERT_FALSE(hero.empty());
+  ingest(hand("4", k0930) + poor_hand("5", k1015) + hand("6", k0904));
   std::vector<Name> players;
-  for (const Hand& h : hands)
+  const auto add_players = [&](const Hand& h) {
     for (const Seat& seat : h.seats())
       if (std::find(players.begin(), players.end(), seat.player) == players.end())
         players.push_back(seat.player);
+  };
+  for (const Hand& h : hands) add_players(h);
+  for (const Hand* h : app().hands()->hands) add_players(*h);  // the players of hand "5" too
   ASSERT_GT(players.size(), 6u);
-  const Name hero = hands.front().hero();
-  ASSERT_FALSE(hero.empty());
 
   const auto check = [&](const char* when) {
     const HandsPtr list = app().hands();
@@ -497,7 +501,6 @@ TEST_F(AppTest, TheHudIndexFollowsMergesLikeAFreshBuild) {
     }
     EXPECT_TRUE(kept->find(hero)->hands.empty()) << "the hero's list is not kept";
   };
-  ingest(hand("4", k0930) + poor_hand("5", k1015) + hand("6", k0904));
   size_t at = 0;
   check("as loaded");
   bool replaced = false;
