@@ -34,6 +34,19 @@ def get(port, path, timeout=600):
         conn.close()
 
 
+def post(port, path, body):
+    """(status, body bytes) of POST path with the JSON `body` on the server."""
+    import json
+    conn = http.client.HTTPConnection("127.0.0.1", port, timeout=600)
+    try:
+        conn.request("POST", path, body=json.dumps(body),
+                     headers={"Host": f"127.0.0.1:{port}", "Content-Type": "application/json"})
+        resp = conn.getresponse()
+        return resp.status, resp.read()
+    finally:
+        conn.close()
+
+
 def make_database(bin_dir, home, hands, source_db, work, copy=False):
     """Fills HOME/.feltwise/feltwise.db: a link to (or, with `copy` or when linking fails, a
     copy of) `source_db`, or `hands` generated hands imported with feltwise-cli. Returns the
@@ -109,3 +122,53 @@ def memory(pid):
             if key in ("VmRSS", "VmHWM"):
                 fields[key] = int(value.split()[0]) * 1024
     return fields["VmRSS"], fields["VmHWM"]
+
+
+def bench_main(description, name, measure, targets, add_args=None, copy=False):
+    """The command line and frame every whole-program benchmark shares.
+
+    Parses BUILD_DIR, --hands, --db, --summary and --strict (and the options `add_args(parser)`
+    adds), checks the programs, fills a temporary HOME's database (a copy of --db when `copy`),
+    calls `measure(bin_dir, home, args)` for the figures, and records and reports them against
+    `targets` (a dict, or a function of the figures giving one) under `name`."""
+    import argparse
+    import sys
+    import tempfile
+
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    from bench_report import check_targets, record, report
+
+    ap = argparse.ArgumentParser(description=description)
+    ap.add_argument("build_dir")
+    ap.add_argument("--hands", type=int, default=int(os.environ.get("BENCH_IMPORT_HANDS",
+                                                                    "1000000")))
+    ap.add_argument("--db", help="an existing database to serve instead of generated hands")
+    ap.add_argument("--summary", help="the summary file (default BUILD_DIR/bench-summary.json)")
+    ap.add_argument("--strict", action="store_true",
+                    default=os.environ.get("BENCH_STRICT", "0") == "1")
+    if add_args:
+        add_args(ap)
+    args = ap.parse_args()
+    os.environ.setdefault("FELTWISE_LOG_LEVEL", "WARNING")
+    build = os.path.abspath(args.build_dir)
+    bin_dir = os.path.join(build, "bin")
+    for b in ("feltwise-server", "feltwise-cli"):
+        if not os.access(os.path.join(bin_dir, b), os.X_OK):
+            fail(f"{bin_dir}/{b} is missing")
+    summary_path = args.summary or os.path.join(build, "bench-summary.json")
+
+    work = tempfile.mkdtemp(prefix=f"feltwise-{name}-bench-", dir=os.environ.get("TMPDIR"))
+    try:
+        home = os.path.join(work, "home")
+        stored = make_database(bin_dir, home, args.hands, args.db, work, copy=copy)
+        os.sync()
+        print(f"== {name} benchmark over {stored} hands", flush=True)
+        figures = {f"{name}_hands": stored}
+        figures.update(measure(bin_dir, home, args))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+    checks = check_targets(figures, targets(figures) if callable(targets) else targets)
+    record(summary_path, figures, checks, merge=True)
+    if report(summary_path, figures, checks, f"{name} targets missed") and args.strict:
+        sys.exit(1)

@@ -16,19 +16,15 @@ Figures and their targets (p95 <= 2000 ms each) are merged into the summary file
 answers 501 (not built yet) is reported and left out; any other failure ends the run non-zero.
 A missed target fails the run only with --strict (or BENCH_STRICT=1).
 """
-import argparse
 import os
-import shutil
 import statistics
 import sys
-import tempfile
 import time
 
 SCRIPTS = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, SCRIPTS)
 sys.path.insert(0, os.path.join(os.path.dirname(SCRIPTS), "server", "tests", "http"))
-from bench_report import check_targets, record, report  # noqa: E402
-from bench_server import make_database, p95  # noqa: E402
+from bench_server import bench_main, p95  # noqa: E402
 from feltwise_http import FakeProvider, Server  # noqa: E402
 
 # (figure name, path) of the measured endpoints.
@@ -92,41 +88,10 @@ def measure(bin_dir, home, requests):
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("build_dir")
-    ap.add_argument("--hands", type=int, default=int(os.environ.get("BENCH_IMPORT_HANDS",
-                                                                    "1000000")))
-    ap.add_argument("--db", help="an existing database to serve instead of generated hands")
-    ap.add_argument("--summary", help="the summary file (default BUILD_DIR/bench-summary.json)")
-    ap.add_argument("--requests", type=int, default=10)
-    ap.add_argument("--strict", action="store_true",
-                    default=os.environ.get("BENCH_STRICT", "0") == "1")
-    args = ap.parse_args()
-    os.environ.setdefault("FELTWISE_LOG_LEVEL", "WARNING")
-    build = os.path.abspath(args.build_dir)
-    bin_dir = os.path.join(build, "bin")
-    for b in ("feltwise-server", "feltwise-cli"):
-        if not os.access(os.path.join(bin_dir, b), os.X_OK):
-            fail(f"{bin_dir}/{b} is missing")
-    summary_path = args.summary or os.path.join(build, "bench-summary.json")
-
-    work = tempfile.mkdtemp(prefix="feltwise-coaching-bench-", dir=os.environ.get("TMPDIR"))
-    try:
-        home = os.path.join(work, "home")
-        stored = make_database(bin_dir, home, args.hands, args.db, work)
-        os.sync()
-        print(f"== coaching endpoints of feltwise-server over {stored} hands", flush=True)
-        figures = {"coaching_hands": stored}
-        figures.update(measure(bin_dir, home, args.requests))
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-
-    targets = {k: ("<=", TARGET_P95_MS) for k in figures if k.endswith("_p95_ms")}
-    checks = check_targets(figures, targets)
-    record(summary_path, figures, checks, merge=True)
-    if report(summary_path, figures, checks, "coaching targets missed") and args.strict:
-        sys.exit(1)
-
+    bench_main(__doc__.split("\n")[0], "coaching",
+               lambda bin_dir, home, args: measure(bin_dir, home, args.requests),
+               lambda figures: {k: ("<=", TARGET_P95_MS) for k in figures if k.endswith("_p95_ms")},
+               add_args=lambda ap: ap.add_argument("--requests", type=int, default=10))
 
 if __name__ == "__main__":
     main()

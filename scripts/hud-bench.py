@@ -17,20 +17,17 @@ players (hero "Hero", as in the stored hands) are written into that folder:
     hands it stored meanwhile.
 Figures and targets are merged into the summary file (BUILD_DIR/bench-summary.json by default).
 """
-import argparse
 import json
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bench_report import check_targets, record, report  # noqa: E402
-from bench_server import fail, free_port, get, make_database, memory, p95, wait_first_ok  # noqa: E402
+from bench_server import (bench_main, fail, free_port, get, memory, p95, post,  # noqa: E402
+                          wait_first_ok)
 
 HAND_START = re.compile(r"^(?=PokerStars (?:Zoom )?Hand #)", re.M)
 HERO = "Hero"
@@ -41,18 +38,6 @@ TARGETS = {
     # Memory grows with the stored hands (cache, index, live copies), not with the polls.
     "hud_endurance_rss_bytes_per_new_hand": ("<=", 16384.0),
 }
-
-
-def post(port, path, body):
-    import http.client
-    conn = http.client.HTTPConnection("127.0.0.1", port, timeout=600)
-    try:
-        conn.request("POST", path, body=json.dumps(body),
-                     headers={"Host": f"127.0.0.1:{port}", "Content-Type": "application/json"})
-        resp = conn.getresponse()
-        return resp.status, resp.read()
-    finally:
-        conn.close()
 
 
 def table_hands(cli, out, hands, seed):
@@ -202,36 +187,15 @@ def measure(bin_dir, home, port, seconds, endurance_hands):
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("build_dir")
-    ap.add_argument("--hands", type=int, default=int(os.environ.get("BENCH_IMPORT_HANDS",
-                                                                    "1000000")))
-    ap.add_argument("--db", help="an existing database to serve instead of generated hands")
-    ap.add_argument("--seconds", type=int, default=60)
-    ap.add_argument("--endurance-hands", type=int, default=4000)
-    ap.add_argument("--summary", help="the summary file (default BUILD_DIR/bench-summary.json)")
-    ap.add_argument("--strict", action="store_true",
-                    default=os.environ.get("BENCH_STRICT", "0") == "1")
-    args = ap.parse_args()
-    os.environ.setdefault("FELTWISE_LOG_LEVEL", "WARNING")
-    bin_dir = os.path.join(os.path.abspath(args.build_dir), "bin")
-    summary_path = args.summary or os.path.join(os.path.abspath(args.build_dir),
-                                                "bench-summary.json")
-    work = tempfile.mkdtemp(prefix="feltwise-hud-bench-", dir=os.environ.get("TMPDIR"))
-    try:
-        home = os.path.join(work, "home")
-        # A copy: the benchmark stores the hands it plays and saves a folder setting.
-        stored = make_database(bin_dir, home, args.hands, args.db, work, copy=True)
-        print(f"== GET /api/hud/live over {stored} hands", flush=True)
-        figures = {"hud_stored_hands": stored}
-        figures.update(measure(bin_dir, home, free_port(), args.seconds, args.endurance_hands))
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-    checks = check_targets(figures, TARGETS)
-    record(summary_path, figures, checks, merge=True)
-    if report(summary_path, figures, checks, "live HUD targets missed") and args.strict:
-        sys.exit(1)
+    def options(ap):
+        ap.add_argument("--seconds", type=int, default=60)
+        ap.add_argument("--endurance-hands", type=int, default=4000)
 
+    # The database is copied: the benchmark stores the hands it plays and saves a folder.
+    bench_main(__doc__.split("\n")[0], "hud",
+               lambda bin_dir, home, args: measure(bin_dir, home, free_port(), args.seconds,
+                                                   args.endurance_hands),
+               TARGETS, add_args=options, copy=True)
 
 if __name__ == "__main__":
     main()

@@ -21,25 +21,17 @@ default, created when missing) the way scripts/run-bench.sh records them; each f
 printed with its target and PASS/FAIL. Exits non-zero when the server fails to start or answer;
 a missed target fails the run only with --strict (or BENCH_STRICT=1).
 """
-import argparse
-import http.client
-import json
-import math
 import os
 import re
 import shutil
-import socket
-import sqlite3
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bench_report import check_targets, record, report  # noqa: E402
-from bench_server import (REQUESTS, fail, free_port, get, latencies, make_database,  # noqa: E402
+from bench_server import (REQUESTS, bench_main, fail, free_port, get, latencies,  # noqa: E402
                           memory, p95, wait_first_ok)
 
 HERO = "Hero"
@@ -117,39 +109,8 @@ def measure(bin_dir, home, port):
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("build_dir")
-    ap.add_argument("--hands", type=int, default=int(os.environ.get("BENCH_IMPORT_HANDS",
-                                                                    "1000000")))
-    ap.add_argument("--db", help="an existing database to serve instead of generated hands")
-    ap.add_argument("--summary", help="the summary file (default BUILD_DIR/bench-summary.json)")
-    ap.add_argument("--strict", action="store_true",
-                    default=os.environ.get("BENCH_STRICT", "0") == "1")
-    args = ap.parse_args()
-    os.environ.setdefault("FELTWISE_LOG_LEVEL", "WARNING")
-    build = os.path.abspath(args.build_dir)
-    bin_dir = os.path.join(build, "bin")
-    for b in ("feltwise-server", "feltwise-cli"):
-        if not os.access(os.path.join(bin_dir, b), os.X_OK):
-            fail(f"{bin_dir}/{b} is missing")
-    summary_path = args.summary or os.path.join(build, "bench-summary.json")
-
-    work = tempfile.mkdtemp(prefix="feltwise-server-bench-", dir=os.environ.get("TMPDIR"))
-    try:
-        home = os.path.join(work, "home")
-        stored = make_database(bin_dir, home, args.hands, args.db, work)
-        os.sync()
-        print(f"== feltwise-server over {stored} hands", flush=True)
-        figures = {"server_hands": stored}
-        figures.update(measure(bin_dir, home, free_port()))
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-
-    checks = check_targets(figures, TARGETS)
-    record(summary_path, figures, checks, merge=True)
-    if report(summary_path, figures, checks, "server targets missed") and args.strict:
-        sys.exit(1)
-
+    bench_main(__doc__.split("\n")[0], "server",
+               lambda bin_dir, home, args: measure(bin_dir, home, free_port()), TARGETS)
 
 if __name__ == "__main__":
     main()
