@@ -105,24 +105,10 @@ std::string stat_summary(const PlayerStats& s) {
 // "By position: EP: VPIP 18/PFR 15 (40h) | …" over the six 6-max labels the hero played, or
 // nothing. The hands are grouped by label in one pass.
 std::optional<std::string> position_line(HandList hands, std::string_view hero) {
-  const std::optional<Name> name = Name::find(hero);
-  if (!name || name->empty()) return std::nullopt;
-  std::array<std::vector<const Hand*>, kGraphPositions.size()> groups;
-  for (const Hand* h : hands) {
-    const std::string_view label = position_of(*h, *name);
-    for (size_t i = 0; i < kGraphPositions.size(); ++i) {
-      if (label == kGraphPositions[i]) {
-        groups[i].push_back(h);
-        break;
-      }
-    }
-  }
   std::vector<std::string> items;
-  for (size_t i = 0; i < groups.size(); ++i) {
-    if (groups[i].empty()) continue;
-    const PlayerStats s = compute_player_stats(groups[i], hero);
-    items.push_back(fmt::format("{}: VPIP {}/PFR {} ({}h)", kGraphPositions[i], whole(s.vpip_pct),
-                                whole(s.pfr_pct), s.hands));
+  for (const PositionStats& p : stats_by_position(hands, hero)) {
+    items.push_back(fmt::format("{}: VPIP {}/PFR {} ({}h)", p.position, whole(p.stats.vpip_pct),
+                                whole(p.stats.pfr_pct), p.stats.hands));
   }
   if (items.empty()) return std::nullopt;
   return "By position: " + join(items, " | ");

@@ -1,5 +1,6 @@
 #include "graphs.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -207,6 +208,23 @@ nlohmann::ordered_json to_json(const StrengthResult& row) {
 
 nlohmann::ordered_json to_json(const PotSizeCount& row) {
   return {{"range", row.range}, {"count", row.count}};
+}
+
+std::vector<PositionStats> stats_by_position(HandList hands, std::string_view player) {
+  std::vector<PositionStats> out;
+  const std::optional<Name> name = Name::find(player);
+  if (!name || name->empty()) return out;
+  std::array<std::vector<const Hand*>, kGraphPositions.size()> by_label;
+  for (const Hand* h : hands) {
+    const std::string_view label = position_of(*h, *name);
+    const auto it = std::find(kGraphPositions.begin(), kGraphPositions.end(), label);
+    if (it != kGraphPositions.end()) by_label[it - kGraphPositions.begin()].push_back(h);
+  }
+  for (size_t i = 0; i < kGraphPositions.size(); ++i) {
+    if (!by_label[i].empty())
+      out.push_back({kGraphPositions[i], compute_player_stats(by_label[i], player)});
+  }
+  return out;
 }
 
 }  // namespace feltwise

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "hand_list.h"
+#include "stats.h"
 
 namespace feltwise {
 
@@ -29,6 +30,15 @@ inline constexpr std::array<std::string_view, 9> kHandClasses = {
 // The six-handed position labels the position chart uses, in row order.
 inline constexpr std::array<std::string_view, 6> kGraphPositions = {"EP", "MP", "CO",
                                                                     "BTN", "SB", "BB"};
+
+// One position of stats_by_position.
+struct PositionStats {
+  std::string_view position;  // one of kGraphPositions
+  PlayerStats stats;
+};
+// The statistics of `player` over the hands he played at each of the six-handed positions, in
+// kGraphPositions order, only the positions he played (the hands grouped in one pass).
+std::vector<PositionStats> stats_by_position(HandList hands, std::string_view player);
 
 // The pot-size ranges: range i holds pots in [kPotEdges[i], kPotEdges[i + 1]) big blinds, the
 // last one every pot of 200 big blinds or more (and the first one anything below 2).

@@ -112,19 +112,8 @@ Json coach_prompt_json(const std::optional<std::string>& stored) {
 // BTN, SB, BB, each from his statistics over the hands he played there.
 std::vector<PositionRecord> hero_position_records(HandList hands, const std::string& hero) {
   std::vector<PositionRecord> records;
-  const std::optional<Name> name = hero.empty() ? std::nullopt : Name::find(hero);
-  if (!name) return records;
-  std::array<std::vector<const Hand*>, kGraphPositions.size()> by_label;
-  for (const Hand* h : hands) {
-    const std::string_view label = position_of(*h, *name);
-    const auto it = std::find(kGraphPositions.begin(), kGraphPositions.end(), label);
-    if (it != kGraphPositions.end()) by_label[it - kGraphPositions.begin()].push_back(h);
-  }
-  for (size_t i = 0; i < kGraphPositions.size(); ++i) {
-    if (by_label[i].empty()) continue;
-    const PlayerStats s = compute_player_stats(by_label[i], hero);
-    records.push_back({std::string(kGraphPositions[i]), s.vpip_pct, s.pfr_pct, s.hands});
-  }
+  for (const PositionStats& p : stats_by_position(hands, hero))
+    records.push_back({std::string(p.position), p.stats.vpip_pct, p.stats.pfr_pct, p.stats.hands});
   return records;
 }
 

@@ -116,20 +116,12 @@ void get_positions(App& app, Call& call) {
   const HandsPtr snap = app.hands();
   const std::string hero = app.resolve_hero(snap->list());
   Json out = Json::array();
-  const std::optional<Name> name = seated_name(hero);
-  if (!name) return call.json(out);
+  if (!seated_name(hero)) return call.json(out);
   // The dashboard's six labels are the position chart's rows; larger tables' labels match none.
-  std::array<std::vector<const Hand*>, kGraphPositions.size()> by_label;
-  for (const Hand* h : snap->list()) {
-    const std::string_view label = position_of(*h, *name);
-    const auto it = std::find(kGraphPositions.begin(), kGraphPositions.end(), label);
-    if (it != kGraphPositions.end()) by_label[it - kGraphPositions.begin()].push_back(h);
-  }
-  for (size_t i = 0; i < kGraphPositions.size(); ++i) {
-    if (by_label[i].empty()) continue;
+  for (const PositionStats& p : stats_by_position(snap->list(), hero)) {
     Json record = Json::object();
-    record["position"] = std::string(kGraphPositions[i]);
-    const Json stats = to_json(compute_player_stats(by_label[i], hero));
+    record["position"] = std::string(p.position);
+    const Json stats = to_json(p.stats);
     for (auto it = stats.begin(); it != stats.end(); ++it) record[it.key()] = it.value();
     out.push_back(std::move(record));
   }
