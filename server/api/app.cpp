@@ -172,7 +172,10 @@ struct App::Cache {
       auto snapshot = std::make_shared<HandSnapshot>();
       snapshot->storage = current->storage;
       snapshot->storage.push_back(chunk);
-      std::vector<const Hand*> hands = current->hands;
+      // Room for the new hands up front: one copy of the list, no growth while inserting.
+      std::vector<const Hand*> hands;
+      hands.reserve(current->hands.size() + chunk->size());
+      hands.assign(current->hands.begin(), current->hands.end());
       std::vector<const Hand*> added;
       ListChange change;
       for (const Hand& hand : *chunk) {
