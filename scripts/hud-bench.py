@@ -11,7 +11,7 @@ players (hero "Hero", as in the stored hands) are written into that folder:
     (60 by default) while the endpoint is polled twice a second, as the overlay does; p50,
     p95 and max of the answers, after a warm-up that loads the hand cache and sees one hand of
     every table;
-  - endurance: M more hands (4000 by default: about an hour of four tables played at a fast
+  - endurance: M more hands (6000 by default: an hour of four tables played at a fast
     pace, appended without pause) while the endpoint is polled continuously; every answer must
     be 200 and active, and the server's resident memory is compared before and after with the
     hands it stored meanwhile.
@@ -189,7 +189,7 @@ def measure(bin_dir, home, port, seconds, endurance_hands):
 def main():
     def options(ap):
         ap.add_argument("--seconds", type=int, default=60)
-        ap.add_argument("--endurance-hands", type=int, default=4000)
+        ap.add_argument("--endurance-hands", type=int, default=6000)
 
     # The database is copied: the benchmark stores the hands it plays and saves a folder.
     bench_main(__doc__.split("\n")[0], "hud",

@@ -185,10 +185,11 @@ json seat_entry(const HudCore& core, const std::string& table, const TableMemo& 
 
   std::shared_ptr<const ShowdownProfile> profile;
   if (!is_hero && !name.empty()) {
-    if (unstored.empty() && stored && stored->listed) {
+    if (unstored.empty() && stored && stored->list) {
       profile = stored->showdowns(name, kShowdownRecent);
     } else {
-      std::vector<const Hand*> merged = stored ? stored->hands : std::vector<const Hand*>{};
+      std::vector<const Hand*> merged;
+      if (stored) merged.assign(stored->hands().begin(), stored->hands().end());
       merged.insert(merged.end(), unstored.begin(), unstored.end());
       profile = std::make_shared<const ShowdownProfile>(showdown_profile(merged, player, kShowdownRecent));
     }

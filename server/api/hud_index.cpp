@@ -28,9 +28,12 @@ bool seated_earlier(std::span<const Seat> seats, size_t k) {
   return false;
 }
 
-// The latest of the entry's hands after `hand` joined them.
-void take_if_later(PlayerHistory& entry, const Hand* hand) {
-  if (!entry.latest || hand_is_later(*hand, *entry.latest)) entry.latest = hand;
+// `entry`'s counts and latest hand over `hands` (which seat `player`).
+void tally_all(PlayerHistory& entry, std::span<const Hand* const> hands, Name player) {
+  for (const Hand* hand : hands) {
+    tally_hand(*hand, player, entry.counts);
+    if (!entry.latest || hand_is_later(*hand, *entry.latest)) entry.latest = hand;
+  }
 }
 
 }  // namespace
@@ -42,10 +45,15 @@ bool hand_is_later(const Hand& a, const Hand& b) {
   return hand_id_less(b.hand_id(), a.hand_id());
 }
 
+std::span<const Hand* const> PlayerHistory::hands() const {
+  if (!list) return {};
+  return *list;
+}
+
 std::shared_ptr<const ShowdownProfile> PlayerHistory::showdowns(Name player, int recent) const {
   std::lock_guard lock(mu_);
   if (!showdowns_ || showdowns_recent_ != recent) {
-    showdowns_ = std::make_shared<const ShowdownProfile>(showdown_profile(hands, player.str(), recent));
+    showdowns_ = std::make_shared<const ShowdownProfile>(showdown_profile(hands(), player.str(), recent));
     showdowns_recent_ = recent;
   }
   return showdowns_;
@@ -70,34 +78,38 @@ HudIndexPtr extend_index(const HudIndexPtr& base, const HandsPtr& hands,
   auto index = std::make_shared<HudIndex>();
   index->hands = hands;
   index->unlisted = unlisted;
-  if (base) index->players = base->players;
-  if (missing.empty()) return index;
-
-  // One pass over the list for every missing player at once, by name id.
-  constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
-  uint32_t max_id = 0;
-  for (const Name p : missing) max_id = std::max(max_id, p.id());
-  std::vector<uint32_t> slot_of(max_id + 1, kNone);
-  for (uint32_t i = 0; i < missing.size(); ++i) slot_of[missing[i].id()] = i;
-  std::vector<PlayerHistory> built(missing.size());
-  for (const Hand* hand : hands->hands) {
-    const auto hand_seats = hand->seats();
-    for (size_t k = 0; k < hand_seats.size(); ++k) {
-      const Name p = hand_seats[k].player;
-      if (p.id() > max_id || slot_of[p.id()] == kNone || seated_earlier(hand_seats, k)) continue;
-      PlayerHistory& entry = built[slot_of[p.id()]];
-      if (p != unlisted) entry.hands.push_back(hand);
-      tally_hand(*hand, p, entry.counts);
-      take_if_later(entry, hand);
+  auto unlisted_entry = std::make_shared<PlayerHistory>();
+  if (base) {
+    index->postings = base->postings;
+    index->players = base->players;
+  } else {
+    // One pass: every player's hands, and the unlisted player's counts on the way.
+    std::vector<std::vector<const Hand*>> lists(Name::table_size());
+    for (const Hand* hand : hands->hands) {
+      const auto hand_seats = hand->seats();
+      for (size_t k = 0; k < hand_seats.size(); ++k) {
+        const Name p = hand_seats[k].player;
+        if (p.empty() || seated_earlier(hand_seats, k)) continue;
+        if (p == unlisted) {
+          tally_all(*unlisted_entry, std::span<const Hand* const>(&hand, 1), p);
+        } else {
+          lists[p.id()].push_back(hand);
+        }
+      }
     }
+    index->postings.resize(lists.size());
+    for (size_t id = 0; id < lists.size(); ++id) {
+      if (!lists[id].empty())
+        index->postings[id] = std::make_shared<const std::vector<const Hand*>>(std::move(lists[id]));
+    }
+    if (!unlisted.empty()) index->players[unlisted.id()] = unlisted_entry;
   }
-  for (size_t i = 0; i < missing.size(); ++i) {
+  for (const Name p : missing) {
+    if (p == unlisted && index->find(p)) continue;
     auto entry = std::make_shared<PlayerHistory>();
-    entry->listed = missing[i] != unlisted;
-    entry->hands = std::move(built[i].hands);
-    entry->counts = built[i].counts;
-    entry->latest = built[i].latest;
-    index->players[missing[i].id()] = std::move(entry);
+    if (p.id() < index->postings.size()) entry->list = index->postings[p.id()];
+    tally_all(*entry, entry->hands(), p);
+    index->players[p.id()] = std::move(entry);
   }
   return index;
 }
@@ -107,21 +119,26 @@ HudIndexPtr advance_index(const HudIndex& old, const HandsPtr& hands,
   auto index = std::make_shared<HudIndex>();
   index->hands = hands;
   index->unlisted = old.unlisted;
+  index->postings = old.postings;
   index->players = old.players;
-  // Entries copied for this step, so one player touched by several changes is copied once.
-  std::unordered_set<uint32_t> copied;
+  // Lists and entries copied for this step, so one player touched by several changes is
+  // copied once.
+  std::unordered_map<uint32_t, std::vector<const Hand*>> lists;
+  std::unordered_map<uint32_t, std::shared_ptr<PlayerHistory>> entries;
+  const auto list_for = [&](Name p) -> std::vector<const Hand*>& {
+    auto [it, fresh] = lists.try_emplace(p.id());
+    if (fresh && p.id() < index->postings.size() && index->postings[p.id()])
+      it->second = *index->postings[p.id()];
+    return it->second;
+  };
   const auto entry_for = [&](Name p) -> PlayerHistory* {
-    const auto it = index->players.find(p.id());
-    if (it == index->players.end()) return nullptr;
-    if (copied.insert(p.id()).second) {
-      auto copy = std::make_shared<PlayerHistory>();
-      copy->listed = it->second->listed;
-      copy->hands = it->second->hands;
-      copy->counts = it->second->counts;
-      copy->latest = it->second->latest;
-      it->second = copy;
-    }
-    return const_cast<PlayerHistory*>(it->second.get());
+    if (const auto it = entries.find(p.id()); it != entries.end()) return it->second.get();
+    const auto kept = index->players.find(p.id());
+    if (kept == index->players.end()) return nullptr;
+    auto copy = std::make_shared<PlayerHistory>();
+    copy->counts = kept->second->counts;
+    copy->latest = kept->second->latest;
+    return (entries[p.id()] = std::move(copy)).get();
   };
   for (const ListChange& change : changes) {
     // A list sorted whole changes the order of the players' lists: build anew.
@@ -131,33 +148,41 @@ HudIndexPtr advance_index(const HudIndex& old, const HandsPtr& hands,
       for (size_t k = 0; k < after_seats.size(); ++k) {
         const Name p = after_seats[k].player;
         if (seated_earlier(after_seats, k) || !seats(*before, p)) continue;
-        PlayerHistory* entry = entry_for(p);
-        if (!entry) continue;
-        if (entry->listed) {
-          const auto at = std::find(entry->hands.rbegin(), entry->hands.rend(), before);
-          if (at != entry->hands.rend()) *at = after;
+        if (p != index->unlisted) {
+          std::vector<const Hand*>& list = list_for(p);
+          const auto at = std::find(list.rbegin(), list.rend(), before);
+          if (at != list.rend()) *at = after;
         }
-        entry->counts -= counts_of(*before, p);
-        entry->counts += counts_of(*after, p);
-        if (entry->latest == before) entry->latest = after;
+        if (PlayerHistory* entry = entry_for(p)) {
+          entry->counts -= counts_of(*before, p);
+          entry->counts += counts_of(*after, p);
+          if (entry->latest == before) entry->latest = after;
+        }
       }
     }
     for (const Hand* hand : change.added) {
       const auto hand_seats = hand->seats();
       for (size_t k = 0; k < hand_seats.size(); ++k) {
         const Name p = hand_seats[k].player;
-        if (seated_earlier(hand_seats, k)) continue;
-        PlayerHistory* entry = entry_for(p);
-        if (!entry) continue;
-        if (entry->listed) {
-          const auto at = std::upper_bound(entry->hands.begin(), entry->hands.end(), hand,
-                                           merged_order_less);
-          entry->hands.insert(at, hand);
+        if (p.empty() || seated_earlier(hand_seats, k)) continue;
+        if (p != index->unlisted) {
+          std::vector<const Hand*>& list = list_for(p);
+          list.insert(std::upper_bound(list.begin(), list.end(), hand, merged_order_less), hand);
         }
-        tally_hand(*hand, p, entry->counts);
-        take_if_later(*entry, hand);
+        if (PlayerHistory* entry = entry_for(p)) {
+          tally_hand(*hand, p, entry->counts);
+          if (!entry->latest || hand_is_later(*hand, *entry->latest)) entry->latest = hand;
+        }
       }
     }
+  }
+  for (auto& [id, list] : lists) {
+    if (id >= index->postings.size()) index->postings.resize(id + 1);
+    index->postings[id] = std::make_shared<const std::vector<const Hand*>>(std::move(list));
+  }
+  for (auto& [id, entry] : entries) {
+    if (id < index->postings.size()) entry->list = index->postings[id];
+    index->players[id] = std::move(entry);
   }
   return index;
 }

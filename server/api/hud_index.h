@@ -25,14 +25,18 @@
 
 namespace feltwise::api {
 
+// A player's stored hands in the order of the hand list; shared between index values.
+using HandRefs = std::shared_ptr<const std::vector<const Hand*>>;
+
 // One player's stored hands in the index.
 struct PlayerHistory {
-  bool listed = true;              // whether `hands` is kept (see extend_index)
-  std::vector<const Hand*> hands;  // in the order of the hand list; empty when not listed
-  StatCounts counts;               // over `hands`
-  const Hand* latest = nullptr;    // the latest of `hands` (hand_is_later), null when none
+  HandRefs list;                   // his hands; null when none or not listed (see extend_index)
+  StatCounts counts;               // over his hands
+  const Hand* latest = nullptr;    // the latest of his hands (hand_is_later), null when none
 
-  // His showdown profile over `hands` with `recent` entries, computed on first use.
+  // His hands (empty when not listed).
+  std::span<const Hand* const> hands() const;
+  // His showdown profile over his hands with `recent` entries, computed on first use.
   std::shared_ptr<const ShowdownProfile> showdowns(Name player, int recent) const;
 
  private:
@@ -43,8 +47,12 @@ struct PlayerHistory {
 
 struct HudIndex {
   HandsPtr hands;  // the list indexed; keeps its hands alive
-  Name unlisted;   // the player whose entry keeps no hand list
-  std::unordered_map<uint32_t, std::shared_ptr<const PlayerHistory>> players;  // by name id
+  Name unlisted;   // the player whose hands are not listed
+  // Every player's hands by name id (null for names without hands and for `unlisted`), so that
+  // a player who sits down costs a walk over his own hands only.
+  std::vector<HandRefs> postings;
+  // The players asked for so far, by name id.
+  std::unordered_map<uint32_t, std::shared_ptr<const PlayerHistory>> players;
 
   // The entry of `player`, or null when the index does not cover him.
   const PlayerHistory* find(Name player) const;
@@ -55,10 +63,11 @@ using HudIndexPtr = std::shared_ptr<const HudIndex>;
 // stamp is later than one that cannot be read), then by the numeric hand id.
 bool hand_is_later(const Hand& a, const Hand& b);
 
-// `base` (an index of the same list, or null) plus entries for those of `players` it lacks,
-// found by one pass over `hands`. The entry of `unlisted` (the HUD's hero, whose showdowns
-// are never shown and whose list would be the whole history) keeps no hand list, only his
-// counts and latest hand, so that a new hand does not copy it.
+// `base` (an index of the same list, or null) plus entries for those of `players` it lacks.
+// Without a base every player's hands are listed by one pass over `hands`. The hands of
+// `unlisted` (the HUD's hero, whose showdowns are never shown and whose list would be the whole
+// history) are not listed: his entry holds his counts and latest hand, so that a new hand does
+// not copy his list.
 HudIndexPtr extend_index(const HudIndexPtr& base, const HandsPtr& hands,
                          std::span<const Name> players, Name unlisted = Name());
 

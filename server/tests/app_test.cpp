@@ -461,7 +461,7 @@ struct HistoryView {
 HistoryView view_of(const PlayerHistory* entry, Name player) {
   HistoryView v;
   if (!entry) return v;
-  for (const Hand* h : entry->hands) v.hands.emplace_back(h->hand_id());
+  for (const Hand* h : entry->hands()) v.hands.emplace_back(h->hand_id());
   v.stats = finish_stats(std::string(player.str()), entry->counts);
   v.stats.bb_100 = 0.0;  // a float sum whose last bits depend on the order of addition
   v.latest = entry->latest ? std::string(entry->latest->hand_id()) : "";
@@ -499,7 +499,7 @@ TEST_F(AppTest, TheHudIndexFollowsMergesLikeAFreshBuild) {
       EXPECT_EQ(view_of(kept->find(p), p).stats.vpip_n, direct.vpip_n) << when;
       EXPECT_EQ(view_of(kept->find(p), p).stats.hands, direct.hands) << when;
     }
-    EXPECT_TRUE(kept->find(hero)->hands.empty()) << "the hero's list is not kept";
+    EXPECT_TRUE(kept->find(hero)->hands().empty()) << "the hero's list is not kept";
   };
   size_t at = 0;
   check("as loaded");
