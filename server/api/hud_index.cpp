@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <unordered_set>
 
 #include "series.h"
 #include "sessions.h"
@@ -16,9 +15,6 @@ StatCounts counts_of(const Hand& hand, Name player) {
   tally_hand(hand, player, counts);
   return counts;
 }
-
-// Whether `player` has a seat in `hand` (a name seated twice counts once, as the statistics do).
-bool seats(const Hand& hand, Name player) { return is_seated(hand, player); }
 
 // Whether the player of seat `k` holds an earlier seat of the same hand too (a name seated twice
 // counts once, as in the statistics).
@@ -147,7 +143,7 @@ HudIndexPtr advance_index(const HudIndex& old, const HandsPtr& hands,
       const auto after_seats = after->seats();
       for (size_t k = 0; k < after_seats.size(); ++k) {
         const Name p = after_seats[k].player;
-        if (seated_earlier(after_seats, k) || !seats(*before, p)) continue;
+        if (seated_earlier(after_seats, k) || !is_seated(*before, p)) continue;
         if (p != index->unlisted) {
           std::vector<const Hand*>& list = list_for(p);
           const auto at = std::find(list.rbegin(), list.rend(), before);

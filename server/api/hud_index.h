@@ -1,13 +1,13 @@
 // hud_index: the live HUD's index of stored hands per player.
 //
-// For each player it covers, the index holds the hands of one published hand list in which he
-// is seated (in the list's order), his statistics' counts over them and the latest of them, so
-// the HUD answers twice a second without scanning a million hands. It is built for the players
-// asked for by one pass over the list, and brought forward to the next list by the changes of
-// the merges between them (hands added, cached hands replaced by richer copies), which touch
-// only the entries of the players seated in those hands. Each change gives a fresh index value;
-// a published value is never modified, except for its per-player showdown profiles, which are
-// filled in on first use under the entry's own lock.
+// It lists every player's hands of one published hand list (in the list's order) by one pass
+// over the list, and holds for each player asked for his statistics' counts over them and the
+// latest of them, so the HUD answers twice a second without scanning a million hands and a
+// player who sits down costs a walk over his own hands. It is brought forward to the next list
+// by the changes of the merges between them (hands added, cached hands replaced by richer
+// copies), which touch only the players seated in those hands. Each change gives a fresh index
+// value; a published value is never modified, except for its per-player showdown profiles,
+// which are filled in on first use under the entry's own lock.
 //
 // Threading: values are immutable once built (see above); the functions are pure.
 #pragma once

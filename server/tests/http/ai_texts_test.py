@@ -16,7 +16,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from feltwise_http import (Checks, FakeProvider, Server, cli_json, generate_hands,  # noqa: E402
                            hand_blocks, import_into, ok_json, position_label, quoted, seated,
-                           wait_until)
+                           rows_of, wait_until)
 
 HERO = "Cöach Hero"
 UNKNOWN = "Nobody Here"
@@ -54,14 +54,6 @@ HEX16 = re.compile(r"^[0-9a-f]{16}$")
 
 
 # --- helpers ----------------------------------------------------------------------------
-def rows(db_path, sql, *args):
-    db = sqlite3.connect(db_path, timeout=30)
-    try:
-        return db.execute(sql, args).fetchall()
-    finally:
-        db.close()
-
-
 def execute(db_path, sql, *args):
     db = sqlite3.connect(db_path, timeout=30)
     try:
@@ -73,18 +65,18 @@ def execute(db_path, sql, *args):
 
 def cached_row(srv, key):
     """(text, signature) of the cached AI text under `key`, or None."""
-    found = rows(srv.db_path, "SELECT summary, stats_hash FROM player_summaries WHERE player = ?",
-                 key)
+    found = rows_of(srv.db_path,
+                    "SELECT summary, stats_hash FROM player_summaries WHERE player = ?", (key,))
     return found[0] if found else None
 
 
 def coach_rows(srv):
-    return sorted(rows(srv.db_path, "SELECT player, summary, stats_hash FROM player_summaries "
+    return sorted(rows_of(srv.db_path, "SELECT player, summary, stats_hash FROM player_summaries "
                                     "WHERE player LIKE '\\_\\_coach\\_\\_:%' ESCAPE '\\'"))
 
 
 def usage_rows(srv, key):
-    return rows(srv.db_path, "SELECT account, model FROM summary_usage WHERE player = ?", key)
+    return rows_of(srv.db_path, "SELECT account, model FROM summary_usage WHERE player = ?", (key,))
 
 
 def error_log_lines(srv):
@@ -236,8 +228,8 @@ def test_chat(c, srv, fake, villain, stat_line):
                   for i in range(8)])
     chat_path = f"/api/player/{quoted(villain)}/chat"
     fake.answer("Chat reply")
-    cached_before = rows(srv.db_path, "SELECT count(*) FROM player_summaries")
-    usage_before = rows(srv.db_path, "SELECT count(*) FROM summary_usage")
+    cached_before = rows_of(srv.db_path, "SELECT count(*) FROM player_summaries")
+    usage_before = rows_of(srv.db_path, "SELECT count(*) FROM summary_usage")
     n = fake.count()
     c.equal(answer(c, srv.post(chat_path, {"message": f"  {question}\n", "history": history}),
                    "chat"), [("answer", "Chat reply"), ("ai_error", "")], "chat answer")
@@ -265,8 +257,8 @@ def test_chat(c, srv, fake, villain, stat_line):
     if fake.count() == n + 2:
         c.equal([m["role"] for m in fake.bodies(n + 1)[0]["messages"]], ["user"],
                 "a history that is no list is no history")
-    c.equal((rows(srv.db_path, "SELECT count(*) FROM player_summaries"),
-             rows(srv.db_path, "SELECT count(*) FROM summary_usage")),
+    c.equal((rows_of(srv.db_path, "SELECT count(*) FROM player_summaries"),
+             rows_of(srv.db_path, "SELECT count(*) FROM summary_usage")),
             (cached_before, usage_before), "chat stores nothing and logs no usage")
 
     n = fake.count()
@@ -371,7 +363,7 @@ def test_coach(c, srv, fake):
     c.check(len(stored) == 1 and stored[0][0] == "__coach__:" + stored[0][2]
             and stored[0][1] == "Coach A" and HEX16.match(stored[0][2]),
             f"the answer is cached under __coach__:signature: {stored!r}")
-    c.equal(rows(srv.db_path, "SELECT count(*) FROM summary_usage WHERE player LIKE '__coach%'"),
+    c.equal(rows_of(srv.db_path, "SELECT count(*) FROM summary_usage WHERE player LIKE '__coach%'"),
             [(0,)], "coach answers are not logged as usage")
 
     for body, what in [({"question": q}, "the same question"),
@@ -425,7 +417,7 @@ def test_coach(c, srv, fake):
     # A prompt of only white space restores the default, and with it the first entry.
     c.equal(answer(c, srv.put(prompt, {"value": " \n\t "}), "blank prompt"), default_prompt,
             "a blank prompt restores the default")
-    c.equal(rows(srv.db_path, "SELECT value FROM settings WHERE key = 'coach_prompt'"), [],
+    c.equal(rows_of(srv.db_path, "SELECT value FROM settings WHERE key = 'coach_prompt'"), [],
             "the setting is deleted")
     c.equal(answer(c, srv.get(prompt), "prompt"), default_prompt, "the default is read back")
     c.equal(coach(c, srv, {"question": q}, "default prompt again"),
@@ -536,7 +528,7 @@ def without_keys(c, server_bin, corpus, fake):
                                    {"message": "Hi"}), "chat without key"),
                 [("answer", ""), ("ai_error", "llm_failed")], "chat without a key")
         c.equal(fake.count(), n, "without a key nothing reaches the provider")
-        c.equal(rows(srv.db_path, "SELECT count(*) FROM summary_usage"), [(0,)],
+        c.equal(rows_of(srv.db_path, "SELECT count(*) FROM summary_usage"), [(0,)],
                 "nothing is logged as usage")
 
 

@@ -14,7 +14,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from feltwise_http import Checks, Server, generate_hands, import_into, ok_json  # noqa: E402
+from feltwise_http import (Checks, Server, generate_hands, import_into, ok_json,  # noqa: E402
+                           rows_of)
 
 HERO = "Hero"
 GLOSSARY_KEYS = ["key", "name", "short", "what", "read", "healthy"]
@@ -62,14 +63,9 @@ def expect_error(c, srv, path, status, detail, method="GET"):
 
 def settings(srv, *keys):
     """{key: (value, updated_at)} of the named settings rows in the server's database."""
-    con = sqlite3.connect(srv.db_path)
-    try:
-        marks = ",".join("?" * len(keys))
-        rows = con.execute(f"SELECT key, value, updated_at FROM settings WHERE key IN ({marks})",
-                           keys).fetchall()
-    finally:
-        con.close()
-    return {k: (v, u) for k, v, u in rows}
+    marks = ",".join("?" * len(keys))
+    return {k: (v, u) for k, v, u in rows_of(
+        srv.db_path, f"SELECT key, value, updated_at FROM settings WHERE key IN ({marks})", keys)}
 
 
 def put_settings(srv, values):

@@ -12,12 +12,11 @@ import shutil
 import sys
 import tempfile
 import threading
-import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from feltwise_http import (Checks, FakeProvider, Server, cli_json, generate_hands, import_into,  # noqa: E402
-                           ok_json, position_label, seated)
+                           ok_json, position_label, seated, wait_until)
 
 HERO = "Hëro Ω"
 ZAI_PATH = "/api/paas/v4/chat/completions"
@@ -68,12 +67,8 @@ def digests_of(c, srv, player, ids):
 
 def eventually(read, fragment, timeout=30):
     """The text `read()` gives once it holds `fragment` (polling), else its last text."""
-    deadline = time.monotonic() + timeout
-    text = read()
-    while fragment not in text and time.monotonic() < deadline:
-        time.sleep(0.1)
-        text = read()
-    return text
+    wait_until(lambda: fragment in read(), timeout)
+    return read()
 
 
 def file_text(path):
