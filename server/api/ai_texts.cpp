@@ -1,9 +1,9 @@
-#include "ai_texts.h"
+#include "api/ai_texts.h"
 
 #include <chrono>
 
-#include "llm.h"
-#include "timestamps.h"
+#include "ai/llm.h"
+#include "base/timestamps.h"
 
 namespace feltwise::api {
 

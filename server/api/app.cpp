@@ -1,4 +1,4 @@
-#include "app.h"
+#include "api/app.h"
 
 #include <fmt/format.h>
 #include <pthread.h>
@@ -11,11 +11,11 @@
 #include <thread>
 #include <unordered_set>
 
-#include "hud_index.h"
-#include "live_hud.h"
-#include "log.h"
-#include "reviews.h"
-#include "sessions.h"
+#include "api/hud_index.h"
+#include "api/live_hud.h"
+#include "base/log.h"
+#include "coach/reviews.h"
+#include "stats/sessions.h"
 
 namespace feltwise::api {
 
@@ -33,7 +33,7 @@ struct StampKey {
 };
 
 StampKey stamp_key(const Hand* hand) {
-  const auto seconds = _parse_dt(hand->datetime_et());
+  const auto seconds = read_stamp(hand->datetime_et());
   return {seconds.value_or(std::numeric_limits<int64_t>::max()), hand};
 }
 
@@ -216,7 +216,7 @@ struct App::Cache {
       logger().info(fmt::format("cache updated: +{} hands (cache={}, ids=[{}])", chunk->size(),
                                 size, ids));
     } catch (...) {
-      logger().error("_on_new_hands FAILED — cache is stale: " + current_exception_text());
+      logger().error("merge_new_hands FAILED — cache is stale: " + current_exception_text());
     }
   }
 
@@ -310,7 +310,7 @@ App::App(AppConfig config)
       } else {
         IngestResult any;
         any.inserted = 1;
-        feltwise::on_new_hands(factory, any);
+        feltwise::flag_review_after_ingest(factory, any);
       }
     });
   });
@@ -342,7 +342,7 @@ HandsPtr App::hands() { return cache_->load(); }
 
 HandsPtr App::peek_hands() const { return cache_->peek(); }
 
-void App::on_new_hands(const IngestResult& result) { cache_->merge(result); }
+void App::merge_new_hands(const IngestResult& result) { cache_->merge(result); }
 
 void App::clear_hands() { cache_->clear(); }
 

@@ -26,13 +26,13 @@
 #include <string_view>
 #include <vector>
 
-#include "ai_texts.h"
-#include "hand_list.h"
-#include "ingestion.h"
-#include "model.h"
-#include "series.h"
-#include "store.h"
-#include "watcher.h"
+#include "api/ai_texts.h"
+#include "hand/hand_list.h"
+#include "hand/model.h"
+#include "live/watcher.h"
+#include "stats/series.h"
+#include "store/ingestion.h"
+#include "store/store.h"
 
 namespace feltwise::api {
 
@@ -104,7 +104,7 @@ class App {
   HandsPtr peek_hands() const;
   // Merges the hands of `result` into the cache (the ingestion subscriber). Does nothing when
   // the cache is empty or nothing is new; logs and keeps the old list when the merge fails.
-  void on_new_hands(const IngestResult& result);
+  void merge_new_hands(const IngestResult& result);
   // Empties the hand cache and every derived cache.
   void clear_hands();
 

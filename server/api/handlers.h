@@ -6,8 +6,8 @@
 // only the frame, whose members are thread-safe.
 #pragma once
 
-#include "app.h"
-#include "http.h"
+#include "api/app.h"
+#include "api/http.h"
 
 namespace feltwise::api {
 

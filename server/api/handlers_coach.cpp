@@ -21,19 +21,19 @@
 #include <system_error>
 #include <vector>
 
-#include "ai_signatures.h"
-#include "coach.h"
-#include "graphs.h"
-#include "handlers.h"
-#include "leakfinder.h"
-#include "llm.h"
-#include "names.h"
-#include "position.h"
-#include "showdowns.h"
-#include "stats.h"
-#include "summarize.h"
-#include "timestamps.h"
-#include "utf8.h"
+#include "ai/ai_signatures.h"
+#include "ai/llm.h"
+#include "ai/summarize.h"
+#include "api/handlers.h"
+#include "base/names.h"
+#include "base/timestamps.h"
+#include "base/utf8.h"
+#include "coach/coach.h"
+#include "coach/leakfinder.h"
+#include "hand/position.h"
+#include "stats/graphs.h"
+#include "stats/showdowns.h"
+#include "stats/stats.h"
 
 namespace feltwise::api {
 namespace {
@@ -102,9 +102,9 @@ std::optional<std::string> non_empty_setting(Store& store, std::string_view key)
 // default, and the default itself.
 Json coach_prompt_json(const std::optional<std::string>& stored) {
   Json out = Json::object();
-  out["value"] = stored ? *stored : std::string(DEFAULT_SYSTEM);
+  out["value"] = stored ? *stored : std::string(kDefaultSystem);
   out["is_default"] = !stored.has_value();
-  out["default"] = std::string(DEFAULT_SYSTEM);
+  out["default"] = std::string(kDefaultSystem);
   return out;
 }
 
@@ -170,7 +170,7 @@ void get_player_summary(App& app, Call& call) {
   const bool refresh = call.query_bool("refresh", false);
   const HandsPtr snap = app.hands();
   const PlayerStats stats = compute_player_stats(snap->list(), name);
-  const std::string signature = _stats_hash(stats);
+  const std::string signature = player_stats_hash(stats);
 
   Json out = Json::object();
   out["player"] = name;
@@ -250,7 +250,7 @@ void post_coach(App& app, Call& call) {
   if (hero.empty()) not_found("no hero hands in database");
 
   const std::string& model = coach_model();
-  std::string system(DEFAULT_SYSTEM);
+  std::string system(kDefaultSystem);
   std::string skill_level(kDefaultSkillLevel);
   {
     Store store = app.open_store();
@@ -258,8 +258,8 @@ void post_coach(App& app, Call& call) {
     if (auto level = non_empty_setting(store, kSkillLevelSetting)) skill_level = std::move(*level);
   }
 
-  const std::string stats_hash = _stats_hash(compute_player_stats(snap->list(), hero));
-  const std::string signature = _coach_cache_sig(question, stats_hash, model, system, history);
+  const std::string stats_hash = player_stats_hash(compute_player_stats(snap->list(), hero));
+  const std::string signature = coach_cache_sig(question, stats_hash, model, system, history);
   const std::string key = std::string(kCoachKeyPrefix) + signature;
 
   Json out = Json::object();
@@ -320,7 +320,7 @@ void get_leaks(App& app, Call& call) {
   const std::string hero = app.resolve_hero(snap->list());
   const PlayerStats stats = compute_player_stats(snap->list(), hero);
   const std::string key = std::string(kLeaksKeyPrefix) + hero;
-  const std::string signature = _stats_hash(stats);
+  const std::string signature = player_stats_hash(stats);
 
   Json out = Json::object();
   if (!refresh) {

@@ -10,15 +10,15 @@
 #include <string_view>
 #include <vector>
 
-#include "glossary.h"
-#include "handlers.h"
-#include "leakofweek.h"
-#include "progress.h"
-#include "quests.h"
-#include "reportcard.h"
-#include "sessions.h"
-#include "streaks.h"
-#include "timestamps.h"
+#include "api/handlers.h"
+#include "base/timestamps.h"
+#include "coach/glossary.h"
+#include "coach/leakofweek.h"
+#include "coach/progress.h"
+#include "coach/quests.h"
+#include "coach/reportcard.h"
+#include "coach/streaks.h"
+#include "stats/sessions.h"
 
 namespace feltwise::api {
 namespace {
@@ -34,13 +34,13 @@ std::vector<const Hand*> card_hands(HandList hands, std::string_view hero,
   std::vector<const Hand*> out;
   const std::optional<Name> name = Name::find(hero);
   if (!name || name->empty()) return out;
-  const std::optional<WallSeconds> first = _parse_dt(session.started);
-  const std::optional<WallSeconds> last = _parse_dt(session.ended);
+  const std::optional<WallSeconds> first = read_stamp(session.started);
+  const std::optional<WallSeconds> last = read_stamp(session.ended);
   const bool narrow = first && last;
   for (const Hand* h : hands) {
     if (!is_seated(*h, *name)) continue;
     if (narrow) {
-      const std::optional<WallSeconds> t = _parse_dt(h->datetime_et());
+      const std::optional<WallSeconds> t = read_stamp(h->datetime_et());
       if (!t || *t < *first || *t > *last) continue;
     }
     out.push_back(h);

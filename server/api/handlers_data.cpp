@@ -10,10 +10,10 @@
 #include <string_view>
 #include <utility>
 
-#include "export.h"
-#include "handlers.h"
-#include "json_text.h"
-#include "store.h"
+#include "api/handlers.h"
+#include "base/json_text.h"
+#include "stats/export.h"
+#include "store/store.h"
 
 namespace feltwise::api {
 

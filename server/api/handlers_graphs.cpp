@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "graphs.h"
-#include "handlers.h"
-#include "notebook.h"
-#include "playerdetail.h"
-#include "showdowns.h"
-#include "vshero.h"
+#include "api/handlers.h"
+#include "stats/graphs.h"
+#include "stats/notebook.h"
+#include "stats/playerdetail.h"
+#include "stats/showdowns.h"
+#include "stats/vshero.h"
 
 namespace feltwise::api {
 namespace {

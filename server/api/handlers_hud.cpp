@@ -15,13 +15,14 @@
 #include <system_error>
 #include <unordered_set>
 
-#include "handlers.h"
-#include "hud_index.h"
-#include "ingestion.h"
-#include "live_hud.h"
-#include "log.h"
-#include "money.h"
-#include "showdowns.h"
+#include "api/handlers.h"
+#include "api/hud_index.h"
+#include "api/live_hud.h"
+#include "base/log.h"
+#include "base/money.h"
+#include "base/paths.h"
+#include "stats/showdowns.h"
+#include "store/ingestion.h"
 
 namespace feltwise::api {
 

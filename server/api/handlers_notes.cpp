@@ -20,16 +20,16 @@
 #include <thread>
 #include <vector>
 
-#include "ai_signatures.h"
-#include "coach.h"
-#include "handlers.h"
-#include "llm.h"
-#include "progress.h"
-#include "reviews.h"
-#include "sessions.h"
-#include "studyqueue.h"
-#include "tilt.h"
-#include "timestamps.h"
+#include "ai/ai_signatures.h"
+#include "ai/llm.h"
+#include "api/handlers.h"
+#include "base/timestamps.h"
+#include "coach/coach.h"
+#include "coach/progress.h"
+#include "coach/reviews.h"
+#include "coach/studyqueue.h"
+#include "coach/tilt.h"
+#include "stats/sessions.h"
 
 namespace feltwise::api {
 namespace {
@@ -86,7 +86,7 @@ std::string session_key(int64_t index) { return "__session_" + std::to_string(in
 // AI (stored when not empty). `cached` tells which.
 std::string session_debrief(App& app, const Session& session, bool refresh, bool& cached) {
   const std::string key = session_key(session.index);
-  const std::string signature = _stats_hash(session.stats);
+  const std::string signature = player_stats_hash(session.stats);
   if (!refresh) {
     Store store = app.open_store();
     if (std::optional<std::string> hit = cached_text(store, key, signature)) {

@@ -7,9 +7,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "handlers.h"
-#include "handsearch.h"
-#include "notebook.h"
+#include "api/handlers.h"
+#include "coach/handsearch.h"
+#include "stats/notebook.h"
 
 namespace feltwise::api {
 

@@ -25,13 +25,14 @@
 
 #include <httplib.h>
 
-#include "handlers.h"
-#include "ingestion.h"
-#include "sites.h"
-#include "store.h"
-#include "timestamps.h"
-#include "utf8.h"
-#include "watcher.h"
+#include "api/handlers.h"
+#include "base/paths.h"
+#include "base/timestamps.h"
+#include "base/utf8.h"
+#include "hand/sites.h"
+#include "live/watcher.h"
+#include "store/ingestion.h"
+#include "store/store.h"
 
 namespace feltwise::api {
 
@@ -45,14 +46,6 @@ constexpr std::string_view kSkillLevel = "skill_level";
 constexpr std::string_view kWatchDir = "hh_watch_dir";
 constexpr std::string_view kOnboarded = "onboarded";
 constexpr std::string_view kDefaultSkill = "intermediate";
-constexpr std::string_view kScreenPlaceholder = "<screen>";
-
-// The platform whose folder templates apply on this machine.
-#ifdef __APPLE__
-constexpr std::string_view kPlatform = "mac";
-#else
-constexpr std::string_view kPlatform = "win";
-#endif
 
 bool is_skill_level(std::string_view level) {
   return level == "beginner" || level == "intermediate" || level == "advanced";
@@ -82,87 +75,6 @@ Json settings_json(Store& store) {
 // watcher keeps the two scans from overlapping).
 void first_scan_in_background(std::string thread_name, std::shared_ptr<FolderWatcher> watcher) {
   run_detached(std::move(thread_name), [watcher = std::move(watcher)] { watcher->scan_once(); });
-}
-
-// --- folder templates ---------------------------------------------------------------------
-
-bool is_name_char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-// `text` with its environment variables replaced: "%NAME%" (the Windows form; NAME of letters,
-// digits, "_", "(" and ")"), "$NAME" and "${NAME}". Nothing when a named variable is unset, so
-// the caller can skip a template it cannot resolve. A "%" or "$" that starts no variable stays.
-std::optional<std::string> expand_env(std::string_view text) {
-  std::string out;
-  size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    std::string name;
-    size_t next = i + 1;
-    if (c == '%') {
-      const size_t close = text.find('%', i + 1);
-      if (close != std::string_view::npos && close > i + 1) {
-        const std::string_view inner = text.substr(i + 1, close - i - 1);
-        if (std::all_of(inner.begin(), inner.end(),
-                        [](char ch) { return is_name_char(ch) || ch == '(' || ch == ')'; })) {
-          name = inner;
-          next = close + 1;
-        }
-      }
-    } else if (c == '$' && i + 1 < text.size()) {
-      if (text[i + 1] == '{') {
-        const size_t close = text.find('}', i + 2);
-        if (close != std::string_view::npos && close > i + 2) {
-          const std::string_view inner = text.substr(i + 2, close - i - 2);
-          if (std::all_of(inner.begin(), inner.end(), is_name_char)) {
-            name = inner;
-            next = close + 1;
-          }
-        }
-      } else if (is_name_char(text[i + 1]) && !(text[i + 1] >= '0' && text[i + 1] <= '9')) {
-        size_t end = i + 1;
-        while (end < text.size() && is_name_char(text[end])) ++end;
-        name = text.substr(i + 1, end - i - 1);
-        next = end;
-      }
-    }
-    if (name.empty()) {
-      out += c;
-      ++i;
-      continue;
-    }
-    const char* value = std::getenv(name.c_str());
-    if (value == nullptr) return std::nullopt;
-    out += value;
-    i = next;
-  }
-  return out;
-}
-
-// A folder template made into a path of this machine: its environment variables expanded
-// (nothing when one is unset), then a leading "~". Off Windows the "\" separators of the
-// Windows templates become "/", so those templates name real folders here as well.
-std::optional<fs::path> template_path(std::string_view folder_template) {
-  std::string text(folder_template);
-#ifndef _WIN32
-  std::replace(text.begin(), text.end(), '\\', '/');
-#endif
-  std::optional<std::string> expanded = expand_env(text);
-  if (!expanded) return std::nullopt;
-  return expand_home(fs::path(*expanded));
-}
-
-// The PokerStars hand-history folder templates of this platform: its variants, else its one
-// template, else none (also when the registry has no PokerStars entry).
-std::vector<std::string> stars_templates() {
-  const Site* site = find_site("pokerstars");
-  if (site == nullptr) return {};
-  const std::vector<std::string>& variants = variants_for(site->hh_path_variants, kPlatform);
-  if (!variants.empty()) return variants;
-  const std::string_view single = path_for(site->hh_paths, kPlatform);
-  if (single.empty()) return {};
-  return {std::string(single)};
 }
 
 bool is_folder(const fs::path& path) {
@@ -289,7 +201,7 @@ void get_detect_screens(App&, Call& call) {
   };
   std::vector<Screen> screens;
   std::set<std::string> seen;
-  for (const std::string& folder_template : stars_templates()) {
+  for (const std::string& folder_template : folder_templates("pokerstars")) {
     const std::string_view parent_template =
         std::string_view(folder_template).substr(0, folder_template.find(kScreenPlaceholder));
     const std::optional<fs::path> parent = template_path(parent_template);
@@ -318,7 +230,7 @@ void get_detect_screens(App&, Call& call) {
 void get_detect_folder(App&, Call& call) {
   const std::string name = call.required_query("name");
   std::string found;
-  for (const std::string& folder_template : stars_templates()) {
+  for (const std::string& folder_template : folder_templates("pokerstars")) {
     std::string text = folder_template;
     if (const size_t at = text.find(kScreenPlaceholder); at != std::string::npos)
       text.replace(at, kScreenPlaceholder.size(), name);
@@ -505,7 +417,7 @@ void post_sync_folder(App& app, Call& call) {
 
 void get_sites(App&, Call& call) {
   Json out = Json::array();
-  for (const Site& site : REGISTRY) out.push_back(site_json(site));
+  for (const Site& site : kRegistry) out.push_back(site_json(site));
   call.json(out);
 }
 

@@ -12,18 +12,18 @@
 #include <string_view>
 #include <vector>
 
-#include "filters.h"
-#include "graphs.h"
-#include "handlers.h"
-#include "hand_json.h"
-#include "ledger.h"
-#include "money.h"
-#include "names.h"
-#include "position.h"
-#include "series.h"
-#include "sessions.h"
-#include "stats.h"
-#include "timestamps.h"
+#include "api/handlers.h"
+#include "base/money.h"
+#include "base/names.h"
+#include "base/timestamps.h"
+#include "hand/hand_json.h"
+#include "hand/position.h"
+#include "stats/filters.h"
+#include "stats/graphs.h"
+#include "stats/ledger.h"
+#include "stats/series.h"
+#include "stats/sessions.h"
+#include "stats/stats.h"
 
 namespace feltwise::api {
 namespace {
@@ -47,7 +47,7 @@ HandFilter filter_of(const Call& call) {
   query.date_from = call.query_text("date_from");
   query.date_to = call.query_text("date_to");
   query.pot_type = call.query_text("pot_type");
-  return _build_filter(query);
+  return build_filter(query);
 }
 
 // The JSON form of a player's note: player, note, tag, updated_at.

@@ -1,12 +1,12 @@
-#include "http.h"
+#include "api/http.h"
 
 #include <httplib.h>
 
 #include <cctype>
 #include <charconv>
 
-#include "json_text.h"
-#include "log.h"
+#include "base/json_text.h"
+#include "base/log.h"
 
 namespace feltwise::api {
 

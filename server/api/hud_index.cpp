@@ -1,10 +1,10 @@
-#include "hud_index.h"
+#include "api/hud_index.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "series.h"
-#include "sessions.h"
+#include "stats/series.h"
+#include "stats/sessions.h"
 
 namespace feltwise::api {
 
@@ -35,7 +35,7 @@ void tally_all(PlayerHistory& entry, std::span<const Hand* const> hands, Name pl
 }  // namespace
 
 bool hand_is_later(const Hand& a, const Hand& b) {
-  const auto ta = _parse_dt(a.datetime_et()), tb = _parse_dt(b.datetime_et());
+  const auto ta = read_stamp(a.datetime_et()), tb = read_stamp(b.datetime_et());
   if (ta.has_value() != tb.has_value()) return ta.has_value();
   if (ta && *ta != *tb) return *ta > *tb;
   return hand_id_less(b.hand_id(), a.hand_id());

@@ -19,9 +19,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app.h"
-#include "showdowns.h"
-#include "stats.h"
+#include "api/app.h"
+#include "stats/showdowns.h"
+#include "stats/stats.h"
 
 namespace feltwise::api {
 

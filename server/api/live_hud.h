@@ -14,8 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hud_core.h"
-#include "tilt.h"
+#include "coach/tilt.h"
+#include "live/hud_core.h"
 
 namespace feltwise::api {
 

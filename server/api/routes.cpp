@@ -1,6 +1,6 @@
 // The route table: every endpoint in registration order. A request goes to the first route
 // that matches, so fixed paths come before templated ones of the same shape.
-#include "handlers.h"
+#include "api/handlers.h"
 
 namespace feltwise::api {
 

@@ -1,4 +1,4 @@
-#include "server.h"
+#include "api/server.h"
 
 #include <httplib.h>
 
@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "handlers.h"
-#include "http.h"
-#include "log.h"
+#include "api/handlers.h"
+#include "api/http.h"
+#include "base/log.h"
 
 namespace feltwise::api {
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app.h"
+#include "api/app.h"
 
 namespace feltwise::api {
 

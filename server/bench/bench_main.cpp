@@ -2,7 +2,7 @@
 // Benchmark's own command line.
 #include <benchmark/benchmark.h>
 
-#include "heap.h"
+#include "base/heap.h"
 
 int main(int argc, char** argv) {
   feltwise::use_huge_page_heap(argv);

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "coach.h"
+#include "coach/coach.h"
+#include "coach/reportcard.h"
+#include "coach/studyqueue.h"
+#include "coach/tilt.h"
 #include "generator.h"
-#include "parser.h"
-#include "reportcard.h"
-#include "sessions.h"
-#include "studyqueue.h"
-#include "tilt.h"
+#include "hand/parser.h"
+#include "stats/sessions.h"
 
 namespace {
 

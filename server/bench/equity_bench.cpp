@@ -12,10 +12,10 @@
 #include <random>
 #include <vector>
 
-#include "equity.h"
 #include "generator.h"
-#include "parser.h"
-#include "series.h"
+#include "hand/parser.h"
+#include "stats/equity.h"
+#include "stats/series.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "base/names.h"
 #include "bench_text.h"
 #include "generator.h"
-#include "names.h"
-#include "parser.h"
+#include "hand/parser.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "bench_text.h"
 #include "generator.h"
-#include "parser.h"
+#include "hand/parser.h"
 
 namespace {
 

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "export.h"
-#include "filters.h"
 #include "generator.h"
-#include "graphs.h"
-#include "parser.h"
-#include "playerdetail.h"
-#include "stats.h"
+#include "hand/parser.h"
+#include "stats/export.h"
+#include "stats/filters.h"
+#include "stats/graphs.h"
+#include "stats/playerdetail.h"
+#include "stats/stats.h"
 
 namespace {
 

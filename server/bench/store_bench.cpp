@@ -32,9 +32,9 @@
 
 #include "bench_text.h"
 #include "generator.h"
-#include "hand_codec.h"
-#include "parser.h"
-#include "store.h"
+#include "hand/parser.h"
+#include "store/hand_codec.h"
+#include "store/store.h"
 
 namespace fs = std::filesystem;
 

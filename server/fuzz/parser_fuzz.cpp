@@ -22,9 +22,9 @@
 #include <string_view>
 #include <vector>
 
-#include "model.h"
-#include "parser.h"
-#include "utf8.h"
+#include "base/utf8.h"
+#include "hand/model.h"
+#include "hand/parser.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include <utility>
 #include <vector>
 
-#include "ai_signatures.h"
+#include "ai/ai_signatures.h"
+#include "ai/llm.h"
+#include "ai/summarize.h"
+#include "base/log.h"
 #include "fake_provider.h"
-#include "llm.h"
-#include "log.h"
-#include "stats.h"
-#include "summarize.h"
+#include "stats/stats.h"
 
 namespace feltwise {
 namespace {
@@ -162,12 +162,12 @@ TEST(ShortestDecimal, ReadsBackWithAtLeastOneDecimal) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// _stats_hash
+// player_stats_hash
 
 TEST(StatsHash, ExampleTextAndDigest) {
   EXPECT_EQ(stats_hash_text(example_stats()), "250|23.5|18.0|7.2|61.0|45.5|2.75|27.1|52.3");
   // sha256("250|23.5|18.0|7.2|61.0|45.5|2.75|27.1|52.3") = 7741367aa13d7f7c…
-  EXPECT_EQ(_stats_hash(example_stats()), "7741367aa13d7f7c");
+  EXPECT_EQ(player_stats_hash(example_stats()), "7741367aa13d7f7c");
 }
 
 TEST(StatsHash, RoundsHalfToEvenWithFixedDecimals) {
@@ -183,8 +183,8 @@ TEST(StatsHash, RoundsHalfToEvenWithFixedDecimals) {
 }
 
 TEST(StatsHash, FollowsEachGradedStatisticAndNothingElse) {
-  const std::string base = _stats_hash(example_stats());
-  EXPECT_EQ(_stats_hash(example_stats()), base);
+  const std::string base = player_stats_hash(example_stats());
+  EXPECT_EQ(player_stats_hash(example_stats()), base);
 
   using Change = void (*)(PlayerStats&);
   const std::pair<const char*, Change> graded[] = {
@@ -201,7 +201,7 @@ TEST(StatsHash, FollowsEachGradedStatisticAndNothingElse) {
   for (const auto& [name, change] : graded) {
     PlayerStats s = example_stats();
     change(s);
-    EXPECT_NE(_stats_hash(s), base) << name;
+    EXPECT_NE(player_stats_hash(s), base) << name;
   }
 
   const std::pair<const char*, Change> ignored[] = {
@@ -214,30 +214,30 @@ TEST(StatsHash, FollowsEachGradedStatisticAndNothingElse) {
   for (const auto& [name, change] : ignored) {
     PlayerStats s = example_stats();
     change(s);
-    EXPECT_EQ(_stats_hash(s), base) << name;
+    EXPECT_EQ(player_stats_hash(s), base) << name;
   }
 }
 
 // ---------------------------------------------------------------------------------------------
-// _progress_sig, drift and study signatures
+// progress_sig, drift and study signatures
 
 TEST(ProgressSig, DigestOfWindowsThenTrends) {
   const std::vector<double> windows = {3.5, -12.0};
   const Pairs trends = {{"vpip_pct", 24.0}, {"pfr_pct", 18.25}};
   // sha256("3.5|-12.0#vpip_pct:24.0|pfr_pct:18.25") = 0052a6b810f5536d…
-  EXPECT_EQ(_progress_sig(windows, trends), "0052a6b810f5536d");
-  EXPECT_EQ(_progress_sig({}, {}), signature_of("#"));
+  EXPECT_EQ(progress_sig(windows, trends), "0052a6b810f5536d");
+  EXPECT_EQ(progress_sig({}, {}), signature_of("#"));
   EXPECT_EQ(signature_of("#"), "334359b90efed75d");
 
-  const std::string base = _progress_sig(windows, trends);
-  EXPECT_EQ(_progress_sig(std::vector<double>{3.5, -12.0}, Pairs(trends)), base);
-  EXPECT_NE(_progress_sig(std::vector<double>{-12.0, 3.5}, trends), base);
-  EXPECT_NE(_progress_sig(std::vector<double>{3.5, -12.1}, trends), base);
-  EXPECT_NE(_progress_sig(windows, Pairs{{"vpip_pct", 24.1}, {"pfr_pct", 18.25}}), base);
-  EXPECT_NE(_progress_sig(windows, Pairs{{"wtsd_pct", 24.0}, {"pfr_pct", 18.25}}), base);
-  EXPECT_NE(_progress_sig(windows, Pairs{{"pfr_pct", 18.25}, {"vpip_pct", 24.0}}), base);
+  const std::string base = progress_sig(windows, trends);
+  EXPECT_EQ(progress_sig(std::vector<double>{3.5, -12.0}, Pairs(trends)), base);
+  EXPECT_NE(progress_sig(std::vector<double>{-12.0, 3.5}, trends), base);
+  EXPECT_NE(progress_sig(std::vector<double>{3.5, -12.1}, trends), base);
+  EXPECT_NE(progress_sig(windows, Pairs{{"vpip_pct", 24.1}, {"pfr_pct", 18.25}}), base);
+  EXPECT_NE(progress_sig(windows, Pairs{{"wtsd_pct", 24.0}, {"pfr_pct", 18.25}}), base);
+  EXPECT_NE(progress_sig(windows, Pairs{{"pfr_pct", 18.25}, {"vpip_pct", 24.0}}), base);
   // A window moved across the "#" is another picture.
-  EXPECT_NE(_progress_sig(std::vector<double>{3.5}, trends), base);
+  EXPECT_NE(progress_sig(std::vector<double>{3.5}, trends), base);
 }
 
 TEST(DriftSignature, LabelThenDeltaJoinedByBars) {
@@ -250,14 +250,14 @@ TEST(DriftSignature, LabelThenDeltaJoinedByBars) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// _coach_cache_sig
+// coach_cache_sig
 
 constexpr std::string_view kPrompt = "You are a coach.";
 
 std::string coach_sig(std::string_view question, const std::vector<Turn>& history,
                       std::string_view model = "glm-5.2", std::string_view prompt = kPrompt,
                       std::string_view stats = "7741367aa13d7f7c") {
-  return _coach_cache_sig(question, stats, model, prompt, history);
+  return coach_cache_sig(question, stats, model, prompt, history);
 }
 
 TEST(CoachCacheSig, DigestOfTheJoinedText) {

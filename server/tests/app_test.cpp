@@ -20,16 +20,16 @@
 #include <thread>
 #include <vector>
 
-#include "app.h"
-#include "hud_index.h"
+#include "api/app.h"
+#include "api/hud_index.h"
+#include "base/log.h"
 #include "generator.h"
-#include "log.h"
-#include "parser.h"
+#include "hand/parser.h"
 #include "parser_test_support.h"
-#include "series.h"
-#include "sessions.h"
-#include "store.h"
-#include "store_schema.h"
+#include "stats/series.h"
+#include "stats/sessions.h"
+#include "store/store.h"
+#include "store/store_schema.h"
 
 namespace feltwise::api {
 namespace {
@@ -74,7 +74,7 @@ Ids ids_of(const HandsPtr& snapshot) {
 // numeric id.
 bool merged_before(const Hand* a, const Hand* b) {
   const auto key = [](const Hand* h) {
-    return _parse_dt(h->datetime_et()).value_or(std::numeric_limits<int64_t>::max());
+    return read_stamp(h->datetime_et()).value_or(std::numeric_limits<int64_t>::max());
   };
   if (key(a) != key(b)) return key(a) < key(b);
   if (a->datetime_et() != b->datetime_et()) return a->datetime_et() < b->datetime_et();
@@ -343,14 +343,14 @@ TEST_F(AppTest, AFailedMergeIsLoggedAndKeepsTheOldSnapshot) {
   IngestResult result;
   result.inserted = 1;
   result.new_hand_ids = {"3"};
-  app().on_new_hands(result);
-  EXPECT_EQ(count_of(log.text(), "_on_new_hands FAILED \xE2\x80\x94 cache is stale"), 1u)
+  app().merge_new_hands(result);
+  EXPECT_EQ(count_of(log.text(), "merge_new_hands FAILED \xE2\x80\x94 cache is stale"), 1u)
       << log.text();
   EXPECT_EQ(app().peek_hands(), old);
   EXPECT_EQ(app().hands(), old);
 
   // Nothing named: nothing to merge, nothing published.
-  app().on_new_hands(IngestResult{});
+  app().merge_new_hands(IngestResult{});
   EXPECT_EQ(app().peek_hands(), old);
 }
 

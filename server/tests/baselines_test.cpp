@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "baselines.h"
-#include "glossary.h"
-#include "model.h"
+#include "coach/baselines.h"
+#include "coach/glossary.h"
+#include "hand/model.h"
 
 namespace feltwise {
 namespace {
@@ -35,14 +35,13 @@ void expect_table(BandTable table, const std::vector<WantEntry>& want, const cha
     EXPECT_EQ(got.band.stat, want[i].stat) << name << " #" << i;
     EXPECT_EQ(got.band.low, want[i].low) << name << " " << want[i].stat;
     EXPECT_EQ(got.band.high, want[i].high) << name << " " << want[i].stat;
-    EXPECT_FALSE(got.band.higher_is_better.has_value()) << name << " " << want[i].stat;
     EXPECT_EQ(got.band.note, want[i].note) << name << " " << want[i].stat;
   }
 }
 
 TEST(BandTables, SixMaxAndFullRingHoldTheirBandsInOrder) {
   expect_table(
-      SIXMAX_BASELINES,
+      kSixmaxBaselines,
       {
           {"vpip_pct", "VPIP", 20.0, 26.0,
            "hands played; too low = nitty/missing value, too high = loose"},
@@ -61,7 +60,7 @@ TEST(BandTables, SixMaxAndFullRingHoldTheirBandsInOrder) {
       },
       "6-max");
   expect_table(
-      FULLRING_BASELINES,
+      kFullringBaselines,
       {
           {"vpip_pct", "VPIP", 14.0, 20.0,
            "hands played; FR is tighter than 6max \u2014 fewer playable hands"},
@@ -92,9 +91,9 @@ TEST(StatFieldValue, ReadsEachGradedFieldAndRejectsOthers) {
   s.aggression_factor = 8.5;
   s.wwsf_pct = 99.0;
   const double want[] = {1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5};
-  for (size_t i = 0; i < SIXMAX_BASELINES.size(); ++i) {
-    EXPECT_EQ(stat_field_value(s, SIXMAX_BASELINES[i].field), want[i])
-        << SIXMAX_BASELINES[i].field;
+  for (size_t i = 0; i < kSixmaxBaselines.size(); ++i) {
+    EXPECT_EQ(stat_field_value(s, kSixmaxBaselines[i].field), want[i])
+        << kSixmaxBaselines[i].field;
   }
   EXPECT_THROW(stat_field_value(s, "wwsf_pct"), std::invalid_argument);
   EXPECT_THROW(stat_field_value(s, ""), std::invalid_argument);
@@ -201,8 +200,8 @@ TEST(FindDeviations, EdgeCasesOfTheSixMaxTable) {
     PlayerStats s = healthy();
     c.change(s);
     expect_devs(find_deviations(s), c.want, c.name);
-    // The 6-max table is also what an explicit SIXMAX_BASELINES gives.
-    expect_devs(find_deviations(s, SIXMAX_BASELINES), c.want, std::string(c.name) + " (explicit)");
+    // The 6-max table is also what an explicit kSixmaxBaselines gives.
+    expect_devs(find_deviations(s, kSixmaxBaselines), c.want, std::string(c.name) + " (explicit)");
   }
 }
 
@@ -222,7 +221,7 @@ TEST(FindDeviations, CarriesTheBandAndTheUnroundedValue) {
 
 TEST(FindDeviations, GradesAgainstTheGivenTable) {
   // Healthy at 6-max, loose at full ring: VPIP 23 is 0.5 band above 14-20, PFR 19 is 1/6 above.
-  const std::vector<Deviation> got = find_deviations(healthy(), FULLRING_BASELINES);
+  const std::vector<Deviation> got = find_deviations(healthy(), kFullringBaselines);
   expect_devs(got, {{"VPIP", "above", 0.5}, {"PFR", "above", 1.0 / 6.0}}, "full ring");
   EXPECT_EQ(got[0].note, "hands played; FR is tighter than 6max \u2014 fewer playable hands");
   EXPECT_EQ(got[0].low, 14.0);
@@ -277,7 +276,7 @@ TEST(BaselinesForHands, PicksByTheMedianOfPositiveSeatCounts) {
     }
     const std::vector<const Hand*> refs = hand_refs(hands);
     const BandTable got = baselines_for_hands(refs);
-    const BandTable want = c.full_ring ? FULLRING_BASELINES : SIXMAX_BASELINES;
+    const BandTable want = c.full_ring ? kFullringBaselines : kSixmaxBaselines;
     std::string name;
     for (int32_t n : c.seats) name += std::to_string(n) + " ";
     EXPECT_EQ(got.data(), want.data()) << "seats: " << name;
@@ -299,20 +298,20 @@ TEST(Glossary, SeventeenEntriesFromVpipToColdFourBet) {
       "vpip",        "pfr",       "three_bet", "cbet",     "fold_to_cbet", "af",
       "wtsd",        "wsd",       "wwsf",      "fold_to_3bet", "donk",     "check_raise",
       "call_cbet",   "cold_call", "call_2bet", "squeeze",  "cold_4bet"};
-  ASSERT_EQ(GLOSSARY.size(), keys.size());
-  for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(GLOSSARY[i].key, keys[i]) << i;
+  ASSERT_EQ(kGlossary.size(), keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(kGlossary[i].key, keys[i]) << i;
 }
 
 TEST(Glossary, ShortLabelsFindOneEntryInLowerCase) {
   std::set<std::string> labels;
-  for (const StatInfo& info : GLOSSARY) {
+  for (const StatInfo& info : kGlossary) {
     EXPECT_TRUE(labels.insert(lower(info.short_label)).second) << info.short_label;
     EXPECT_FALSE(info.name.empty() || info.what.empty() || info.read.empty() ||
                  info.healthy.empty())
         << info.key;
   }
   const auto by_label = [](std::string_view label) -> std::string_view {
-    for (const StatInfo& info : GLOSSARY) {
+    for (const StatInfo& info : kGlossary) {
       if (lower(info.short_label) == label) return info.key;
     }
     return "";
@@ -333,7 +332,7 @@ TEST(Glossary, ServedListKeepsKeyOrderAndExactTexts) {
     EXPECT_EQ(order, (std::vector<std::string>{"key", "name", "short", "what", "read",
                                                "healthy"}))
         << i;
-    EXPECT_EQ(list[i], to_json(GLOSSARY[i])) << i;
+    EXPECT_EQ(list[i], to_json(kGlossary[i])) << i;
   }
   // Spot checks of the texts, including the em dashes and the symbols.
   EXPECT_EQ(list[0].dump(),

@@ -1,10 +1,10 @@
 // The order of play: stamps read as dates and times when both can be read, as text otherwise,
 // ties in list order.
-#include "chrono_order.h"
+#include "stats/chrono_order.h"
 
 #include <gtest/gtest.h>
 
-#include "parser.h"
+#include "hand/parser.h"
 #include "parser_test_support.h"
 
 namespace feltwise {

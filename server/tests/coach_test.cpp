@@ -15,12 +15,12 @@
 #include <string_view>
 #include <vector>
 
-#include "coach.h"
+#include "ai/llm.h"
+#include "coach/coach.h"
+#include "coach/progress.h"
 #include "fake_provider.h"
-#include "llm.h"
-#include "parser.h"
-#include "progress.h"
-#include "sessions.h"
+#include "hand/parser.h"
+#include "stats/sessions.h"
 
 namespace feltwise {
 namespace {
@@ -315,7 +315,7 @@ TEST_F(CoachAi, SystemPromptBySkillLevelAndCustomPrompt) {
     EXPECT_EQ(provider().last_request().json["messages"][0], turn("system", voiced(c.want)))
         << c.level;
   }
-  EXPECT_EQ(DEFAULT_SYSTEM, kDefaultSystemText);
+  EXPECT_EQ(kDefaultSystem, kDefaultSystemText);
 }
 
 // Ten turns of history: only the last six go out, in order, between the system turn and the

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "parser.h"
-#include "store.h"
+#include "hand/parser.h"
+#include "store/store.h"
 
 namespace feltwise {
 

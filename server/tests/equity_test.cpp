@@ -2,7 +2,7 @@
 // hands, best_of_7 against the best rank_5 of every subset and on the census of all seven-card
 // hands), the equity calculator (exact and sampled run-outs, ties, bad input) and the all-in
 // adjusted net with its curve on small parsed hands and on the real hand histories.
-#include "equity.h"
+#include "stats/equity.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +17,10 @@
 #include <string_view>
 #include <vector>
 
-#include "ledger.h"
-#include "money.h"
-#include "parser.h"
-#include "series.h"
+#include "base/money.h"
+#include "hand/parser.h"
+#include "stats/ledger.h"
+#include "stats/series.h"
 
 namespace feltwise {
 namespace {

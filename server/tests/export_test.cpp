@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "export.h"
-#include "hand_json.h"
-#include "json_text.h"
-#include "parser.h"
+#include "base/json_text.h"
+#include "hand/hand_json.h"
+#include "hand/parser.h"
+#include "stats/export.h"
 
 namespace feltwise {
 namespace {

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "filters.h"
-#include "parser.h"
+#include "hand/parser.h"
+#include "stats/filters.h"
 
 namespace feltwise {
 namespace {
@@ -75,12 +75,12 @@ TEST(BuildFilter, ParametersBecomeTheFilter) {
   FilterQuery q;
   q.positions = "BTN,,CO";
   q.pot_type = "4bet";
-  HandFilter f = _build_filter(q);
+  HandFilter f = build_filter(q);
   EXPECT_EQ(f.positions, (std::set<std::string, std::less<>>{"BTN", "CO"}));
   EXPECT_EQ(f.pot_type, "");
 
   q = FilterQuery{",BB, SB,", 10, 50, "2026-06-25", " 2026/06/30", "3bet"};
-  f = _build_filter(q);
+  f = build_filter(q);
   EXPECT_EQ(f.positions, (std::set<std::string, std::less<>>{"BB", " SB"}));  // not trimmed
   EXPECT_EQ(f.min_bb_cents, 10);
   EXPECT_EQ(f.max_bb_cents, 50);
@@ -90,12 +90,12 @@ TEST(BuildFilter, ParametersBecomeTheFilter) {
   EXPECT_FALSE(f.is_empty());
 
   for (const char* pot : {"limped", "srp", "3bet"})
-    EXPECT_EQ(_build_filter(FilterQuery{"", 0, 0, "", "", pot}).pot_type, pot);
+    EXPECT_EQ(build_filter(FilterQuery{"", 0, 0, "", "", pot}).pot_type, pot);
   for (const char* pot : {"SRP", "3-bet", " srp", "4bet"})
-    EXPECT_EQ(_build_filter(FilterQuery{"", 0, 0, "", "", pot}).pot_type, "") << pot;
+    EXPECT_EQ(build_filter(FilterQuery{"", 0, 0, "", "", pot}).pot_type, "") << pot;
 
-  EXPECT_TRUE(_build_filter(FilterQuery{}).is_empty());
-  EXPECT_TRUE(_build_filter(FilterQuery{",,", 0, 0, "", "", "x"}).is_empty());
+  EXPECT_TRUE(build_filter(FilterQuery{}).is_empty());
+  EXPECT_TRUE(build_filter(FilterQuery{",,", 0, 0, "", "", "x"}).is_empty());
   EXPECT_TRUE(HandFilter{}.is_empty());
 }
 
@@ -183,7 +183,7 @@ TEST(LocalDate, EasternStampsBecomeLocalDates) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.tz) + " " + c.stamp);
     ScopedTz tz(c.tz);
-    EXPECT_EQ(_local_date(c.stamp), c.want);
+    EXPECT_EQ(hand_local_date(c.stamp), c.want);
   }
 }
 
@@ -198,7 +198,7 @@ TEST(DateKey, DigitsOfTheFirstEightCharacters) {
       {"2026-6-5", "202665"},        {"", ""},
       {" / - ", ""},                 {"2026年06月25日", "2026年06月"},  // characters, not bytes
   };
-  for (const Case& c : cases) EXPECT_EQ(_date_key(c.date), c.want) << c.date;
+  for (const Case& c : cases) EXPECT_EQ(date_key(c.date), c.want) << c.date;
 }
 
 // ---- The filter test ----
@@ -302,7 +302,7 @@ TEST_F(FilterHands, PotType) {
   EXPECT_EQ(pass(f), (Ids{"1", "4", "5"}));
   f.pot_type = "3bet";
   EXPECT_EQ(pass(f), (Ids{"2"}));
-  f.pot_type = "4bet";  // set directly, not through _build_filter: nothing is of that type
+  f.pot_type = "4bet";  // set directly, not through build_filter: nothing is of that type
   EXPECT_EQ(pass(f), Ids{});
 }
 
@@ -341,7 +341,7 @@ TEST_F(FilterHands, DatesAreLocalDays) {
 
 TEST_F(FilterHands, ConstraintsCombine) {
   ScopedTz tz("Europe/Berlin");
-  HandFilter f = _build_filter(FilterQuery{"BTN,SB", 0, 10, "2026-06-26", "2026-06-26", "limped"});
+  HandFilter f = build_filter(FilterQuery{"BTN,SB", 0, 10, "2026-06-26", "2026-06-26", "limped"});
   EXPECT_EQ(pass(f), (Ids{"3", "6"}));
   f.positions = {"BTN"};
   EXPECT_EQ(pass(f), (Ids{"6"}));

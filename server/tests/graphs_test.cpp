@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json_text.h"
 #include "corpus_hands.h"
-#include "graphs.h"
-#include "json_text.h"
-#include "ledger.h"
-#include "parser.h"
+#include "hand/parser.h"
+#include "stats/graphs.h"
+#include "stats/ledger.h"
 
 namespace feltwise {
 namespace {

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "hand_codec.h"
-#include "hand_json.h"
-#include "parser.h"
-#include "utf8.h"
+#include "base/utf8.h"
+#include "hand/hand_json.h"
+#include "hand/parser.h"
+#include "store/hand_codec.h"
 
 #if FELTWISE_HAVE_GEN
 #include "generator.h"

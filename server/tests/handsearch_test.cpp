@@ -1,7 +1,7 @@
 // Tests of the hand search: each criterion over small hands written as hand-history text (one
 // table per group of criteria), the hero rule of `search`, and the query's JSON forms.
+#include "coach/handsearch.h"
 #include "corpus_hands.h"
-#include "handsearch.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "json_text.h"
-#include "log.h"
-#include "parser.h"
+#include "base/json_text.h"
+#include "base/log.h"
+#include "hand/parser.h"
 
 namespace feltwise {
 namespace {

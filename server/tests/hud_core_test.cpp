@@ -3,7 +3,7 @@
 // character, tables shared by files, the table getters, the hero, the pending bound, the clock
 // behind the recency window and the forgetting of idle tables, and generated sessions fed in
 // pieces.
-#include "hud_core.h"
+#include "live/hud_core.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "generator.h"
-#include "hand_json.h"
-#include "parser.h"
-#include "stats.h"
+#include "hand/hand_json.h"
+#include "hand/parser.h"
+#include "stats/stats.h"
 
 namespace feltwise {
 namespace {

@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "ingestion.h"
-#include "log.h"
-#include "parser.h"
+#include "base/log.h"
+#include "base/paths.h"
+#include "hand/parser.h"
 #include "parser_test_support.h"
-#include "store.h"
+#include "store/ingestion.h"
+#include "store/store.h"
 
 namespace feltwise {
 namespace {

@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "json_text.h"
+#include "base/json_text.h"
 
 namespace feltwise {
 namespace {

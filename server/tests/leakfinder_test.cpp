@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "ai/llm.h"
+#include "coach/leakfinder.h"
 #include "fake_provider.h"
-#include "leakfinder.h"
-#include "llm.h"
-#include "stats.h"
+#include "stats/stats.h"
 
 namespace feltwise {
 namespace {

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "baselines.h"
-#include "json_text.h"
-#include "leakofweek.h"
-#include "model.h"
+#include "base/json_text.h"
+#include "coach/baselines.h"
+#include "coach/leakofweek.h"
+#include "hand/model.h"
 
 namespace feltwise {
 namespace {
@@ -170,10 +170,10 @@ TEST(LeakOfTheWeek, WeightedChoiceOfTheLeak) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(_pick_leak(c.deviations, SIXMAX_BASELINES), c.want);
+    EXPECT_EQ(pick_leak(c.deviations, kSixmaxBaselines), c.want);
   }
-  EXPECT_DOUBLE_EQ(_leak_weight("fold_to_cbet_pct"), 1.1);
-  EXPECT_DOUBLE_EQ(_leak_weight("bb_100"), 1.0);  // a field without a weight
+  EXPECT_DOUBLE_EQ(leak_weight("fold_to_cbet_pct"), 1.1);
+  EXPECT_DOUBLE_EQ(leak_weight("bb_100"), 1.0);  // a field without a weight
 }
 
 TEST(LeakOfTheWeek, ThreeBetLeakListsTheCostliestMissedChances) {

@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf8.h"
 #include "generator.h"
-#include "ledger.h"
-#include "parser.h"
-#include "utf8.h"
+#include "hand/parser.h"
+#include "stats/ledger.h"
 
 namespace feltwise {
 namespace {

@@ -1,6 +1,6 @@
 // Tests of the AI gateway against the fake provider server on loopback, with a private HOME
 // per test for the key file and the AI error log.
-#include "llm.h"
+#include "ai/llm.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,8 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/log.h"
+#include "base/paths.h"
 #include "fake_provider.h"
-#include "log.h"
 
 namespace feltwise {
 namespace {

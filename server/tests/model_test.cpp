@@ -15,11 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "model.h"
-#include "money.h"
-#include "names.h"
-#include "position.h"
-#include "utf8.h"
+#include "base/money.h"
+#include "base/names.h"
+#include "base/utf8.h"
+#include "hand/model.h"
+#include "hand/position.h"
 
 namespace feltwise {
 namespace {

@@ -17,11 +17,11 @@
 #include <thread>
 #include <vector>
 
-#include "app.h"
+#include "api/app.h"
+#include "api/server.h"
 #include "fake_provider.h"
-#include "model.h"
-#include "server.h"
-#include "store.h"
+#include "hand/model.h"
+#include "store/store.h"
 
 namespace feltwise::api {
 namespace {

@@ -15,11 +15,11 @@
 #include <system_error>
 #include <vector>
 
-#include "hand_json.h"
-#include "log.h"
-#include "parser.h"
+#include "base/log.h"
+#include "base/utf8.h"
+#include "hand/hand_json.h"
+#include "hand/parser.h"
 #include "parser_test_support.h"
-#include "utf8.h"
 
 namespace feltwise::parser_test {
 namespace {

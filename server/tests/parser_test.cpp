@@ -1,7 +1,7 @@
 // Tests of the hand-history parser on small hand texts: block cutting, the header, every line
 // form, sections and boards, names, amounts, line breaks and undecodable bytes. Growing text,
 // files and the real hand histories are tested in parser_corpus_test.cpp.
-#include "parser.h"
+#include "hand/parser.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "hand_json.h"
-#include "log.h"
+#include "base/log.h"
+#include "hand/hand_json.h"
 #include "parser_test_support.h"
 
 namespace feltwise::parser_test {

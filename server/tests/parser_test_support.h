@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "hand_json.h"
-#include "parser.h"
+#include "hand/hand_json.h"
+#include "hand/parser.h"
 
 namespace feltwise::parser_test {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "json_text.h"
-#include "notebook.h"
-#include "parser.h"
-#include "playerdetail.h"
+#include "base/json_text.h"
+#include "hand/parser.h"
+#include "stats/notebook.h"
+#include "stats/playerdetail.h"
 
 namespace feltwise {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "corpus_hands.h"
-#include "parser.h"
-#include "postflop.h"
+#include "hand/parser.h"
+#include "stats/postflop.h"
 
 namespace feltwise {
 namespace {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "parser.h"
-#include "primitives.h"
+#include "hand/parser.h"
+#include "stats/primitives.h"
 
 namespace feltwise {
 namespace {
@@ -150,10 +150,10 @@ TEST(Primitives, FlagsAndAggression) {
     EXPECT_EQ(flags(h, n(w.player)), w.flags) << w.player;
     EXPECT_EQ(aggression_counts(h, n(w.player)), w.agg) << w.player;
   }
-  EXPECT_EQ(_preflop_aggressor(h), n("Cat"));
-  EXPECT_EQ(_first_bettor(h, Street::FLOP), n("Cat"));
-  EXPECT_EQ(_first_bettor(h, Street::TURN), n("Ben"));
-  EXPECT_EQ(_first_bettor(h, Street::RIVER), std::nullopt);
+  EXPECT_EQ(preflop_aggressor(h), n("Cat"));
+  EXPECT_EQ(first_bettor(h, Street::FLOP), n("Cat"));
+  EXPECT_EQ(first_bettor(h, Street::TURN), n("Ben"));
+  EXPECT_EQ(first_bettor(h, Street::RIVER), std::nullopt);
 }
 
 TEST(Primitives, HandsThatEndPreflop) {
@@ -164,7 +164,7 @@ TEST(Primitives, HandsThatEndPreflop) {
   for (const char* p : {"Ann", "Ben", "Cat", "Dan", "Eve", "Fox"}) EXPECT_FALSE(saw_flop(h, n(p))) << p;
   EXPECT_TRUE(went_to_showdown(h, n("Cat")));  // he showed after winning uncontested
   EXPECT_TRUE(won_money(h, n("Cat")));
-  EXPECT_EQ(_preflop_aggressor(h), n("Cat"));
+  EXPECT_EQ(preflop_aggressor(h), n("Cat"));
   EXPECT_EQ(spots(h, n("Cat")), "--------");  // no flop, no c-bet spot
   EXPECT_EQ(spots(h, n("Ben")), "n---nn--");
 
@@ -174,7 +174,7 @@ TEST(Primitives, HandsThatEndPreflop) {
       "Uncalled bet ($0.05) returned to Ben\nBen collected $0.10 from pot\n");
   EXPECT_EQ(flags(walk, n("Ben")), "000001");
   EXPECT_EQ(flags(walk, n("Fox")), "001000");
-  EXPECT_EQ(_preflop_aggressor(walk), std::nullopt);
+  EXPECT_EQ(preflop_aggressor(walk), std::nullopt);
 }
 
 }  // namespace

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "ai_signatures.h"
-#include "json_text.h"
-#include "model.h"
-#include "progress.h"
+#include "ai/ai_signatures.h"
+#include "base/json_text.h"
+#include "coach/progress.h"
+#include "hand/model.h"
 
 namespace feltwise {
 namespace {

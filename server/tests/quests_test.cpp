@@ -13,12 +13,12 @@
 #include <string_view>
 #include <vector>
 
-#include "baselines.h"
-#include "json_text.h"
-#include "model.h"
-#include "quests.h"
-#include "stats.h"
-#include "streaks.h"
+#include "base/json_text.h"
+#include "coach/baselines.h"
+#include "coach/quests.h"
+#include "coach/streaks.h"
+#include "hand/model.h"
+#include "stats/stats.h"
 
 namespace feltwise {
 namespace {
@@ -58,18 +58,18 @@ TEST(Quest, ProgressAndTargetOfOneDeviation) {
     const char* target;
   };
   const Case cases[] = {
-      {"two points over a six-point band", &PlayerStats::vpip_pct, 28.0, SIXMAX_BASELINES,
+      {"two points over a six-point band", &PlayerStats::vpip_pct, 28.0, kSixmaxBaselines,
        "vpip_pct", "above", 66.7, "Bring VPIP down to 20\u201326%"},
       {"the aggression factor also gets a percent sign", &PlayerStats::aggression_factor, 1.0,
-       SIXMAX_BASELINES, "aggression_factor", "below", 50.0,
+       kSixmaxBaselines, "aggression_factor", "below", 50.0,
        "Bring Aggression Factor up to 2\u20134%"},
-      {"more than a band width away", &PlayerStats::vpip_pct, 40.0, SIXMAX_BASELINES,
+      {"more than a band width away", &PlayerStats::vpip_pct, 40.0, kSixmaxBaselines,
        "vpip_pct", "above", 0.0, "Bring VPIP down to 20\u201326%"},
-      {"exactly one band width away", &PlayerStats::wsd_pct, 40.0, SIXMAX_BASELINES, "wsd_pct",
+      {"exactly one band width away", &PlayerStats::wsd_pct, 40.0, kSixmaxBaselines, "wsd_pct",
        "below", 0.0, "Bring W$SD up to 48\u201356%"},
       {"half a point under a four-point band", &PlayerStats::three_bet_pct, 5.5,
-       SIXMAX_BASELINES, "three_bet_pct", "below", 87.5, "Bring 3-Bet up to 6\u201310%"},
-      {"full-ring edges", &PlayerStats::three_bet_pct, 9.0, FULLRING_BASELINES, "three_bet_pct",
+       kSixmaxBaselines, "three_bet_pct", "below", 87.5, "Bring 3-Bet up to 6\u201310%"},
+      {"full-ring edges", &PlayerStats::three_bet_pct, 9.0, kFullringBaselines, "three_bet_pct",
        "above", 66.7, "Bring 3-Bet down to 5\u20138%"},
   };
   for (const Case& c : cases) {
@@ -78,7 +78,7 @@ TEST(Quest, ProgressAndTargetOfOneDeviation) {
     s.*c.field = c.value;
     const std::vector<Deviation> devs = find_deviations(s, c.table);
     ASSERT_EQ(devs.size(), 1u);
-    const Quest q = _quest_for(devs[0], c.table);
+    const Quest q = quest_for(devs[0], c.table);
     EXPECT_EQ(q.stat, devs[0].stat);
     EXPECT_EQ(q.attr, c.attr);
     EXPECT_EQ(q.current_value, c.value);
@@ -404,7 +404,7 @@ TEST_F(LocalZone, DaysAreCalendarDaysOverDaylightSavingChanges) {
   const auto mon = local_date(utc(day(2026, 3, 9), 4, 30));
   ASSERT_EQ(sat, day(2026, 3, 7));
   ASSERT_EQ(mon, day(2026, 3, 9));
-  EXPECT_TRUE(compute_streak(6, 6, _format_review_date(sat), mon).streak_broken);
+  EXPECT_TRUE(compute_streak(6, 6, format_review_date(sat), mon).streak_broken);
   // Fall back (November 1st, a 25-hour day): 00:10 EDT on the 1st and 23:50 EST the same day
   // are 24 h 40 min apart and still one day; 00:10 EST on the 2nd is the next.
   const auto early = local_date(utc(day(2026, 11, 1), 4, 10));
@@ -426,8 +426,8 @@ TEST_F(LocalZone, DefaultTodayFollowsTheZone) {
     const ReviewOutcome r = record_review(0, 0, "");
     const year_month_day after = local_date();
     // The day may turn between the calls; the review is dated one of the two.
-    EXPECT_TRUE(r.state.last_review == _format_review_date(before) ||
-                r.state.last_review == _format_review_date(after))
+    EXPECT_TRUE(r.state.last_review == format_review_date(before) ||
+                r.state.last_review == format_review_date(after))
         << r.state.last_review;
   }
 }

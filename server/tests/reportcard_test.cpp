@@ -13,15 +13,15 @@
 #include <string_view>
 #include <vector>
 
-#include "baselines.h"
+#include "base/json_text.h"
+#include "base/money.h"
+#include "coach/baselines.h"
+#include "coach/reportcard.h"
 #include "generator.h"
-#include "json_text.h"
-#include "ledger.h"
-#include "money.h"
-#include "parser.h"
-#include "reportcard.h"
-#include "series.h"
-#include "sessions.h"
+#include "hand/parser.h"
+#include "stats/ledger.h"
+#include "stats/series.h"
+#include "stats/sessions.h"
 
 namespace feltwise {
 namespace {
@@ -328,7 +328,7 @@ TEST(ReportCard, BandTableFollowsTheHandsTableSize) {
   EXPECT_EQ(full.grade, "A+");
   EXPECT_EQ(grade_of(full, "vpip_pct").low, 14.0);
   EXPECT_EQ(grade_of(full, "vpip_pct").high, 20.0);
-  EXPECT_EQ(grade_of(full, "vpip_pct").note, FULLRING_BASELINES[0].band.note);
+  EXPECT_EQ(grade_of(full, "vpip_pct").note, kFullringBaselines[0].band.note);
 
   for (bool empty_list : {false, true}) {
     SCOPED_TRACE(empty_list ? "empty list" : "no list");
@@ -343,11 +343,11 @@ TEST(ReportCard, BandTableFollowsTheHandsTableSize) {
 
 TEST(ReportCard, StatGradesAreInTableOrderWithTheirWeights) {
   const ReportCard card = build_report_card(session_of(healthy_stats()));
-  ASSERT_EQ(card.stat_grades.size(), SIXMAX_BASELINES.size());
+  ASSERT_EQ(card.stat_grades.size(), kSixmaxBaselines.size());
   double total = 0.0;
-  for (size_t i = 0; i < SIXMAX_BASELINES.size(); ++i) {
-    EXPECT_EQ(card.stat_grades[i].attr, SIXMAX_BASELINES[i].field);
-    EXPECT_EQ(card.stat_grades[i].stat, SIXMAX_BASELINES[i].band.stat);
+  for (size_t i = 0; i < kSixmaxBaselines.size(); ++i) {
+    EXPECT_EQ(card.stat_grades[i].attr, kSixmaxBaselines[i].field);
+    EXPECT_EQ(card.stat_grades[i].stat, kSixmaxBaselines[i].band.stat);
     total += card.stat_grades[i].weight;
   }
   EXPECT_NEAR(total, 1.0, 1e-12);
@@ -540,10 +540,10 @@ TEST(ReportCard, JsonListsTheFieldsInRecordOrder) {
 // order whose time lies between the session's first and last stamps.
 std::vector<const Hand*> session_list(HandList hands, const Session& s) {
   std::vector<const Hand*> out;
-  const auto from = _parse_dt(s.started), to = _parse_dt(s.ended);
+  const auto from = read_stamp(s.started), to = read_stamp(s.ended);
   for (const Hand* h : hands) {
     if (!is_seated(*h, kHero)) continue;
-    const auto t = _parse_dt(h->datetime_et());
+    const auto t = read_stamp(h->datetime_et());
     if (from && to && (!t || *t < *from || *t > *to)) continue;
     out.push_back(h);
   }

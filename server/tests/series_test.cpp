@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "json_text.h"
-#include "series.h"
+#include "base/json_text.h"
+#include "stats/series.h"
 
 namespace feltwise {
 namespace {

@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "json_text.h"
-#include "parser.h"
-#include "sessions.h"
-#include "stats.h"
+#include "base/json_text.h"
+#include "hand/parser.h"
+#include "stats/sessions.h"
+#include "stats/stats.h"
 
 namespace feltwise {
 namespace {
@@ -55,7 +55,7 @@ TEST(ParseDt, ReadableStamps) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stamp);
-    const std::optional<WallSeconds> t = _parse_dt(c.stamp);
+    const std::optional<WallSeconds> t = read_stamp(c.stamp);
     ASSERT_TRUE(t.has_value());
     EXPECT_EQ(*t, c.want);
   }
@@ -111,7 +111,7 @@ TEST(ParseDt, UnreadableStamps) {
       "CET [2025/08/02 5:24:53 ET]",
       "[2025/08/02 5:24:53 ET]",
   };
-  for (const char* stamp : stamps) EXPECT_FALSE(_parse_dt(stamp).has_value()) << stamp;
+  for (const char* stamp : stamps) EXPECT_FALSE(read_stamp(stamp).has_value()) << stamp;
 }
 
 TEST(ParseDt, EveryRealStampReads) {
@@ -126,13 +126,13 @@ TEST(ParseDt, EveryRealStampReads) {
   for (const Hand& h : hands) {
     const std::string_view stamp = h.datetime_et();
     SCOPED_TRACE(std::string(stamp));
-    const std::optional<WallSeconds> t = _parse_dt(stamp);
+    const std::optional<WallSeconds> t = read_stamp(stamp);
     ASSERT_TRUE(t.has_value());
     const size_t open = stamp.find('[');
     if (open == std::string_view::npos) continue;
     ++bracketed;
     const std::string_view eastern = stamp.substr(open + 1, stamp.size() - open - 2);
-    EXPECT_EQ(_parse_dt(eastern), t);
+    EXPECT_EQ(read_stamp(eastern), t);
   }
   EXPECT_GE(bracketed, 10);
 }

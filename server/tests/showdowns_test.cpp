@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "json_text.h"
-#include "parser.h"
-#include "showdowns.h"
+#include "base/json_text.h"
+#include "hand/parser.h"
+#include "stats/showdowns.h"
 
 namespace feltwise {
 namespace {

@@ -1,6 +1,6 @@
 // Tests of the site registry: row order and contents, supported sites, HUD permission, the
 // PokerStars folder templates and the JSON form.
-#include "sites.h"
+#include "hand/sites.h"
 
 #include <gtest/gtest.h>
 

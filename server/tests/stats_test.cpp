@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "base/json_text.h"
 #include "corpus_hands.h"
 #include "generator.h"
-#include "json_text.h"
-#include "ledger.h"
-#include "parser.h"
-#include "primitives.h"
-#include "stats.h"
+#include "hand/parser.h"
+#include "stats/ledger.h"
+#include "stats/primitives.h"
+#include "stats/stats.h"
 
 namespace feltwise {
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "corpus_hands.h"
-#include "parser.h"
-#include "steals.h"
+#include "hand/parser.h"
+#include "stats/steals.h"
 
 namespace feltwise {
 namespace {

@@ -2,7 +2,7 @@
 // connection settings, richer-wins storing, numeric order, the per-player index, notes,
 // settings, cached texts and the generation log, rollback of failed inserts, migrations,
 // damaged blobs, reopening, closing and file imports.
-#include "store.h"
+#include "store/store.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "hand_codec.h"
-#include "log.h"
+#include "base/log.h"
 #include "parser_test_support.h"
-#include "store_schema.h"
+#include "store/hand_codec.h"
+#include "store/store_schema.h"
 
 namespace feltwise {
 namespace {

@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 
+#include "ai/llm.h"
+#include "coach/studyqueue.h"
 #include "fake_provider.h"
-#include "llm.h"
-#include "studyqueue.h"
 
 namespace feltwise {
 namespace {

@@ -15,16 +15,16 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json_text.h"
+#include "base/log.h"
+#include "coach/reviews.h"
+#include "coach/studyqueue.h"
 #include "generator.h"
-#include "hand_list.h"
-#include "ingestion.h"
-#include "json_text.h"
-#include "log.h"
-#include "model.h"
-#include "parser.h"
-#include "reviews.h"
-#include "store.h"
-#include "studyqueue.h"
+#include "hand/hand_list.h"
+#include "hand/model.h"
+#include "hand/parser.h"
+#include "store/ingestion.h"
+#include "store/store.h"
 
 namespace feltwise {
 namespace {
@@ -399,7 +399,7 @@ std::vector<Hand> two_sessions() {
 
 TEST_F(ReviewInboxTest, NewHandsRaiseTheFlagDuplicatesLeaveItAndMarkSeenLowersIt) {
   Ingestion ingestion(factory());
-  ingestion.subscribe(std::bind_front(&on_new_hands, factory()));
+  ingestion.subscribe(std::bind_front(&flag_review_after_ingest, factory()));
   {
     Store store = open_store(db_);
     EXPECT_FALSE(pending(store));  // absent reads as not pending
@@ -446,7 +446,7 @@ TEST_F(ReviewInboxTest, TheHeroIsTheFirstNamedInStoreOrder) {
       TestHand("2", "2025/08/02 5:00:00 ET").hero("").pot(3 * kBb).build(),
       TestHand("5", "2025/08/02 5:05:00 ET").pot(3 * kBb).build(),
   };
-  Ingestion ingestion(factory(), std::bind_front(&on_new_hands, factory()));
+  Ingestion ingestion(factory(), std::bind_front(&flag_review_after_ingest, factory()));
   LogCapture log;
   ingestion.ingest_hands(hands);
   EXPECT_EQ(flag(), "1");
@@ -458,7 +458,7 @@ TEST_F(ReviewInboxTest, TheHeroIsTheFirstNamedInStoreOrder) {
 
 TEST_F(ReviewInboxTest, NoHeroOrNoSessionLeavesTheFlagAlone) {
   // Hands without a hero: nobody to review.
-  Ingestion ingestion(factory(), std::bind_front(&on_new_hands, factory()));
+  Ingestion ingestion(factory(), std::bind_front(&flag_review_after_ingest, factory()));
   const std::vector<Hand> anonymous = {TestHand("1").hero("").pot(3 * kBb).build()};
   EXPECT_EQ(ingestion.ingest_hands(anonymous).inserted, 1);
   EXPECT_EQ(flag(), std::nullopt);
@@ -484,7 +484,7 @@ TEST_F(ReviewInboxTest, AStoreErrorInTheInboxLeavesTheIngestionAlone) {
   // failure, still tells the next subscriber and returns its result.
   const StoreFactory broken = [path = dir_ / "missing" / "x.db"] { return open_store(path); };
   int told = 0;
-  Ingestion ingestion(factory(), std::bind_front(&on_new_hands, broken));
+  Ingestion ingestion(factory(), std::bind_front(&flag_review_after_ingest, broken));
   ingestion.subscribe([&](const IngestResult&) { ++told; });
   LogCapture log;
   const std::vector<Hand> hands = two_sessions();

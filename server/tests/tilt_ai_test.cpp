@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "ai/llm.h"
+#include "coach/tilt.h"
 #include "fake_provider.h"
-#include "llm.h"
-#include "tilt.h"
 
 namespace feltwise {
 namespace {
@@ -50,17 +50,17 @@ constexpr std::string_view kLateBrief =
     "PFR 15.0->19.5 (+4.5); CBET FLOP 60.0->64.0 (+4.0).";
 
 TEST(TiltNoteBrief, LensInWordsAndTheFirstFourDrifts) {
-  EXPECT_EQ(_note_brief(late_report()), kLateBrief);
+  EXPECT_EQ(note_brief(late_report()), kLateBrief);
   const TiltReport post{"post_loss", 145, 48, {{"VPIP", 3.4, 100.0, 96.6, true}}, ""};
-  EXPECT_EQ(_note_brief(post),
+  EXPECT_EQ(note_brief(post),
             "Shift right after a big losing pot vs normal: VPIP 3.4->100.0 (+96.6).");
   // Numbers in their shortest form: more decimals only when the value has them.
   const TiltReport odd{"late_session", 40, 40, {{"THREE BET", 7.25, 12.0, 4.75, true}}, ""};
-  EXPECT_EQ(_note_brief(odd), "Shift late in sessions vs early: THREE BET 7.25->12.0 (+4.75).");
+  EXPECT_EQ(note_brief(odd), "Shift late in sessions vs early: THREE BET 7.25->12.0 (+4.75).");
 }
 
 TEST(TiltNoteRequest, BudgetTemperatureTimeoutAndModel) {
-  const ChatRequest custom = _note_request(late_report(), "claude-haiku-4-5");
+  const ChatRequest custom = note_request(late_report(), "claude-haiku-4-5");
   EXPECT_EQ(custom.system, kPrompt);
   EXPECT_EQ(custom.message, kLateBrief);
   EXPECT_EQ(custom.model, "claude-haiku-4-5");
@@ -69,7 +69,7 @@ TEST(TiltNoteRequest, BudgetTemperatureTimeoutAndModel) {
   EXPECT_EQ(custom.timeout, 20s);
   EXPECT_TRUE(custom.student_facing);
   EXPECT_TRUE(custom.history.empty());
-  EXPECT_EQ(_note_request(late_report(), "").model, coach_model());
+  EXPECT_EQ(note_request(late_report(), "").model, coach_model());
 }
 
 class AnnotateTest : public fake::AiTest {};

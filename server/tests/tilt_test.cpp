@@ -2,7 +2,7 @@
 // late-session lens (blocks, thirds, short sessions, stamps whose hours lack a leading zero),
 // the post-loss lens (windows, overlaps, the end of the list, order of play), detect's order,
 // the live signal and the records' JSON forms. AI notes are tested in tilt_ai_test.
-#include "tilt.h"
+#include "coach/tilt.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "json_text.h"
-#include "stats.h"
+#include "base/json_text.h"
+#include "stats/stats.h"
 
 namespace feltwise {
 namespace {
@@ -175,17 +175,17 @@ TEST(CompareGroups, ThresholdDirectionRoundingAndOrder) {
       {"values and delta rounded half to even", stats_with(20.0, 15.0, 60.0, 10.25, 50.0),
        {{"THREE BET", 6.0, 10.2, 4.2, true}}},
   };
-  for (const Case& c : cases) EXPECT_EQ(_compare_groups(base, c.suspect), c.want) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(compare_groups(base, c.suspect), c.want) << c.name;
 
   // 8 of 75 against 1 of 15 is a shift of 4 points, though the two shares' doubles differ by
   // a little less.
   ASSERT_LT(percent(8, 75) - percent(1, 15), 4.0);
-  EXPECT_EQ(_compare_groups(stats_with(percent(1, 15), 0, 0, 0, 0),
+  EXPECT_EQ(compare_groups(stats_with(percent(1, 15), 0, 0, 0, 0),
                             stats_with(percent(8, 75), 0, 0, 0, 0)),
             (std::vector<Drift>{{"VPIP", 6.7, 10.7, 4.0, true}}));
 
   // The delta is the rounded unrounded shift, not the difference of the rounded values.
-  const auto drifts = _compare_groups(stats_with(10.04, 0, 0, 0, 0), stats_with(14.08, 0, 0, 0, 0));
+  const auto drifts = compare_groups(stats_with(10.04, 0, 0, 0, 0), stats_with(14.08, 0, 0, 0, 0));
   ASSERT_EQ(drifts.size(), 1u);
   EXPECT_EQ(drifts[0], (Drift{"VPIP", 10.0, 14.1, 4.0, true}));
 }

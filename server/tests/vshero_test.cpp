@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "parser.h"
-#include "vshero.h"
+#include "hand/parser.h"
+#include "stats/vshero.h"
 
 namespace feltwise {
 namespace {

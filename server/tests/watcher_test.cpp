@@ -22,14 +22,15 @@
 #include <thread>
 #include <vector>
 
+#include "base/log.h"
+#include "base/paths.h"
 #include "generator.h"
-#include "hand_json.h"
-#include "ingestion.h"
-#include "log.h"
-#include "parser.h"
+#include "hand/hand_json.h"
+#include "hand/parser.h"
+#include "live/watcher.h"
 #include "parser_test_support.h"
-#include "store.h"
-#include "watcher.h"
+#include "store/ingestion.h"
+#include "store/store.h"
 
 namespace feltwise {
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "commands.h"
-#include "equity.h"
 #include "hand_input.h"
+#include "stats/equity.h"
 
 namespace {
 

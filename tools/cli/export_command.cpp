@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "commands.h"
-#include "export.h"
 #include "hand_input.h"
+#include "stats/export.h"
 
 namespace {
 

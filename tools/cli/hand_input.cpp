@@ -6,12 +6,12 @@
 #include <system_error>
 #include <unordered_map>
 
-#include "hand_codec.h"
-#include "ingestion.h"
-#include "json_text.h"
-#include "parser.h"
-#include "series.h"
-#include "store.h"
+#include "base/json_text.h"
+#include "base/paths.h"
+#include "hand/parser.h"
+#include "stats/series.h"
+#include "store/hand_codec.h"
+#include "store/store.h"
 
 namespace fs = std::filesystem;
 

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "model.h"
+#include "hand/model.h"
 
 // What a command was told to read.
 struct HandSource {

@@ -33,10 +33,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/paths.h"
 #include "commands.h"
-#include "ingestion.h"  // expand_home
-#include "parser.h"
-#include "store.h"
+#include "hand/parser.h"
+#include "store/store.h"
 
 namespace fs = std::filesystem;
 
@@ -296,11 +296,12 @@ int import_command(int argc, char** argv) {
   if (!files) return fail(error);
 
   if (!db) {
-    const fs::path dir = feltwise::expand_home("~/.feltwise");
-    if (dir.string().starts_with("~")) return fail("no home folder: give --db PATH");
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) return fail("cannot create " + dir.string() + ": " + ec.message());
+    fs::path dir;
+    try {
+      dir = feltwise::ensure_data_folder();
+    } catch (const std::runtime_error& e) {
+      return fail(std::string(e.what()) + ": give --db PATH");
+    }
     db = dir / "feltwise.db";
   }
   // Open once up front, so that a database that cannot be opened is bad input, not a failure

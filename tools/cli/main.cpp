@@ -4,8 +4,8 @@
 #include <exception>
 #include <string_view>
 
+#include "base/heap.h"
 #include "commands.h"
-#include "heap.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "commands.h"
-#include "hand_json.h"
-#include "parser.h"
+#include "hand/hand_json.h"
+#include "hand/parser.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "commands.h"
+#include "hand/hand_list.h"
 #include "hand_input.h"
-#include "hand_list.h"
-#include "sessions.h"
+#include "stats/sessions.h"
 
 namespace {
 

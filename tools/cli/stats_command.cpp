@@ -11,8 +11,8 @@
 
 #include "commands.h"
 #include "hand_input.h"
-#include "playerdetail.h"
-#include "stats.h"
+#include "stats/playerdetail.h"
+#include "stats/stats.h"
 
 namespace {
 

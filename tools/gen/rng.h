@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "xoshiro.h"
+#include "base/xoshiro.h"
 
 namespace feltwise::gen {
 

@@ -18,11 +18,11 @@
 
 #include <unistd.h>
 
+#include "base/money.h"
 #include "cards.h"
 #include "generator.h"
-#include "model.h"
-#include "money.h"
-#include "parser.h"
+#include "hand/model.h"
+#include "hand/parser.h"
 #include "rng.h"
 
 namespace fs = std::filesystem;

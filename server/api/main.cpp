@@ -1,0 +1,203 @@
+// feltwise-server: prepares the user's data folder, builds the application and serves the HTTP
+// API and the web pages on 127.0.0.1 until the process is stopped.
+//
+//   feltwise-server [--no-browser] [--port N] [--web-dir PATH]
+//
+// --no-browser   do not open the default browser on the server's address 1.5 s after start
+// --port N       listen on port N instead of 8765
+// --web-dir PATH serve the web pages from PATH instead of the program's own copy
+#include <fcntl.h>
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "api/app.h"
+#include "api/server.h"
+#include "base/heap.h"
+#include "base/log.h"
+#include "base/paths.h"
+#include "store/ingestion.h"
+#include "store/store.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace feltwise;
+
+namespace {
+
+constexpr int kDefaultPort = 8765;
+
+constexpr std::string_view kEnvTemplate =
+    "# Feltwise API keys\n"
+    "# The Coach (AI chat, leak analysis, session debriefs) needs a key.\n"
+    "# Get a Z.AI key from https://z.ai/manage-apikey/apikey-list  (free tier available)\n"
+    "# Paste it below (no quotes needed):\n"
+    "#\n"
+    "# ZAI_API_KEY=your-key-here\n"
+    "#\n"
+    "# Optional: Anthropic key for Claude models\n"
+    "# ANTHROPIC_API_KEY=your-key-here\n"
+    "#\n"
+    "# Optional: xAI key for Grok models\n"
+    "# XAI_API_KEY=your-key-here\n";
+
+struct Options {
+  bool open_browser = true;
+  int port = kDefaultPort;
+  std::optional<fs::path> web_dir;
+};
+
+[[noreturn]] void usage_error(const std::string& message) {
+  std::cerr << "feltwise-server: " << message << "\n"
+            << "usage: feltwise-server [--no-browser] [--port N] [--web-dir PATH]\n";
+  std::exit(2);
+}
+
+Options read_options(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--no-browser") {
+      o.open_browser = false;
+    } else if (arg == "--port" || arg == "--web-dir") {
+      if (i + 1 >= argc) usage_error(std::string(arg) + " needs a value");
+      const std::string value = argv[++i];
+      if (arg == "--web-dir") {
+        o.web_dir = fs::path(value);
+        continue;
+      }
+      char* end = nullptr;
+      const long port = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || port < 1 || port > 65535)
+        usage_error("--port needs a port number from 1 to 65535, got '" + value + "'");
+      o.port = static_cast<int>(port);
+    }
+    // Other arguments are ignored, as the desktop shell may add its own.
+  }
+  return o;
+}
+
+// Writes the key-file template when the file is missing; an existing file is never touched.
+void ensure_env_template(const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (errno == EEXIST) return;
+    throw std::runtime_error("cannot write " + file.string() + ": " + std::strerror(errno));
+  }
+  size_t done = 0;
+  while (done < kEnvTemplate.size()) {
+    const ssize_t n = ::write(fd, kEnvTemplate.data() + done, kEnvTemplate.size() - done);
+    if (n <= 0) {
+      ::close(fd);
+      throw std::runtime_error("cannot write " + file.string());
+    }
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  std::cout << "Created config template: " << file.string() << std::endl;
+}
+
+// The server's own copy of the web pages: beside the program when installed, else the
+// source tree's.
+fs::path default_web_dir(const char* argv0) {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  const fs::path beside = (ec ? fs::path(argv0) : self).parent_path() / "web";
+  if (fs::is_directory(beside, ec)) return beside;
+#ifdef FELTWISE_DEFAULT_WEB_DIR
+  return fs::path(FELTWISE_DEFAULT_WEB_DIR);
+#else
+  return beside;
+#endif
+}
+
+// Asks the desktop to open `url` in the default browser, without a shell.
+void open_browser(const std::string& url) {
+#ifdef __APPLE__
+  const char* tool = "open";
+#else
+  const char* tool = "xdg-open";
+#endif
+  std::vector<char*> argv = {const_cast<char*>(tool), const_cast<char*>(url.c_str()), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, tool, nullptr, nullptr, argv.data(), environ) != 0) {
+    get_logger("launch").warning(std::string("cannot open the browser: ") + tool + " not found");
+    return;
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  use_huge_page_heap(argv);  // restarts the program once when the heap should change
+  // One heap for every thread: the hand cache is loaded on whichever worker thread asks first,
+  // and the main heap (huge pages, grown in large steps) holds a million hands in about two
+  // thirds of the time a thread's own heap takes; it also keeps the memory that large answers
+  // leave behind from being kept once per thread.
+  mallopt(M_ARENA_MAX, 1);
+  // Large blocks (the hand lists that every new hand copies) are mapped on their own and given
+  // back when freed, instead of the threshold rising to their size and the heap keeping them.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  std::signal(SIGPIPE, SIG_IGN);
+  const Options options = read_options(argc, argv);
+  try {
+    const fs::path data = ensure_data_folder();
+    const fs::path db_path = data / "feltwise.db";
+    ensure_env_template(data / ".env");
+
+    std::string watch_folder;
+    {
+      Store store = open_store(db_path);
+      watch_folder = store.get_setting("hh_watch_dir").value_or("");
+    }
+
+    const std::string url = "http://localhost:" + std::to_string(options.port);
+    std::cout << "Feltwise starting on " << url << "\n"
+              << "Data: " << db_path.string() << "\n";
+    if (!watch_folder.empty()) std::cout << "HH folder: " << watch_folder << "\n";
+    std::cout.flush();
+
+    if (options.open_browser) {
+      std::thread([url] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        open_browser(url);
+      }).detach();
+    }
+
+    api::AppConfig config;
+    config.db_path = db_path;
+    config.startup_folder = watch_folder;
+    config.web_dir = options.web_dir ? *options.web_dir : default_web_dir(argv[0]);
+    config.port = options.port;
+    api::App app(config);
+    api::HttpServer server(app);
+    if (!server.bind()) {
+      std::cerr << "feltwise-server: cannot listen on 127.0.0.1:" << options.port
+                << " (is another server running?)" << std::endl;
+      return 1;
+    }
+    if (!server.listen()) return 1;
+  } catch (const std::exception& e) {
+    std::cerr << "feltwise-server: " << e.what() << std::endl;
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,54 @@
+#include "base/paths.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace feltwise {
+
+namespace fs = std::filesystem;
+
+fs::path expand_home(const fs::path& path) {
+  const std::string text = path.string();
+  if (text.empty() || text[0] != '~' || (text.size() > 1 && text[1] != '/')) return path;
+  std::string home;
+  if (const char* env = std::getenv("HOME"); env != nullptr && *env != '\0') {
+    home = env;
+  } else {
+    // No HOME: the account's home folder.
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+        found->pw_dir == nullptr) {
+      return path;
+    }
+    home = found->pw_dir;
+  }
+  if (text.size() <= 2) return fs::path(home);
+  return fs::path(home) / text.substr(2);
+}
+
+fs::path data_folder() { return expand_home("~/.feltwise"); }
+
+fs::path ensure_data_folder() {
+  const fs::path folder = data_folder();
+  if (folder.string().starts_with("~")) throw std::runtime_error("no home folder for " + folder.string());
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) {
+    fs::create_directories(folder.parent_path(), ec);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+      throw std::runtime_error("cannot create " + folder.string() + ": " + std::strerror(errno));
+  }
+  return folder;
+}
+
+}  // namespace feltwise

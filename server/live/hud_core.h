@@ -1,0 +1,137 @@
+// hud_core: the live state of the tables the user is playing, for the HUD.
+//
+// It tails the hand-history files the poker client appends to while the user plays, parses the
+// newly appended hands and keeps, per table name, who sat where in the latest hand, the button,
+// the table size and every hand seen this run for each player seated there. Hands are split
+// at lines beginning with "PokerStars Hand #" or "PokerStars Zoom Hand #", as the parser does;
+// text before the first hand start is dropped. The last hand of a chunk is ingested
+// provisionally once it holds its summary and stays pending: when the next hand starts it is
+// ingested again, complete, and replaces the provisional record without being counted twice.
+//
+// Files are read from byte offsets. A read that ends inside a multi-byte UTF-8 character keeps
+// those bytes back for the next read; other undecodable bytes become U+FFFD. A file that
+// shrinks below its offset is read again from its first byte.
+//
+// Bounds for a long run: the pending text of a file that never holds a hand start keeps only
+// its last kMaxPendingBytes; `forget_idle_tables` drops the tables (and their hands and ids)
+// not fed for a long time, and the pending text of files not read for as long.
+//
+// Threading: none of its own. The caller serialises every call (the live HUD endpoint holds
+// one lock around each use).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "hand/model.h"
+#include "stats/stats.h"
+
+namespace feltwise {
+
+// One hand seen live, shared by the lists of every player seated in it.
+using LiveHand = std::shared_ptr<const Hand>;
+
+// The seating of a hand: (seat number, player) in seat-line order.
+using Seating = std::vector<std::pair<int32_t, std::string>>;
+
+// The live state of one table (by table name). Mutable; owned by the core.
+struct TableState {
+  std::string table;
+  // Player → every hand seen live at this table in which he was seated, in arrival order.
+  std::unordered_map<std::string, std::vector<LiveHand>> seats;
+  std::vector<std::string> player_order;  // the players of `seats`, in the order first seated
+  std::vector<std::string> last_players;  // seated players of the latest ingested hand
+  Seating last_seating;                   // seating of the latest ingested hand
+  int32_t last_button = 0;                // its button seat; 0 before any
+  int32_t last_max_seats = 6;             // its table size (6 when the hand gives 0)
+  double last_polled = 0.0;               // wall-clock seconds of the latest ingestion
+  uint64_t version = 0;                   // bumped by every ingestion of a hand of the table
+
+  // Every hand of the table's players, one per hand id (the entry met last wins), in order of
+  // first appearance, the players' lists taken in `player_order`.
+  std::vector<LiveHand> all_hands() const;
+};
+
+class HudCore {
+ public:
+  using Clock = std::function<double()>;  // wall-clock seconds since the epoch
+  static constexpr size_t kMaxPendingBytes = 256 * 1024;
+
+  // `hero` may be empty: the hero of the first ingested hand that names one is adopted and
+  // never changes afterwards. `clock` defaults to the system clock; tests inject their own.
+  explicit HudCore(std::string hero = "", Clock clock = {});
+
+  // Ingests a chunk of hand-history text under the pending buffer `key` (a shared default
+  // buffer when none); returns how many hands were new to this core.
+  int feed(std::string_view text, std::optional<std::string> key = std::nullopt);
+  // Reads what was appended to `path` since the last poll and feeds it under the path's key;
+  // returns the new hands. A missing file gives 0 and changes nothing. File-system errors on
+  // an existing file are thrown (std::filesystem::filesystem_error or std::runtime_error).
+  int poll(const std::filesystem::path& path);
+
+  // Table names in the order they were first seen.
+  std::vector<std::string> tables() const;
+  // The tables whose latest ingestion is at most `max_age_seconds` old, first-seen order.
+  std::vector<std::string> recent_tables(int max_age_seconds = 600) const;
+  // For each player of the table's latest hand who has live hands: his statistics over this
+  // table's live hands only. Unknown table: empty.
+  std::map<std::string, PlayerStats> table_state(std::string_view table) const;
+  // The seating of the table's latest hand; empty for an unknown table.
+  Seating table_seating(std::string_view table) const;
+  // A copy of the player's live hands at the table; empty when either is unknown.
+  std::vector<LiveHand> live_hands_for(std::string_view table, std::string_view player) const;
+  // The button seat of the table's latest hand; 0 for an unknown table.
+  int32_t table_button(std::string_view table) const;
+  // The table size of the table's latest hand; 6 for an unknown table.
+  int32_t table_max_seats(std::string_view table) const;
+  // Bumped whenever a hand of the table is ingested; 0 for an unknown table. Lets callers keep
+  // results per table until it changes.
+  uint64_t table_version(std::string_view table) const;
+  // The adopted hero ("" until a hand names one).
+  const std::string& hero() const { return hero_; }
+
+  // Drops every table whose latest ingestion is more than `max_idle_seconds` old, with its
+  // hands and their ids, and the pending text of files not read for as long. Returns the
+  // number of tables dropped. Their hands must already be stored by the caller.
+  size_t forget_idle_tables(double max_idle_seconds);
+
+  // Bytes of text held pending over every buffer, with the bytes of cut characters held back
+  // from files (for diagnostics).
+  size_t pending_bytes() const;
+
+ private:
+  struct FileState {
+    int64_t offset = 0;
+    std::string held_bytes;   // a character cut in two by the last read
+    double last_read = 0.0;   // when bytes were last read from the file
+  };
+  struct Pending {
+    std::string text;         // valid UTF-8; a hand in progress, or text holding no hand start
+    double last_fed = 0.0;
+  };
+
+  double now() const;
+  int ingest_block(std::string_view block);
+  TableState& table_for(std::string_view name);
+  const TableState* find_table(std::string_view name) const;
+
+  std::string hero_;
+  Clock clock_;
+  std::unordered_map<std::string, FileState> files_;
+  std::unordered_map<std::string, Pending> pending_;   // "" keys the shared buffer
+  std::vector<std::unique_ptr<TableState>> tables_;    // first-seen order
+  std::unordered_map<std::string_view, TableState*> by_name_;  // views of TableState::table
+  std::unordered_map<std::string, Name> seen_ids_;     // hand id → its table's name
+};
+
+}  // namespace feltwise

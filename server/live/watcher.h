@@ -1,0 +1,80 @@
+// watcher: tails the poker client's hand-history folder into the ingestion pipeline.
+//
+// Every `interval` seconds (after the end of the previous scan) it looks at every ".txt" file
+// of the folder and its subfolders, reads the bytes added since its last look, and ingests
+// the hands completed in them. Changes are found by polling sizes. Per file it keeps the
+// bytes consumed and the text of a hand that may still be growing, in memory only: a new
+// watcher reads every file from its first byte, and the store skips what it holds.
+// Only whole lines are parsed: an unfinished last line (the start of a first hand header
+// included) waits in the pending text for its line break, and the bytes of a character that a
+// read cut in two wait for the rest of it. The last hand of a file is stored once a blank line
+// or another hand follows it, or once the file stops growing. So a file read in pieces gives
+// the hands of the whole file. A file that is truncated, replaced (another inode) or no longer
+// listed is read again from its first byte.
+// A piece is consumed only once its hands are stored: an ingestion that fails leaves the
+// file's offset and pending text as they were, so the next scan reads the piece again.
+//
+// Threading: the loop runs on its own thread named "hh-watcher". scan_once may also be called
+// from other threads; scans of one watcher never overlap (a second caller waits). last_scan,
+// lifetime_inserted, bytes_read and active may be read from any thread at any time; progress
+// waits for a running scan.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "store/ingestion.h"
+
+namespace feltwise {
+
+// What a watcher holds for one file: the bytes consumed, the text not yet consumed (a hand
+// that may still be growing and an unfinished last line) and the raw bytes of a character that
+// the last read cut in two.
+struct FileProgress {
+  int64_t offset = 0;
+  std::string pending;
+  std::string held_bytes;
+};
+
+class FolderWatcher {
+ public:
+  // Nothing starts yet. `folder` may begin with "~".
+  FolderWatcher(std::shared_ptr<Ingestion> pipeline, const std::filesystem::path& folder,
+                double interval_seconds = 5.0);
+  ~FolderWatcher();  // stops
+  FolderWatcher(const FolderWatcher&) = delete;
+  FolderWatcher& operator=(const FolderWatcher&) = delete;
+
+  // Starts the background loop unless it runs already; logs "watcher started on …".
+  void start();
+  // Signals the loop to end and waits for its thread at most 2 seconds (not at all when called
+  // from the loop's own thread); a thread still scanning then ends after that scan.
+  void stop();
+  // Whether the loop's thread is alive.
+  bool active() const;
+  // The watched folder, "~" expanded.
+  const std::filesystem::path& folder() const;
+
+  // One pass over the folder; returns the number of hands it stored. A missing folder gives 0.
+  // Ingestion errors propagate (the piece stays unconsumed).
+  int64_t scan_once();
+
+  // Wall-clock seconds at which the latest scan began; 0 before the first.
+  double last_scan() const;
+  // Hands this watcher has stored since it was created.
+  int64_t lifetime_inserted() const;
+  // Bytes this watcher has read from files since it was created.
+  int64_t bytes_read() const;
+  // What the watcher holds for `file` (a path under folder()), or nothing for a file it has not
+  // seen or has forgotten. Waits for a running scan.
+  std::optional<FileProgress> progress(const std::filesystem::path& file) const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;  // shared with the loop's thread, which may outlive a stop
+};
+
+}  // namespace feltwise

@@ -1,0 +1,238 @@
+#include "stats/export.h"
+
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <vector>
+
+#include "base/json_text.h"
+#include "base/money.h"
+#include "base/timestamps.h"
+#include "hand/hand_json.h"
+#include "hand/position.h"
+#include "stats/ledger.h"
+#include "stats/stats.h"
+
+namespace feltwise {
+namespace {
+
+// Text gathered before it is handed to the sink, so that the sink sees large pieces.
+constexpr size_t kFlushBytes = 64 * 1024;
+
+// Collects text and passes it to the sink in pieces of about kFlushBytes; flushes the rest
+// when destroyed.
+class Chunker {
+ public:
+  explicit Chunker(const TextSink& sink) : sink_(sink) { buf_.reserve(kFlushBytes + 4096); }
+  ~Chunker() { flush(); }
+  Chunker(const Chunker&) = delete;
+  Chunker& operator=(const Chunker&) = delete;
+
+  std::string& buffer() { return buf_; }
+  // Hands the text over once enough has gathered.
+  void maybe_flush() {
+    if (buf_.size() >= kFlushBytes) flush();
+  }
+  void flush() {
+    if (buf_.empty()) return;
+    sink_(buf_);
+    buf_.clear();
+  }
+
+ private:
+  const TextSink& sink_;
+  std::string buf_;
+};
+
+// A CSV row writer: fields separated by commas, the row ended by CR LF.
+class CsvRow {
+ public:
+  explicit CsvRow(std::string& out) : out_(out) {}
+  ~CsvRow() { out_ += "\r\n"; }
+  CsvRow(const CsvRow&) = delete;
+  CsvRow& operator=(const CsvRow&) = delete;
+
+  // Text, in double quotes (inner quotes doubled) only when it holds , " CR or LF.
+  CsvRow& text(std::string_view v) {
+    sep();
+    if (v.find_first_of(",\"\r\n") == std::string_view::npos) {
+      out_ += v;
+      return *this;
+    }
+    out_ += '"';
+    for (char c : v) {
+      if (c == '"') out_ += '"';
+      out_ += c;
+    }
+    out_ += '"';
+    return *this;
+  }
+  CsvRow& integer(int64_t v) {
+    sep();
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out_.append(buf, r.ptr);
+    return *this;
+  }
+  CsvRow& number(double v) {
+    sep();
+    out_ += format_float(v);
+    return *this;
+  }
+  CsvRow& boolean(bool v) {
+    sep();
+    out_ += v ? "True" : "False";
+    return *this;
+  }
+
+ private:
+  void sep() {
+    if (!first_) out_ += ',';
+    first_ = false;
+  }
+  std::string& out_;
+  bool first_ = true;
+};
+
+// A row of column names.
+template <size_t N>
+void header_row(std::string& out, const std::string_view (&names)[N]) {
+  CsvRow row(out);
+  for (std::string_view n : names) row.text(n);
+}
+
+constexpr std::string_view kHandColumns[] = {
+    "hand_id",       "datetime_et",    "table",       "variant",
+    "sb_cents",      "bb_cents",       "hero_position", "hero_net_cents",
+    "hero_net_bb",   "num_players",    "went_to_showdown", "run_twice"};
+
+constexpr std::string_view kStatColumns[] = {
+    "player",           "hands",           "vpip_pct", "pfr_pct",
+    "three_bet_pct",    "cbet_flop_pct",   "fold_to_cbet_pct",
+    "aggression_factor", "wtsd_pct",       "wsd_pct",  "net_cents"};
+
+void stat_row(std::string& out, std::string_view player, const PlayerStats& s) {
+  CsvRow(out)
+      .text(player)
+      .integer(s.hands)
+      .number(s.vpip_pct)
+      .number(s.pfr_pct)
+      .number(s.three_bet_pct)
+      .number(s.cbet_flop_pct)
+      .number(s.fold_to_cbet_pct)
+      .number(s.aggression_factor)
+      .number(s.wtsd_pct)
+      .number(s.wsd_pct)
+      .integer(s.net_cents);
+}
+
+// The Name of `hero` when given and ever seen; a name never interned is seated nowhere.
+std::optional<Name> hero_name(std::string_view hero) {
+  if (hero.empty()) return std::nullopt;
+  return Name::find(hero);
+}
+
+
+}  // namespace
+
+void export_hands_csv(HandList hands, std::string_view hero, const TextSink& sink) {
+  Chunker out(sink);
+  header_row(out.buffer(), kHandColumns);
+  const std::optional<Name> name = hero_name(hero);
+  for (const Hand* h : hands) {
+    std::string_view position;
+    int64_t net = 0;
+    bool showdown = false;
+    if (name && is_seated(*h, *name)) {
+      position = position_of(*h, *name);
+      net = net_cents(*h, *name);
+    }
+    if (name) showdown = contains(h->showdown_players(), *name);
+    const double net_bb =
+        h->bb_cents() == 0 ? 0.0 : round_half_even(in_big_blinds(net, *h), 2);
+    CsvRow(out.buffer())
+        .text(h->hand_id())
+        .text(h->datetime_et())
+        .text(h->table())
+        .text(h->variant())
+        .integer(h->sb_cents())
+        .integer(h->bb_cents())
+        .text(position)
+        .integer(net)
+        .number(net_bb)
+        .integer(static_cast<int64_t>(h->seats().size()))
+        .boolean(showdown)
+        .boolean(h->run_twice());
+    out.maybe_flush();
+  }
+}
+
+void export_stats_csv(HandList hands, std::string_view hero, const TextSink& sink) {
+  Chunker out(sink);
+  header_row(out.buffer(), kStatColumns);
+  const PlayerStats mine = compute_player_stats(hands, hero);
+  stat_row(out.buffer(), std::string(hero) + " (hero)", mine);
+  for (const PlayerStats& s : opponent_stats(hands, 1)) {
+    stat_row(out.buffer(), s.player, s);
+    out.maybe_flush();
+  }
+}
+
+void export_hands_json(HandList hands, const TextSink& sink) {
+  Chunker out(sink);
+  if (hands.empty()) {
+    out.buffer() += "[]";
+    return;
+  }
+  // Each record is written at depth 0 and shifted one level in, which gives the text of the
+  // whole array written at once: JSON strings hold no raw line feed, so every line feed of a
+  // record's text is one of its own line breaks.
+  std::string record;
+  bool first = true;
+  for (const Hand* h : hands) {
+    record.clear();
+    write_json(hand_record_json(*h), record, 2);
+    std::string& b = out.buffer();
+    b += first ? "[\n  " : ",\n  ";
+    first = false;
+    for (size_t at = 0; at < record.size();) {
+      const size_t nl = record.find('\n', at);
+      if (nl == std::string::npos) {
+        b.append(record, at, std::string::npos);
+        break;
+      }
+      b.append(record, at, nl + 1 - at);
+      b += "  ";
+      at = nl + 1;
+    }
+    out.maybe_flush();
+  }
+  out.buffer() += "\n]";
+}
+
+ExportSummary export_summary(HandList hands, std::string_view hero,
+                             std::chrono::system_clock::time_point now) {
+  ExportSummary s;
+  s.exported_at = iso_utc(now);
+  s.hero = std::string(hero);
+  s.total_hands = static_cast<int64_t>(hands.size());
+  if (const std::optional<Name> name = hero_name(hero)) {
+    for (const Hand* h : hands) {
+      if (!is_seated(*h, *name)) continue;
+      ++s.hero_hands;
+      s.total_net_cents += net_cents(*h, *name);
+    }
+  }
+  s.total_net_dollars = round_half_even(static_cast<double>(s.total_net_cents) / 100.0, 2);
+  return s;
+}
+
+nlohmann::ordered_json to_json(const ExportSummary& s) {
+  return {{"exported_at", s.exported_at},         {"hero", s.hero},
+          {"total_hands", s.total_hands},         {"hero_hands", s.hero_hands},
+          {"total_net_cents", s.total_net_cents}, {"total_net_dollars", s.total_net_dollars}};
+}
+
+}  // namespace feltwise

@@ -1,0 +1,134 @@
+#include "stats/series.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "base/money.h"
+#include "stats/ledger.h"
+
+namespace feltwise {
+
+bool hand_id_less(std::string_view a, std::string_view b) {
+  // Hand ids are runs of digits: without leading zeros, a shorter run is a smaller number and
+  // runs of one length compare as text.
+  const auto strip = [](std::string_view s) {
+    const size_t first = s.find_first_not_of('0');
+    return first == std::string_view::npos ? s.substr(s.size()) : s.substr(first);
+  };
+  const bool a_digits = std::all_of(a.begin(), a.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const bool b_digits = std::all_of(b.begin(), b.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (a_digits && b_digits) {
+    const std::string_view x = strip(a), y = strip(b);
+    if (x.size() != y.size()) return x.size() < y.size();
+    if (x != y) return x < y;
+  }
+  return a < b;
+}
+
+void sort_by_hand_id(std::vector<const Hand*>& hands) {
+  // Ids of 1 to 19 digits without a leading zero order as their values, which fit in 64
+  // bits; a list with any other id takes the comparison sort.
+  struct Keyed {
+    uint64_t value;
+    const Hand* hand;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(hands.size());
+  for (const Hand* h : hands) {
+    const std::string_view id = h->hand_id();
+    bool plain = !id.empty() && id.size() <= 19 && id.front() != '0';
+    uint64_t value = 0;
+    for (size_t i = 0; plain && i < id.size(); ++i) {
+      plain = id[i] >= '0' && id[i] <= '9';
+      value = value * 10 + static_cast<uint64_t>(id[i] - '0');
+    }
+    if (!plain) {
+      std::stable_sort(hands.begin(), hands.end(), [](const Hand* a, const Hand* b) {
+        return hand_id_less(a->hand_id(), b->hand_id());
+      });
+      return;
+    }
+    keyed.push_back({value, h});
+  }
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const Keyed& a, const Keyed& b) { return a.value < b.value; });
+  for (size_t i = 0; i < keyed.size(); ++i) hands[i] = keyed[i].hand;
+}
+
+namespace {
+
+// The hands of `hands` in which `player` is seated, ordered by numeric hand id (hands of equal
+// id keep their order). Empty when the name was never seen.
+std::vector<const Hand*> seated_by_id(HandList hands, std::string_view player) {
+  std::vector<const Hand*> out;
+  const std::optional<Name> name = Name::find(player);
+  if (!name) return out;
+  for (const Hand* h : hands) {
+    const auto seats = h->seats();
+    if (std::any_of(seats.begin(), seats.end(), [&](const Seat& s) { return s.player == *name; })) {
+      out.push_back(h);
+    }
+  }
+  sort_by_hand_id(out);
+  return out;
+}
+
+// One Point {index, hand id, cents, running cents, running big blinds} per hand of `player`
+// in hand-id order, the cents of a hand being `per_hand(hand, player)`.
+template <typename Point, typename PerHand>
+std::vector<Point> running_curve(HandList hands, std::string_view player, PerHand per_hand) {
+  const std::vector<const Hand*> ordered = seated_by_id(hands, player);
+  std::vector<Point> points;
+  if (ordered.empty()) return points;
+  const Name name = *Name::find(player);
+  points.reserve(ordered.size());
+  int64_t cents = 0;
+  double bb = 0.0;  // unrounded; each point gets it rounded
+  for (const Hand* h : ordered) {
+    const int64_t value = per_hand(*h, name);
+    cents += value;
+    bb += in_big_blinds(value, *h);
+    const int64_t index = static_cast<int64_t>(points.size()) + 1;
+    points.push_back(Point{index, std::string(h->hand_id()), value, cents, round_half_even(bb, 2)});
+  }
+  return points;
+}
+
+}  // namespace
+
+std::vector<WinningsPoint> winnings_curve(HandList hands, std::string_view player) {
+  return running_curve<WinningsPoint>(hands, player, net_cents);
+}
+
+std::vector<RakePoint> rake_curve(HandList hands, std::string_view player) {
+  return running_curve<RakePoint>(hands, player, rake_contribution_cents);
+}
+
+nlohmann::ordered_json to_json(const WinningsPoint& p) {
+  return {{"hand_index", p.hand_index},
+          {"hand_id", p.hand_id},
+          {"net_cents", p.net_cents},
+          {"cumulative_cents", p.cumulative_cents},
+          {"cumulative_bb", p.cumulative_bb}};
+}
+
+nlohmann::ordered_json to_json(const RakePoint& p) {
+  return {{"hand_index", p.hand_index},
+          {"hand_id", p.hand_id},
+          {"rake_cents", p.rake_cents},
+          {"cumulative_rake_cents", p.cumulative_rake_cents},
+          {"cumulative_rake_bb", p.cumulative_rake_bb}};
+}
+
+nlohmann::ordered_json to_json(const AllInPoint& p) {
+  return {{"hand_index", p.hand_index},
+          {"hand_id", p.hand_id},
+          {"actual_cents", p.actual_cents},
+          {"adjusted_cents", p.adjusted_cents},
+          {"cum_actual_cents", p.cum_actual_cents},
+          {"cum_adjusted_cents", p.cum_adjusted_cents},
+          {"cum_actual_bb", p.cum_actual_bb},
+          {"cum_adjusted_bb", p.cum_adjusted_bb}};
+}
+
+}  // namespace feltwise

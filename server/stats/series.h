@@ -1,0 +1,76 @@
+// series: running totals of one player's results over a list of hands, ready to draw.
+//
+// winnings_curve and rake_curve order the hands by numeric hand id; allin_ev_curve keeps the
+// given order and puts the all-in adjusted result (equity.h) next to the actual one. Points
+// are numbered from 1 over the hands the player is seated in; cents are summed exactly, big
+// blinds are summed unrounded and rounded to 2 decimals (half to even) in each point.
+//
+// Threading: pure functions; thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hand/hand_list.h"
+
+namespace feltwise {
+
+struct WinningsPoint {
+  int64_t hand_index = 0;
+  std::string hand_id;
+  int64_t net_cents = 0;
+  int64_t cumulative_cents = 0;
+  double cumulative_bb = 0.0;
+  friend bool operator==(const WinningsPoint&, const WinningsPoint&) = default;
+};
+
+struct RakePoint {
+  int64_t hand_index = 0;
+  std::string hand_id;
+  int64_t rake_cents = 0;
+  int64_t cumulative_rake_cents = 0;
+  double cumulative_rake_bb = 0.0;
+  friend bool operator==(const RakePoint&, const RakePoint&) = default;
+};
+
+struct AllInPoint {
+  int64_t hand_index = 0;
+  std::string hand_id;
+  int64_t actual_cents = 0;
+  int64_t adjusted_cents = 0;
+  int64_t cum_actual_cents = 0;
+  int64_t cum_adjusted_cents = 0;
+  double cum_actual_bb = 0.0;
+  double cum_adjusted_bb = 0.0;
+  friend bool operator==(const AllInPoint&, const AllInPoint&) = default;
+};
+
+// The player's net per hand and its running sums, hands ordered by numeric hand id.
+std::vector<WinningsPoint> winnings_curve(HandList hands, std::string_view player);
+// The player's rake contribution per hand and its running sums, ordered as winnings_curve.
+std::vector<RakePoint> rake_curve(HandList hands, std::string_view player);
+// Actual and all-in adjusted net per hand and their running sums, in the given order.
+std::vector<AllInPoint> allin_ev_curve(HandList hands, std::string_view player);
+
+// The player's all-in adjusted net in one hand: his equity at the last all-in (against every
+// other shown two-card hand, on the board as it stood) times the total pot, rounded half to
+// even, minus what he invested. Nothing when he was not all-in, did not show two cards, or no
+// other two-card hand was shown.
+std::optional<int64_t> hero_allin_adjusted(const Hand& hand, Name player);
+
+// The JSON form of each point, its fields in order.
+nlohmann::ordered_json to_json(const WinningsPoint& point);
+nlohmann::ordered_json to_json(const RakePoint& point);
+nlohmann::ordered_json to_json(const AllInPoint& point);
+
+// Order of numeric hand ids ("99" before "100"); ids of equal value compare as text.
+bool hand_id_less(std::string_view a, std::string_view b);
+// Sorts `hands` by hand_id_less, hands of equal id keeping their order. Reads each id once,
+// so a million hands sort in a fraction of the time of a comparison sort on the ids.
+void sort_by_hand_id(std::vector<const Hand*>& hands);
+
+}  // namespace feltwise

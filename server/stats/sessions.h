@@ -1,0 +1,58 @@
+// sessions: the hero's hands split into play sessions at gaps of more than 45 minutes.
+//
+// Hands are bucketed in numeric hand-id order; a new session starts when a hand's time is more
+// than the gap after the last readable time seen. Times are the hands' Eastern-time stamps read
+// as plain wall-clock values (read_stamp).
+//
+// Threading: pure functions; thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hand/hand_list.h"
+#include "stats/stats.h"
+
+namespace feltwise {
+
+struct Session {
+  int64_t index = 0;
+  std::string started;
+  std::string ended;
+  int64_t hands = 0;
+  int64_t net_cents = 0;
+  double bb_per_100 = 0.0;
+  PlayerStats stats;
+  friend bool operator==(const Session&, const Session&) = default;
+};
+
+inline constexpr int kSessionGapMinutes = 45;
+
+// The hero's sessions, oldest first, numbered from 1; empty without hero hands.
+std::vector<Session> group_sessions(HandList hands, std::string_view hero,
+                                    int gap_minutes = kSessionGapMinutes);
+// The same sessions with only `index`, `started`, `ended` and `hands` filled (the money and the
+// statistics left zero): for callers that need where sessions lie, not what happened in them.
+std::vector<Session> session_bounds(HandList hands, std::string_view hero,
+                                    int gap_minutes = kSessionGapMinutes);
+// The hands of session `index` (from 1) under the 45-minute gap; an empty list for index 1
+// when the hero has no hands; nothing for an index out of range.
+std::optional<std::vector<const Hand*>> session_hands_at(HandList hands, std::string_view hero,
+                                                         int64_t index);
+
+// A wall-clock date and time as seconds from 1970-01-01 00:00:00 of the same clock.
+using WallSeconds = int64_t;
+// Reads a hand stamp: every " ET" removed and blanks trimmed, then "Y/M/D h:m:s" or "Y/M/D h:m"
+// (month, day and hours of one or two digits). A stamp written as local time followed by the
+// Eastern time in brackets ("2025/08/02 11:24:53 CET [2025/08/02 5:24:53 ET]") is read from
+// its bracketed part. Nothing for any other text.
+std::optional<WallSeconds> read_stamp(std::string_view stamp);
+
+// The JSON form of a session, its fields in order; without "stats" when `with_stats` is false.
+nlohmann::ordered_json to_json(const Session& session, bool with_stats = true);
+
+}  // namespace feltwise

@@ -1,0 +1,449 @@
+#include "stats/stats.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "base/money.h"
+#include "stats/ledger.h"
+#include "stats/primitives.h"
+
+namespace feltwise {
+
+namespace {
+
+using Counts = StatCounts;
+
+void add(Spot s, int64_t& taken, int64_t& opportunities) {
+  opportunities += s.opportunity;
+  taken += s.taken;
+}
+
+// One spot decided during a single pass: open until the rule that settles it has been met.
+struct Pending {
+  bool decided = false;
+  Spot result;
+  void settle(Spot s) {
+    if (decided) return;
+    decided = true;
+    result = s;
+  }
+  void settle_none() { settle(Spot{}); }
+};
+
+// Whether the actions run street by street (every preflop action before every flop action, and
+// so on); the one-pass count below relies on it.
+bool streets_in_order(std::span<const Action> actions) {
+  Street last = Street::PREFLOP;
+  for (const Action& a : actions) {
+    if (a.street < last) return false;
+    last = a.street;
+  }
+  return true;
+}
+
+// Adds `player`'s predicates of a hand he is seated in by calling each one (the definition).
+void tally_by_predicates(const Hand& hand, Name player, Counts& c) {
+  c.vpip_n += voluntary_pf(hand, player);
+  c.pfr_n += pfr(hand, player);
+  add(three_bet_spot(hand, player), c.three_bet_n, c.three_bet_opp);
+  add(cbet_flop_spot(hand, player), c.cbet_n, c.cbet_opp);
+  add(fold_to_cbet_spot(hand, player), c.fold_cbet_n, c.fold_cbet_opp);
+  const AggressionCounts ac = aggression_counts(hand, player);
+  c.aggressive += ac.aggressive;
+  c.calls += ac.calls;
+  if (saw_flop(hand, player)) {
+    const bool won = won_money(hand, player);
+    ++c.saw_flop_n;
+    c.wwsf_n += won;
+    if (went_to_showdown(hand, player)) {
+      ++c.showdown_n;
+      c.won_showdown_n += won;
+    }
+  }
+  add(fold_to_three_bet_spot(hand, player), c.fold_3bet_n, c.fold_3bet_opp);
+  add(cold_call_spot(hand, player), c.cold_call_n, c.cold_call_opp);
+  add(call_2bet_spot(hand, player), c.call_2bet_n, c.call_2bet_opp);
+  add(squeeze_spot(hand, player), c.squeeze_n, c.squeeze_opp);
+  add(cold_4bet_spot(hand, player), c.cold_4bet_n, c.cold_4bet_opp);
+}
+
+// The same counts as tally_by_predicates in one pass over the actions, for hands whose actions
+// run street by street. Every rule below is the predicate's own, settled at the action where
+// the predicate's scan would return; the statistics test checks the two against each other.
+void tally_in_one_pass(const Hand& hand, Name player, Counts& c) {
+  bool vpip = false, raised_pf = false, folded = false;
+  // three_bet_spot
+  int raises_by_others = 0;
+  Pending three_bet;
+  // fold_to_three_bet_spot
+  enum class Phase : uint8_t { kNoRaise, kOpened, kReRaised } phase = Phase::kNoRaise;
+  Pending fold_3bet;
+  // The raise sequence: cold call, call 2-bet, squeeze, cold 4-bet.
+  int raises = 0;
+  Name first_raiser, second_raiser;
+  bool called_open = false;
+  Pending cold_call, call_2bet, squeeze, cold_4bet;
+  // The preflop aggressor and the flop's first bettor.
+  bool has_aggressor = false;
+  Name aggressor;
+  bool flop_decided = false, cbet_seen = false;
+  Pending fold_cbet;
+  bool player_cbet = false;
+
+  for (const Action& a : hand.actions()) {
+    const bool mine = a.player == player;
+    if (a.street == Street::PREFLOP) {
+      const ActionType t = a.type;
+      if (mine) {
+        vpip |= t == ActionType::CALL || t == ActionType::BET || t == ActionType::RAISE;
+        raised_pf |= t == ActionType::BET || t == ActionType::RAISE;
+        folded |= t == ActionType::FOLD;
+      }
+      if (t == ActionType::BET || t == ActionType::RAISE) {
+        has_aggressor = true;
+        aggressor = a.player;
+      }
+      if (!three_bet.decided) {
+        if (!mine) {
+          raises_by_others += t == ActionType::RAISE;
+        } else if (raises_by_others == 1) {
+          three_bet.settle({true, t == ActionType::RAISE});
+        } else if (t == ActionType::RAISE && raises_by_others == 0) {
+          three_bet.settle_none();
+        }
+      }
+      if (!fold_3bet.decided) {
+        if (phase == Phase::kNoRaise) {
+          if (t == ActionType::RAISE) {
+            if (mine) phase = Phase::kOpened;
+            else fold_3bet.settle_none();
+          }
+        } else if (phase == Phase::kOpened) {
+          if (t == ActionType::RAISE && !mine) phase = Phase::kReRaised;
+        } else if (mine) {
+          fold_3bet.settle({true, t == ActionType::FOLD});
+        }
+      }
+      if (t == ActionType::RAISE) {
+        ++raises;
+        if (raises == 1) {
+          first_raiser = a.player;
+        } else if (raises == 2) {
+          second_raiser = a.player;
+          if (mine) squeeze.settle({true, called_open});
+          else squeeze.settle_none();
+        } else if (raises == 3) {
+          if (mine && player != first_raiser && player != second_raiser) cold_4bet.settle({true, true});
+          else cold_4bet.settle_none();
+        }
+      } else if (t == ActionType::CALL || t == ActionType::FOLD) {
+        if (t == ActionType::CALL && raises == 1) called_open = true;
+        if (mine) {
+          if (raises == 0) cold_call.settle_none();
+          else cold_call.settle({true, t == ActionType::CALL});
+          if (raises >= 1) call_2bet.settle({true, t == ActionType::CALL});
+        }
+      }
+      continue;
+    }
+    // After preflop: aggression, and the flop's c-bet spots.
+    if (mine) {
+      c.aggressive += a.type == ActionType::BET || a.type == ActionType::RAISE;
+      c.calls += a.type == ActionType::CALL;
+    }
+    if (a.street != Street::FLOP) continue;
+    if (!flop_decided) {
+      if (a.type == ActionType::BET) {
+        flop_decided = true;
+        player_cbet = mine;
+        cbet_seen = has_aggressor && a.player == aggressor;
+      } else if (a.type == ActionType::CALL || a.type == ActionType::RAISE) {
+        flop_decided = true;
+      }
+      continue;
+    }
+    if (cbet_seen && mine) fold_cbet.settle({true, a.type == ActionType::FOLD});
+  }
+
+  c.vpip_n += vpip;
+  c.pfr_n += raised_pf;
+  add(three_bet.result, c.three_bet_n, c.three_bet_opp);
+  const bool flop_dealt = hand.streets_dealt().contains(Street::FLOP);
+  if (has_aggressor && aggressor == player && flop_dealt && !folded)
+    add({true, player_cbet}, c.cbet_n, c.cbet_opp);
+  if (has_aggressor && aggressor != player && flop_dealt)
+    add(fold_cbet.result, c.fold_cbet_n, c.fold_cbet_opp);
+  if (flop_dealt && !folded) {
+    const bool won = amount_of(hand.collected_cents(), player) > 0;
+    ++c.saw_flop_n;
+    c.wwsf_n += won;
+    if (contains(hand.showdown_players(), player)) {
+      ++c.showdown_n;
+      c.won_showdown_n += won;
+    }
+  }
+  add(fold_3bet.result, c.fold_3bet_n, c.fold_3bet_opp);
+  if (raises == 1) {
+    add(cold_call.result, c.cold_call_n, c.cold_call_opp);
+    add(call_2bet.result, c.call_2bet_n, c.call_2bet_opp);
+  }
+  add(squeeze.result, c.squeeze_n, c.squeeze_opp);
+  add(cold_4bet.result, c.cold_4bet_n, c.cold_4bet_opp);
+}
+
+void tally_impl(const Hand& hand, Name player, Counts& c) {
+  ++c.hands;
+  if (streets_in_order(hand.actions())) {
+    tally_in_one_pass(hand, player, c);
+  } else {
+    tally_by_predicates(hand, player, c);
+  }
+  const int64_t net = net_cents(hand, player);
+  c.net_cents += net;
+  c.bb_total += in_big_blinds(net, hand);
+  c.rake_cents += rake_contribution_cents(hand, player);
+}
+
+PlayerStats finish_impl(std::string player, const Counts& c) {
+  PlayerStats s;
+  s.player = std::move(player);
+  s.hands = c.hands;
+  s.net_cents = c.net_cents;
+  s.vpip_pct = percent(c.vpip_n, c.hands);
+  s.pfr_pct = percent(c.pfr_n, c.hands);
+  s.three_bet_pct = percent(c.three_bet_n, c.three_bet_opp);
+  s.cbet_flop_pct = percent(c.cbet_n, c.cbet_opp);
+  s.fold_to_cbet_pct = percent(c.fold_cbet_n, c.fold_cbet_opp);
+  s.aggression_factor = ratio(c.aggressive, c.calls);
+  s.wtsd_pct = percent(c.showdown_n, c.saw_flop_n);
+  s.wsd_pct = percent(c.won_showdown_n, c.showdown_n);
+  s.vpip_n = c.vpip_n;
+  s.pfr_n = c.pfr_n;
+  s.three_bet_n = c.three_bet_n;
+  s.three_bet_opp = c.three_bet_opp;
+  s.cbet_n = c.cbet_n;
+  s.cbet_opp = c.cbet_opp;
+  s.fold_cbet_n = c.fold_cbet_n;
+  s.fold_cbet_opp = c.fold_cbet_opp;
+  s.saw_flop_n = c.saw_flop_n;
+  s.showdown_n = c.showdown_n;
+  s.won_showdown_n = c.won_showdown_n;
+  s.total_rake_cents = c.rake_cents;
+  s.rake_per_hand_cents =
+      c.hands > 0 ? round_half_even(static_cast<double>(c.rake_cents) / static_cast<double>(c.hands), 2) : 0.0;
+  s.wwsf_pct = percent(c.wwsf_n, c.saw_flop_n);
+  s.fold_to_3bet_pct = percent(c.fold_3bet_n, c.fold_3bet_opp);
+  s.bb_100 = c.hands > 0 ? round_half_even(c.bb_total * 100.0 / static_cast<double>(c.hands), 2) : 0.0;
+  s.wwsf_n = c.wwsf_n;
+  s.fold_3bet_n = c.fold_3bet_n;
+  s.fold_3bet_opp = c.fold_3bet_opp;
+  s.cold_call_pct = percent(c.cold_call_n, c.cold_call_opp);
+  s.call_2bet_pct = percent(c.call_2bet_n, c.call_2bet_opp);
+  s.squeeze_pct = percent(c.squeeze_n, c.squeeze_opp);
+  s.cold_4bet_pct = percent(c.cold_4bet_n, c.cold_4bet_opp);
+  s.cold_call_n = c.cold_call_n;
+  s.cold_call_opp = c.cold_call_opp;
+  s.call_2bet_n = c.call_2bet_n;
+  s.call_2bet_opp = c.call_2bet_opp;
+  s.squeeze_n = c.squeeze_n;
+  s.squeeze_opp = c.squeeze_opp;
+  s.cold_4bet_n = c.cold_4bet_n;
+  s.cold_4bet_opp = c.cold_4bet_opp;
+  return s;
+}
+
+// The first non-empty hero of the list, or the empty name.
+Name list_hero(HandList hands) {
+  for (const Hand* h : hands)
+    if (!h->hero().empty()) return h->hero();
+  return Name();
+}
+
+}  // namespace
+
+void tally_hand(const Hand& hand, Name player, StatCounts& counts) {
+  tally_impl(hand, player, counts);
+}
+
+namespace {
+
+// Adds `sign` times the counts of `b` to `a`.
+void merge_counts(StatCounts& a, const StatCounts& b, int64_t sign) {
+  a.hands += sign * b.hands;
+  a.net_cents += sign * b.net_cents;
+  a.rake_cents += sign * b.rake_cents;
+  a.bb_total += static_cast<double>(sign) * b.bb_total;
+  a.vpip_n += sign * b.vpip_n;
+  a.pfr_n += sign * b.pfr_n;
+  a.three_bet_n += sign * b.three_bet_n;
+  a.three_bet_opp += sign * b.three_bet_opp;
+  a.cbet_n += sign * b.cbet_n;
+  a.cbet_opp += sign * b.cbet_opp;
+  a.fold_cbet_n += sign * b.fold_cbet_n;
+  a.fold_cbet_opp += sign * b.fold_cbet_opp;
+  a.aggressive += sign * b.aggressive;
+  a.calls += sign * b.calls;
+  a.saw_flop_n += sign * b.saw_flop_n;
+  a.wwsf_n += sign * b.wwsf_n;
+  a.showdown_n += sign * b.showdown_n;
+  a.won_showdown_n += sign * b.won_showdown_n;
+  a.fold_3bet_n += sign * b.fold_3bet_n;
+  a.fold_3bet_opp += sign * b.fold_3bet_opp;
+  a.cold_call_n += sign * b.cold_call_n;
+  a.cold_call_opp += sign * b.cold_call_opp;
+  a.call_2bet_n += sign * b.call_2bet_n;
+  a.call_2bet_opp += sign * b.call_2bet_opp;
+  a.squeeze_n += sign * b.squeeze_n;
+  a.squeeze_opp += sign * b.squeeze_opp;
+  a.cold_4bet_n += sign * b.cold_4bet_n;
+  a.cold_4bet_opp += sign * b.cold_4bet_opp;
+}
+
+}  // namespace
+
+StatCounts& operator+=(StatCounts& a, const StatCounts& b) {
+  merge_counts(a, b, 1);
+  return a;
+}
+
+StatCounts& operator-=(StatCounts& a, const StatCounts& b) {
+  merge_counts(a, b, -1);
+  return a;
+}
+
+PlayerStats finish_stats(std::string player, const StatCounts& counts) {
+  return finish_impl(std::move(player), counts);
+}
+
+double percent(int64_t n, int64_t d) {
+  return d == 0 ? 0.0 : 100.0 * static_cast<double>(n) / static_cast<double>(d);
+}
+
+double ratio(int64_t n, int64_t d) {
+  return d == 0 ? 0.0 : static_cast<double>(n) / static_cast<double>(d);
+}
+
+PlayerStats compute_player_stats(HandList hands, std::string_view player) {
+  Counts c;
+  if (const std::optional<Name> name = Name::find(player); name && !name->empty()) {
+    for (const Hand* h : hands)
+      if (is_seated(*h, *name)) tally_impl(*h, *name, c);
+  }
+  return finish_impl(std::string(player), c);
+}
+
+PlayerStats compute_hero_stats(HandList hands) {
+  return compute_player_stats(hands, list_hero(hands).str());
+}
+
+std::vector<PlayerStats> opponent_stats(HandList hands, int64_t min_hands) {
+  const Name hero = list_hero(hands);
+  // Every opponent gets a slot by his name's id (ids are dense and every name of the hands was
+  // interned before the call).
+  constexpr uint32_t kNone = UINT32_MAX;
+  std::vector<uint32_t> slot_of(Name::table_size(), kNone);
+  std::vector<Name> players;
+  // The slot of each seat of the hands, kNone for the hero, an empty name or a name seated a
+  // second time in one hand (such a hand counts once).
+  std::vector<uint32_t> seat_slots;
+  std::vector<uint32_t> first_seat(hands.size() + 1);
+  for (size_t i = 0; i < hands.size(); ++i) {
+    first_seat[i] = static_cast<uint32_t>(seat_slots.size());
+    const std::span<const Seat> seats = hands[i]->seats();
+    for (size_t k = 0; k < seats.size(); ++k) {
+      const Name p = seats[k].player;
+      bool earlier = false;
+      for (size_t j = 0; j < k && !earlier; ++j) earlier = seats[j].player == p;
+      if (p == hero || p.empty() || earlier) {
+        seat_slots.push_back(kNone);
+        continue;
+      }
+      uint32_t& slot = slot_of[p.id()];
+      if (slot == kNone) {
+        slot = static_cast<uint32_t>(players.size());
+        players.push_back(p);
+      }
+      seat_slots.push_back(slot);
+    }
+  }
+  first_seat[hands.size()] = static_cast<uint32_t>(seat_slots.size());
+
+  // One pass over the hands per thread, each thread counting the players of its share of the
+  // slots: every player's hands are still added in list order, as compute_player_stats does.
+  std::vector<Counts> counts(players.size());
+  const unsigned threads = hands.size() >= 20000 ? std::clamp(std::thread::hardware_concurrency(), 1u, 4u) : 1;
+  const auto work = [&](unsigned share) {
+    for (size_t i = 0; i < hands.size(); ++i) {
+      const std::span<const Seat> seats = hands[i]->seats();
+      for (uint32_t k = first_seat[i]; k < first_seat[i + 1]; ++k) {
+        const uint32_t slot = seat_slots[k];
+        if (slot == kNone || slot % threads != share) continue;
+        tally_impl(*hands[i], seats[k - first_seat[i]].player, counts[slot]);
+      }
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work, t);
+    work(0);
+  }
+  std::vector<PlayerStats> out;
+  for (size_t slot = 0; slot < players.size(); ++slot)
+    if (counts[slot].hands >= min_hands) out.push_back(finish_impl(std::string(players[slot].str()), counts[slot]));
+  std::sort(out.begin(), out.end(), [](const PlayerStats& a, const PlayerStats& b) {
+    return a.hands != b.hands ? a.hands > b.hands : a.player < b.player;
+  });
+  return out;
+}
+
+nlohmann::ordered_json to_json(const PlayerStats& s) {
+  return nlohmann::ordered_json{
+      {"player", s.player},
+      {"hands", s.hands},
+      {"net_cents", s.net_cents},
+      {"vpip_pct", s.vpip_pct},
+      {"pfr_pct", s.pfr_pct},
+      {"three_bet_pct", s.three_bet_pct},
+      {"cbet_flop_pct", s.cbet_flop_pct},
+      {"fold_to_cbet_pct", s.fold_to_cbet_pct},
+      {"aggression_factor", s.aggression_factor},
+      {"wtsd_pct", s.wtsd_pct},
+      {"wsd_pct", s.wsd_pct},
+      {"vpip_n", s.vpip_n},
+      {"pfr_n", s.pfr_n},
+      {"three_bet_n", s.three_bet_n},
+      {"three_bet_opp", s.three_bet_opp},
+      {"cbet_n", s.cbet_n},
+      {"cbet_opp", s.cbet_opp},
+      {"fold_cbet_n", s.fold_cbet_n},
+      {"fold_cbet_opp", s.fold_cbet_opp},
+      {"saw_flop_n", s.saw_flop_n},
+      {"showdown_n", s.showdown_n},
+      {"won_showdown_n", s.won_showdown_n},
+      {"total_rake_cents", s.total_rake_cents},
+      {"rake_per_hand_cents", s.rake_per_hand_cents},
+      {"wwsf_pct", s.wwsf_pct},
+      {"fold_to_3bet_pct", s.fold_to_3bet_pct},
+      {"bb_100", s.bb_100},
+      {"wwsf_n", s.wwsf_n},
+      {"fold_3bet_n", s.fold_3bet_n},
+      {"fold_3bet_opp", s.fold_3bet_opp},
+      {"cold_call_pct", s.cold_call_pct},
+      {"call_2bet_pct", s.call_2bet_pct},
+      {"squeeze_pct", s.squeeze_pct},
+      {"cold_4bet_pct", s.cold_4bet_pct},
+      {"cold_call_n", s.cold_call_n},
+      {"cold_call_opp", s.cold_call_opp},
+      {"call_2bet_n", s.call_2bet_n},
+      {"call_2bet_opp", s.call_2bet_opp},
+      {"squeeze_n", s.squeeze_n},
+      {"squeeze_opp", s.squeeze_opp},
+      {"cold_4bet_n", s.cold_4bet_n},
+      {"cold_4bet_opp", s.cold_4bet_opp},
+  };
+}
+
+}  // namespace feltwise

@@ -1,0 +1,531 @@
+#include "store/store.h"
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <numeric>
+#include <system_error>
+#include <utility>
+
+#include "base/log.h"
+#include "hand/parser.h"
+#include "store/hand_codec.h"
+#include "store/store_schema.h"
+
+namespace feltwise {
+namespace {
+
+// The statements a Store runs, prepared on first use and kept until it closes.
+enum Sql : size_t {
+  kBegin,
+  kCommit,
+  kRollback,
+  kUpsertHand,
+  kInsertPlayer,
+  kCountHands,
+  kTallyHands,
+  kHasTally,
+  kLatestHandId,
+  kLoadHands,
+  kHandById,
+  kHandsWith,
+  kCountHandsWith,
+  kDeletePlayers,
+  kDeleteHands,
+  kGetNote,
+  kSetNote,
+  kGetSetting,
+  kSetSetting,
+  kClearSetting,
+  kGetSummary,
+  kSetSummary,
+  kAddUsage,
+  kCountUsage,
+  kCountUsageSince,
+  kUserVersion,
+  kSqlCount
+};
+
+// A richer encoding (a longer text) replaces the stored blob and hero; the other columns keep
+// their first values. sqlite3_changes is 1 when a row was created or replaced, else 0.
+constexpr std::string_view kUpsertHandSql =
+    "INSERT INTO hands (hand_id, played_at, table_name, max_seats, bb_cents, hero, blob) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) "
+    "ON CONFLICT(hand_id) DO UPDATE SET blob = excluded.blob, hero = excluded.hero "
+    "WHERE length(excluded.blob) > length(hands.blob)";
+
+// Hand queries return CAST(hand_id AS INTEGER), hand_id and blob; the order by the first
+// column is made after decoding (see ordered_hands).
+constexpr std::array<std::string_view, kSqlCount> kSqlText = [] {
+  std::array<std::string_view, kSqlCount> t{};
+  t[kBegin] = "BEGIN IMMEDIATE";
+  t[kCommit] = "COMMIT";
+  t[kRollback] = "ROLLBACK";
+  t[kUpsertHand] = kUpsertHandSql;
+  t[kInsertPlayer] =
+      "INSERT OR IGNORE INTO hand_players (hand_id, player, seat_no) VALUES (?1, ?2, ?3)";
+  t[kCountHands] = "SELECT count(*) FROM hands";
+  t[kTallyHands] = "SELECT hands FROM hand_tally WHERE id = 1";
+  t[kHasTally] = "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'hand_tally'";
+  // The greatest played_at comes from its index; only the hands of that instant are compared.
+  t[kLatestHandId] =
+      "SELECT hand_id FROM hands WHERE played_at = (SELECT max(played_at) FROM hands) "
+      "ORDER BY hand_id DESC LIMIT 1";
+  t[kLoadHands] = "SELECT CAST(hand_id AS INTEGER), hand_id, blob FROM hands";
+  t[kHandById] = "SELECT CAST(hand_id AS INTEGER), hand_id, blob FROM hands WHERE hand_id = ?1";
+  t[kHandsWith] = kHandsWithSql;
+  t[kCountHandsWith] = "SELECT count(*) FROM hand_players WHERE player = ?1";
+  t[kDeletePlayers] = "DELETE FROM hand_players";
+  t[kDeleteHands] = "DELETE FROM hands";
+  t[kGetNote] = "SELECT note, tag, updated_at FROM player_notes WHERE player = ?1";
+  t[kSetNote] =
+      "INSERT INTO player_notes (player, note, tag, updated_at) VALUES (?1, ?2, ?3, ?4) "
+      "ON CONFLICT(player) DO UPDATE SET note = excluded.note, tag = excluded.tag, "
+      "updated_at = excluded.updated_at";
+  t[kGetSetting] = "SELECT value FROM settings WHERE key = ?1";
+  t[kSetSetting] =
+      "INSERT INTO settings (key, value, updated_at) VALUES (?1, ?2, ?3) "
+      "ON CONFLICT(key) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at";
+  t[kClearSetting] = "DELETE FROM settings WHERE key = ?1";
+  t[kGetSummary] = "SELECT summary FROM player_summaries WHERE player = ?1 AND stats_hash = ?2";
+  t[kSetSummary] =
+      "INSERT INTO player_summaries (player, summary, stats_hash, updated_at) "
+      "VALUES (?1, ?2, ?3, ?4) ON CONFLICT(player) DO UPDATE SET summary = excluded.summary, "
+      "stats_hash = excluded.stats_hash, updated_at = excluded.updated_at";
+  t[kAddUsage] =
+      "INSERT INTO summary_usage (account, player, model, created_at) VALUES (?1, ?2, ?3, ?4)";
+  t[kCountUsage] = "SELECT count(*) FROM summary_usage WHERE account = ?1";
+  t[kCountUsageSince] =
+      "SELECT count(*) FROM summary_usage WHERE account = ?1 AND created_at >= ?2";
+  t[kUserVersion] = "PRAGMA user_version";
+  return t;
+}();
+
+std::string_view column_text(sqlite3_stmt* stmt, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+  return {text == nullptr ? "" : text, static_cast<size_t>(sqlite3_column_bytes(stmt, column))};
+}
+
+}  // namespace
+
+struct Store::Impl {
+  sqlite3* db = nullptr;
+  std::array<sqlite3_stmt*, kSqlCount> stmts{};
+  std::string encoded;  // the encode buffer insert_hands reuses
+  std::optional<bool> has_tally;  // whether the hand_tally table exists; asked once
+
+  Impl() = default;
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+  ~Impl() { close(); }
+
+  void close() {
+    for (sqlite3_stmt*& s : stmts) {
+      sqlite3_finalize(s);
+      s = nullptr;
+    }
+    sqlite3_close_v2(db);
+    db = nullptr;
+  }
+
+  sqlite3_stmt* stmt(Sql id) {
+    sqlite3_stmt*& s = stmts[id];
+    if (s == nullptr) {
+      const std::string_view sql = kSqlText[id];
+      const int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()),
+                                        SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+      if (rc != SQLITE_OK) throw_store_error(db, rc, "preparing a statement");
+    }
+    return s;
+  }
+
+  // A write transaction that rolls back unless committed.
+  class Transaction {
+   public:
+    Transaction(Impl& impl, std::string_view what);
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    ~Transaction();
+    void commit();
+
+   private:
+    Impl& impl_;
+    std::string_view what_;
+  };
+};
+
+namespace {
+
+// One use of a cached statement: binds, steps, and resets it (dropping its bindings) when
+// it goes out of scope.
+class Query {
+ public:
+  Query(sqlite3* db, sqlite3_stmt* stmt, std::string_view what) : db_(db), s_(stmt), what_(what) {}
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+  ~Query() {
+    sqlite3_reset(s_);
+    sqlite3_clear_bindings(s_);
+  }
+
+  // Binds `text`, which must stay valid until the statement is reset.
+  Query& text(int index, std::string_view text) {
+    check(sqlite3_bind_text(s_, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC));
+    return *this;
+  }
+  Query& integer(int index, int64_t value) {
+    check(sqlite3_bind_int64(s_, index, value));
+    return *this;
+  }
+  // Steps once: true with a row, false when done.
+  bool step() {
+    const int rc = sqlite3_step(s_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) throw_store_error(db_, rc, what_);
+    return false;
+  }
+  // Steps through a statement that returns no row.
+  void run() { step(); }
+  // Resets for the next row of a loop, keeping the bindings that are bound again anyway.
+  void reset() { sqlite3_reset(s_); }
+  int64_t single_integer() {
+    if (!step()) return 0;
+    return sqlite3_column_int64(s_, 0);
+  }
+  sqlite3_stmt* stmt() const { return s_; }
+
+ private:
+  void check(int rc) {
+    if (rc != SQLITE_OK) throw_store_error(db_, rc, what_);
+  }
+  sqlite3* db_;
+  sqlite3_stmt* s_;
+  std::string_view what_;
+};
+
+// Steps `q` to its end, decoding the blob of every row (columns: integer key, hand_id, blob)
+// into `out`, then orders the new hands by key; equal keys keep their row order. Ordering here
+// rather than in SQL keeps SQLite's sorter from carrying every blob through temporary files.
+void read_hands(Query& q, std::vector<Hand>& out) {
+  HandDecoder decoder;
+  std::vector<int64_t> keys;
+  keys.reserve(out.capacity());
+  sqlite3_stmt* s = q.stmt();
+  while (q.step()) {
+    keys.push_back(sqlite3_column_int64(s, 0));
+    try {
+      out.push_back(decoder.decode(column_text(s, 2)));
+    } catch (const HandDecodeError& e) {
+      throw StoreError(fmt::format("stored hand {} cannot be decoded: {}", column_text(s, 1),
+                                   e.what()),
+                       SQLITE_CORRUPT);
+    }
+  }
+  if (std::is_sorted(keys.begin(), keys.end())) return;
+  std::vector<uint32_t> order(keys.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+  // Position p takes the hand at order[p]: follow each cycle of the permutation in place,
+  // so that a million hands are not held twice.
+  for (uint32_t start = 0; start < order.size(); ++start) {
+    if (order[start] == start) continue;
+    Hand first = std::move(out[start]);
+    uint32_t p = start;
+    while (order[p] != start) {
+      const uint32_t next = order[p];
+      out[p] = std::move(out[next]);
+      order[p] = p;
+      p = next;
+    }
+    out[p] = std::move(first);
+    order[p] = p;
+  }
+}
+
+}  // namespace
+
+Store::Impl::Transaction::Transaction(Impl& impl, std::string_view what) : impl_(impl), what_(what) {
+  impl.stmt(kRollback);  // prepared first, so that rolling back cannot fail to prepare
+  Query(impl.db, impl.stmt(kBegin), what).run();
+}
+
+Store::Impl::Transaction::~Transaction() {
+  if (sqlite3_get_autocommit(impl_.db) != 0) return;
+  sqlite3_stmt* rollback = impl_.stmts[kRollback];
+  sqlite3_step(rollback);
+  sqlite3_reset(rollback);
+}
+
+void Store::Impl::Transaction::commit() { Query(impl_.db, impl_.stmt(kCommit), what_).run(); }
+
+Store::Store(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Store::Store(Store&&) noexcept = default;
+Store& Store::operator=(Store&&) noexcept = default;
+Store::~Store() = default;
+
+Store::Impl& Store::open_impl() {
+  if (impl_ == nullptr || impl_->db == nullptr) throw StoreError("the store is closed", SQLITE_MISUSE);
+  return *impl_;
+}
+
+InsertResult Store::insert_hands(std::span<const Hand> hands) {
+  Impl& impl = open_impl();
+  InsertResult result;
+  if (hands.empty()) return result;
+  constexpr std::string_view kWhat = "storing hands";
+  Impl::Transaction tx(impl, kWhat);
+  Query upsert(impl.db, impl.stmt(kUpsertHand), kWhat);
+  Query seat(impl.db, impl.stmt(kInsertPlayer), kWhat);
+  std::string& encoded = impl.encoded;
+  for (const Hand& hand : hands) {
+    encoded.clear();
+    encode_hand(hand, encoded);
+    upsert.text(1, hand.hand_id())
+        .text(2, hand.datetime_et())
+        .text(3, hand.table().str())
+        .integer(4, hand.max_seats())
+        .integer(5, hand.bb_cents())
+        .text(6, hand.hero().str())
+        .text(7, encoded);
+    upsert.run();
+    upsert.reset();
+    if (sqlite3_changes(impl.db) == 0) {
+      ++result.skipped;
+      continue;
+    }
+    seat.text(1, hand.hand_id());
+    for (const Seat& s : hand.seats()) {
+      seat.text(2, s.player.str()).integer(3, s.seat_no);
+      seat.run();
+      seat.reset();
+    }
+    ++result.stored;
+    result.ids.emplace_back(hand.hand_id());
+  }
+  tx.commit();
+  return result;
+}
+
+std::vector<std::filesystem::path> hand_files_below(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> found;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder)) {
+    if (e.path().filename().string().ends_with(".txt") && e.is_regular_file())
+      found.push_back(e.path());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+ImportResult Store::import_files(std::span<const std::filesystem::path> paths) {
+  namespace fs = std::filesystem;
+  open_impl();
+  std::vector<fs::path> files;
+  for (const fs::path& path : paths) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (st.type() == fs::file_type::not_found) continue;
+    if (ec) throw fs::filesystem_error("cannot read", path, ec);
+    if (fs::is_regular_file(st)) {
+      files.push_back(path);
+    } else if (fs::is_directory(st)) {
+      const std::vector<fs::path> found = hand_files_below(path);
+      files.insert(files.end(), found.begin(), found.end());
+    }
+  }
+  const std::vector<Hand> hands = parse_files(files);
+  const InsertResult stored = insert_hands(hands);
+  ImportResult result;
+  result.files = static_cast<int64_t>(files.size());
+  result.parsed = static_cast<int64_t>(hands.size());
+  result.inserted = stored.stored;
+  result.skipped = stored.skipped;
+  get_logger("store").info(fmt::format("import: {} file(s), {} parsed, {} new, {} already present",
+                                       result.files, result.parsed, result.inserted,
+                                       result.skipped));
+  return result;
+}
+
+std::vector<Hand> Store::load_hands() {
+  Impl& impl = open_impl();
+  constexpr std::string_view kWhat = "loading hands";
+  std::vector<Hand> hands;
+  hands.reserve(static_cast<size_t>(count()));
+  Query q(impl.db, impl.stmt(kLoadHands), kWhat);
+  read_hands(q, hands);
+  return hands;
+}
+
+std::optional<Hand> Store::hand_by_id(std::string_view hand_id) {
+  Impl& impl = open_impl();
+  Query q(impl.db, impl.stmt(kHandById), "loading a hand");
+  q.text(1, hand_id);
+  std::vector<Hand> hands;
+  read_hands(q, hands);
+  if (hands.empty()) return std::nullopt;
+  return std::move(hands.front());
+}
+
+std::vector<Hand> Store::hands_with(std::string_view player) {
+  Impl& impl = open_impl();
+  constexpr std::string_view kWhat = "loading a player's hands";
+  std::vector<Hand> hands;
+  Query count(impl.db, impl.stmt(kCountHandsWith), kWhat);
+  hands.reserve(static_cast<size_t>(count.text(1, player).single_integer()));
+  Query q(impl.db, impl.stmt(kHandsWith), kWhat);
+  q.text(1, player);
+  read_hands(q, hands);
+  return hands;
+}
+
+int64_t Store::count() {
+  Impl& impl = open_impl();
+  constexpr std::string_view kWhat = "counting hands";
+  // The tally exists from schema version 2 on; a database migrated by another list counts rows.
+  if (!impl.has_tally)
+    impl.has_tally = Query(impl.db, impl.stmt(kHasTally), kWhat).single_integer() > 0;
+  return Query(impl.db, impl.stmt(*impl.has_tally ? kTallyHands : kCountHands), kWhat)
+      .single_integer();
+}
+
+int64_t Store::clear_all_hands() {
+  Impl& impl = open_impl();
+  constexpr std::string_view kWhat = "clearing hands";
+  Impl::Transaction tx(impl, kWhat);
+  const int64_t n = Query(impl.db, impl.stmt(kCountHands), kWhat).single_integer();
+  Query(impl.db, impl.stmt(kDeletePlayers), kWhat).run();
+  Query(impl.db, impl.stmt(kDeleteHands), kWhat).run();
+  tx.commit();
+  return n;
+}
+
+PlayerNote Store::get_note(std::string_view player) {
+  Impl& impl = open_impl();
+  Query q(impl.db, impl.stmt(kGetNote), "reading a note");
+  PlayerNote note;
+  note.player = std::string(player);
+  if (q.text(1, player).step()) {
+    note.note = std::string(column_text(q.stmt(), 0));
+    note.tag = std::string(column_text(q.stmt(), 1));
+    note.updated_at = std::string(column_text(q.stmt(), 2));
+  }
+  return note;
+}
+
+void Store::set_note(std::string_view player, std::string_view note, std::string_view tag,
+                     std::string_view updated_at) {
+  Impl& impl = open_impl();
+  Query(impl.db, impl.stmt(kSetNote), "writing a note")
+      .text(1, player)
+      .text(2, note)
+      .text(3, tag)
+      .text(4, updated_at)
+      .run();
+}
+
+std::optional<std::string> Store::latest_hand_id() {
+  Impl& impl = open_impl();
+  Query q(impl.db, impl.stmt(kLatestHandId), "finding the latest hand");
+  if (!q.step()) return std::nullopt;
+  return std::string(column_text(q.stmt(), 0));
+}
+
+std::optional<std::string> Store::get_setting(std::string_view key) {
+  Impl& impl = open_impl();
+  Query q(impl.db, impl.stmt(kGetSetting), "reading a setting");
+  if (!q.text(1, key).step()) return std::nullopt;
+  return std::string(column_text(q.stmt(), 0));
+}
+
+void Store::set_setting(std::string_view key, std::string_view value, std::string_view updated_at) {
+  Impl& impl = open_impl();
+  Query(impl.db, impl.stmt(kSetSetting), "writing a setting")
+      .text(1, key)
+      .text(2, value)
+      .text(3, updated_at)
+      .run();
+}
+
+void Store::clear_setting(std::string_view key) {
+  Impl& impl = open_impl();
+  Query(impl.db, impl.stmt(kClearSetting), "clearing a setting").text(1, key).run();
+}
+
+std::optional<std::string> Store::get_summary(std::string_view key, std::string_view stats_hash) {
+  Impl& impl = open_impl();
+  Query q(impl.db, impl.stmt(kGetSummary), "reading a cached text");
+  if (!q.text(1, key).text(2, stats_hash).step()) return std::nullopt;
+  return std::string(column_text(q.stmt(), 0));
+}
+
+void Store::set_summary(std::string_view key, std::string_view text, std::string_view stats_hash,
+                        std::string_view updated_at) {
+  Impl& impl = open_impl();
+  Query(impl.db, impl.stmt(kSetSummary), "writing a cached text")
+      .text(1, key)
+      .text(2, text)
+      .text(3, stats_hash)
+      .text(4, updated_at)
+      .run();
+}
+
+void Store::record_summary_usage(std::string_view key, std::string_view model,
+                                 std::string_view created_at, std::string_view account) {
+  Impl& impl = open_impl();
+  Query(impl.db, impl.stmt(kAddUsage), "recording a generation")
+      .text(1, account)
+      .text(2, key)
+      .text(3, model)
+      .text(4, created_at)
+      .run();
+}
+
+int64_t Store::summary_usage_count(std::string_view account,
+                                   std::optional<std::string_view> since) {
+  Impl& impl = open_impl();
+  constexpr std::string_view kWhat = "counting generations";
+  if (!since) return Query(impl.db, impl.stmt(kCountUsage), kWhat).text(1, account).single_integer();
+  return Query(impl.db, impl.stmt(kCountUsageSince), kWhat)
+      .text(1, account)
+      .text(2, *since)
+      .single_integer();
+}
+
+int Store::user_version() {
+  Impl& impl = open_impl();
+  return static_cast<int>(
+      Query(impl.db, impl.stmt(kUserVersion), "reading the user version").single_integer());
+}
+
+void Store::close() {
+  if (impl_ != nullptr) impl_->close();
+}
+
+Store open_store(const std::filesystem::path& path) { return open_store(path, StoreOptions{}); }
+
+Store open_store(const std::filesystem::path& path, const StoreOptions& options) {
+  // Memory statistics cost a global mutex on every SQLite allocation; the store never reads
+  // them. This must precede SQLite's initialisation, so it is done once, before the first open.
+  static const bool configured = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)configured;
+  auto impl = std::make_unique<Store::Impl>();
+  const std::string name = path.string();
+  const int rc = sqlite3_open_v2(name.c_str(), &impl->db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+  if (rc != SQLITE_OK) throw_store_error(impl->db, rc, fmt::format("opening {}", name));
+  apply_connection_settings(impl->db, options.busy_timeout_ms);
+  ensure_schema(impl->db);
+  run_migrations(impl->db, options.migrations.value_or(store_migrations()));
+  return Store(std::move(impl));
+}
+
+sqlite3* StoreTestAccess::connection(Store& store) { return store.open_impl().db; }
+
+}  // namespace feltwise

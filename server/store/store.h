@@ -1,0 +1,152 @@
+// store: the one persistent database of the server (SQLite): hands with a per-seat index,
+// player notes, settings, the cache of AI-written texts and the log of AI generations.
+//
+// Callers see plain operations and never SQL. A hand's key is its hand_id; storing is
+// idempotent except that a hand whose encoding is longer than the stored one replaces it
+// (the richer version wins). Every open applies foreign keys on, write-ahead logging and a
+// 5000 ms busy timeout, creates missing tables and indexes, and runs the migrations of the
+// user-version number.
+//
+// Threading: a Store wraps one connection and belongs to the thread that opened it; it is
+// never shared. Open one per request or ingestion and close it after use; SQLite's busy
+// timeout orders concurrent writers.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hand/model.h"
+
+namespace feltwise {
+
+// A database error (locked past the busy timeout, disk full, damaged file, failed
+// migration), or a stored hand that cannot be decoded. `code` is SQLite's primary result code
+// (SQLITE_BUSY, SQLITE_FULL …); a hand that cannot be decoded has SQLITE_CORRUPT, a call on a
+// closed store SQLITE_MISUSE.
+class StoreError : public std::runtime_error {
+ public:
+  StoreError(const std::string& message, int code) : std::runtime_error(message), code_(code) {}
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+// What one insert_hands call did: hands stored (new or richer replacements), hands skipped,
+// and the ids of the stored hands in input order.
+struct InsertResult {
+  int64_t stored = 0;
+  int64_t skipped = 0;
+  std::vector<std::string> ids;
+};
+
+// What one file import did.
+struct ImportResult {
+  int64_t files = 0;
+  int64_t parsed = 0;
+  int64_t inserted = 0;
+  int64_t skipped = 0;
+};
+
+// A player's note; note, tag and updated_at are empty when he has none.
+struct PlayerNote {
+  std::string player;
+  std::string note;
+  std::string tag;
+  std::string updated_at;
+};
+
+// The path that opens a private in-memory database.
+inline constexpr std::string_view kMemoryDatabase = ":memory:";
+
+// How a store is opened. The defaults are the ones every caller uses; tests shorten the busy
+// timeout and give their own migration lists.
+struct StoreOptions {
+  // How long a statement waits for another connection's lock before failing with SQLITE_BUSY.
+  int busy_timeout_ms = 5000;
+  // The migration scripts, entry i bringing the database to version i+1; nothing means the
+  // store's own list. The strings must outlive the open.
+  std::optional<std::span<const std::string_view>> migrations;
+};
+
+class Store {
+ public:
+  Store(Store&&) noexcept;
+  Store& operator=(Store&&) noexcept;
+  ~Store();  // closes
+
+  // Stores each hand (richer wins) and commits once; nothing is stored when it throws.
+  InsertResult insert_hands(std::span<const Hand> hands);
+  // Parses the ".txt" files of the given folders (recursively, sorted by path) and files,
+  // stores all their hands in one insert_hands call and logs the counts. Paths naming nothing
+  // are skipped; an unreadable file throws.
+  ImportResult import_files(std::span<const std::filesystem::path> paths);
+
+  // Every stored hand, ordered by hand_id as an integer (ties in storing order). A stored hand
+  // that cannot be decoded throws StoreError (SQLITE_CORRUPT), as in the two calls below.
+  std::vector<Hand> load_hands();
+  // The hand with that id, or nothing.
+  std::optional<Hand> hand_by_id(std::string_view hand_id);
+  // Every stored hand with a seat of `player`, ordered by hand_id as an integer.
+  std::vector<Hand> hands_with(std::string_view player);
+  // Number of stored hands.
+  int64_t count();
+  // The hand_id of the stored hand with the greatest played_at text, ties going to the greatest
+  // hand_id text; nothing when the store is empty.
+  std::optional<std::string> latest_hand_id();
+  // Deletes every hand and seat row, commits, and returns how many hands there were. Notes,
+  // settings, cached texts and the generation log stay.
+  int64_t clear_all_hands();
+
+  PlayerNote get_note(std::string_view player);
+  void set_note(std::string_view player, std::string_view note, std::string_view tag,
+                std::string_view updated_at);
+
+  // The stored value, or nothing when the key was never set.
+  std::optional<std::string> get_setting(std::string_view key);
+  void set_setting(std::string_view key, std::string_view value, std::string_view updated_at);
+  void clear_setting(std::string_view key);
+
+  // The cached text of `key` when its fingerprint equals `stats_hash` exactly, else nothing.
+  std::optional<std::string> get_summary(std::string_view key, std::string_view stats_hash);
+  void set_summary(std::string_view key, std::string_view text, std::string_view stats_hash,
+                   std::string_view updated_at);
+  void record_summary_usage(std::string_view key, std::string_view model,
+                            std::string_view created_at, std::string_view account = "local");
+  // Generation rows of `account`, only those with created_at >= `since` when given.
+  int64_t summary_usage_count(std::string_view account = "local",
+                              std::optional<std::string_view> since = std::nullopt);
+
+  // The database's user-version number.
+  int user_version();
+
+  // Closes the connection; later calls throw StoreError.
+  void close();
+
+ private:
+  friend Store open_store(const std::filesystem::path& path, const StoreOptions& options);
+  friend struct StoreTestAccess;  // store_schema.h: the raw connection, for tests
+  struct Impl;
+  explicit Store(std::unique_ptr<Impl> impl);
+  Impl& open_impl();  // throws StoreError once closed
+  std::unique_ptr<Impl> impl_;
+};
+
+// Every file whose name ends in ".txt" in `folder` and, at any depth, its subfolders, sorted
+// by path: the files an import takes from a folder.
+std::vector<std::filesystem::path> hand_files_below(const std::filesystem::path& folder);
+
+// Opens (creating when missing) the database at `path`, or a private in-memory database for
+// kMemoryDatabase; applies the settings, ensures the schema and migrates. Throws StoreError.
+Store open_store(const std::filesystem::path& path = std::filesystem::path(kMemoryDatabase));
+// The same with other options (a shorter busy timeout, an injected migration list).
+Store open_store(const std::filesystem::path& path, const StoreOptions& options);
+
+}  // namespace feltwise
