@@ -29,7 +29,7 @@ std::string sha256_hex(std::string_view text);
 std::string signature_of(std::string_view text);
 
 // `value` in the shortest decimal form that reads back to the same double, with at least one
-// decimal ("3.5", "-12.0", "6.0", "0.1", "7.25"). This is format_float of json_text.h, so the
+// decimal ("3.5", "-12.0", "6.0", "0.1", "7.25"). This is format_float of base/json_text.h, so the
 // rare magnitudes below 1e-4 or from 1e16 on take its exponent form ("1e-05", "1e+16") and
 // non-finite values are written "null"; neither occurs in win rates, deltas or scores.
 std::string shortest_decimal(double value);

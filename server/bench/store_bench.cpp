@@ -42,7 +42,7 @@ namespace {
 
 constexpr size_t kBatchHands = 50000;
 
-// The store's statements for one hand and its seats (store.cpp).
+// The store's statements for one hand and its seats (store/store.cpp).
 constexpr std::string_view kUpsertHandSql =
     "INSERT INTO hands (hand_id, played_at, table_name, max_seats, bb_cents, hero, blob) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) "

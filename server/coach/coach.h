@@ -4,7 +4,7 @@
 // Every question carries a fresh text snapshot of the hero's data (build_context): overall
 // and per-position statistics, deviations from the 6-max bands, the dashboard distributions
 // and the busiest opponents. The coach keeps no conversation: the caller passes the earlier
-// turns. Every AI call goes through `chat` (llm.h) as a student-facing request; caching the
+// turns. Every AI call goes through `chat` (ai/llm.h) as a student-facing request; caching the
 // answers is the endpoints' business.
 //
 // Threading: stateless; every function may run on any number of threads at once. The AI

@@ -64,7 +64,7 @@ std::vector<WindowPoint> winrate_windows(HandList hands, std::string_view hero,
 std::vector<StatTrend> stat_trends(HandList hands, std::string_view hero,
                                    int64_t size = kDefaultProgressWindow);
 
-// The signature of a progress picture (progress_sig of ai_signatures.h over the windows'
+// The signature of a progress picture (progress_sig of ai/ai_signatures.h over the windows'
 // bb_per_100 and the trends' attr and current values); keys the cached narration.
 std::string progress_signature(const std::vector<WindowPoint>& windows,
                                const std::vector<StatTrend>& trends);

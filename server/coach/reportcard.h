@@ -1,7 +1,7 @@
 // reportcard: the deterministic report card of one play session.
 //
 // The card grades how sound the hero's play was (his session statistics against the healthy
-// bands of baselines.h), not whether he won: an overall letter from a weighted skill score, a
+// bands of coach/baselines.h), not whether he won: an overall letter from a weighted skill score, a
 // grade per statistic and the three worst deviations. Beside it stand a luck verdict ("ran
 // bad", "ran good" or "neutral") from the hero's all-in equity, or from the statistics when
 // there were too few all-ins, the session's biggest single win and loss and a one-line summary.

@@ -9,7 +9,7 @@
 // player: a recent big loss together with a VPIP jump or a rise in aggression. An optional AI
 // note (`annotate`) puts a report into one plain sentence.
 //
-// Hands are followed through time in the order of chrono_order.h (hours without a leading
+// Hands are followed through time in the order of stats/chrono_order.h (hours without a leading
 // zero are read as times); stamps that cannot be read compare as text.
 //
 // Threading: detection functions are pure and thread-safe (`detect` reads a large list on two
@@ -97,7 +97,7 @@ LiveTilt live_tilt_signal(HandList session_hands, std::string_view player);
 std::string annotate(const TiltReport& report, std::string_view model = "");
 
 // The cached note's signature: each drift's label followed by its delta, joined by "|"
-// (drift_signature of ai_signatures.h over the report's drifts).
+// (drift_signature of ai/ai_signatures.h over the report's drifts).
 std::string drift_signature(const TiltReport& report);
 
 // The drifts of `suspect` against `comparison`: each compared statistic whose unrounded shift

@@ -6,7 +6,7 @@
 // `HandBuilder` and calls `build`, which packs every list of the hand into a single allocation,
 // so that a million hands can be held in memory.
 //
-// Names and cards are interned (`Name`, names.h); sets are kept in first-entered order and
+// Names and cards are interned (`Name`, base/names.h); sets are kept in first-entered order and
 // every writer that puts one into output sorts it.
 //
 // Threading: Hands are immutable values; any number of threads may read one concurrently.

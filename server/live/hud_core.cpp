@@ -1,4 +1,4 @@
-// hud_core: the live per-table state behind the HUD (see hud_core.h).
+// hud_core: the live per-table state behind the HUD (see live/hud_core.h).
 #include "live/hud_core.h"
 
 #include <algorithm>

@@ -7,8 +7,8 @@
 // rank_5 of every five-card subset, computed without enumerating them.
 //
 // equity enumerates every run-out when there are at most 20000 of them and otherwise samples
-// 8000 boards with a pseudo-random generator seeded by `seed` (see equity.cpp for the generator
-// and the draw), so the same input always gives the same shares.
+// 8000 boards with a pseudo-random generator seeded by `seed` (see stats/equity.cpp for the
+// generator and the draw), so the same input always gives the same shares.
 //
 // Threading: pure functions; thread-safe.
 #pragma once

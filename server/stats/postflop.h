@@ -19,7 +19,7 @@
 
 namespace feltwise {
 
-// A made/opportunity counter pair; steal statistics (steals.h) share it.
+// A made/opportunity counter pair; steal statistics (stats/steals.h) share it.
 struct Tally {
   int64_t made = 0;
   int64_t opp = 0;

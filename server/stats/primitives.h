@@ -1,7 +1,7 @@
 // primitives: the single definition of every per-hand statistic.
 //
 // Each predicate answers one question about ONE player in ONE hand: a yes/no, or a Spot (had
-// the opportunity, took it). Aggregation (stats.h) only counts what these return, so the
+// the opportunity, took it). Aggregation (stats/stats.h) only counts what these return, so the
 // dashboard, the HUD and the coaching features share one definition of each stat. Only the
 // street, player and type of each action are read; blind and ante posts are not actions.
 //

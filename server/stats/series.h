@@ -1,7 +1,7 @@
 // series: running totals of one player's results over a list of hands, ready to draw.
 //
 // winnings_curve and rake_curve order the hands by numeric hand id; allin_ev_curve keeps the
-// given order and puts the all-in adjusted result (equity.h) next to the actual one. Points
+// given order and puts the all-in adjusted result (stats/equity.h) next to the actual one. Points
 // are numbered from 1 over the hands the player is seated in; cents are summed exactly, big
 // blinds are summed unrounded and rounded to 2 decimals (half to even) in each point.
 //

@@ -1,9 +1,9 @@
 // stats: one player's statistics over a list of hands.
 //
-// PlayerStats counts the per-hand predicates of primitives.h and the money of ledger.h for one
-// named player; percentages are kept unrounded (0.0 without opportunities), only bb_100 and
-// rake_per_hand_cents are rounded (2 decimals, half to even). The field order is the key order
-// of the record's JSON form.
+// PlayerStats counts the per-hand predicates of stats/primitives.h and the money of stats/ledger.h
+// for one named player; percentages are kept unrounded (0.0 without opportunities), only bb_100 and
+// rake_per_hand_cents are rounded (2 decimals, half to even). The field order is the key order of
+// the record's JSON form.
 //
 // Threading: pure functions; thread-safe. opponent_stats uses the other cores of the machine
 // for large lists.

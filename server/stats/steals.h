@@ -3,7 +3,7 @@
 // A steal attempt is a first raise from CO, BTN or SB into a pot nobody has called or raised
 // yet; a blind (SB or BB) defends against any first raise from those positions, also one made
 // after limpers, by folding, calling or re-raising it. Positions are the table-size-dependent
-// labels of position.h, so a table without a CO label steals only from BTN and SB.
+// labels of hand/position.h, so a table without a CO label steals only from BTN and SB.
 //
 // Threading: StealStats is a plain value; the functions are pure and thread-safe.
 #pragma once
@@ -29,7 +29,7 @@ struct StealStats {
 void count_steals(const Hand& hand, Name player, StealStats& stats);
 
 // The object form of `stats`: the four tally names in the order above, each mapped to
-// tally_json (postflop.h).
+// tally_json (stats/postflop.h).
 nlohmann::ordered_json steal_stats_json(const StealStats& stats);
 
 // The steal stats of `player` (a screen name) over `hands`, in object form; hands without him

@@ -1,4 +1,4 @@
-// The reader of the stored hand encoding (hand_codec.h), on simdjson's DOM parser.
+// The reader of the stored hand encoding (store/hand_codec.h), on simdjson's DOM parser.
 //
 // The parser validates the whole blob and leaves a tape that is walked once: the top-level
 // fields in whatever order they come (the writer's order costs one comparison per key), the

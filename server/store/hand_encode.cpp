@@ -1,5 +1,5 @@
-// The writer of the stored hand encoding (hand_codec.h): a hand-written JSON writer that appends
-// straight into the output string, with the escapes Python's json.dumps(ensure_ascii=True)
+// The writer of the stored hand encoding (store/hand_codec.h): a hand-written JSON writer that
+// appends straight into the output string, with the escapes Python's json.dumps(ensure_ascii=True)
 // writes, so that blobs written by either are the same text.
 #include <algorithm>
 #include <array>

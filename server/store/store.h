@@ -132,7 +132,7 @@ class Store {
 
  private:
   friend Store open_store(const std::filesystem::path& path, const StoreOptions& options);
-  friend struct StoreTestAccess;  // store_schema.h: the raw connection, for tests
+  friend struct StoreTestAccess;  // store/store_schema.h: the raw connection, for tests
   struct Impl;
   explicit Store(std::unique_ptr<Impl> impl);
   Impl& open_impl();  // throws StoreError once closed

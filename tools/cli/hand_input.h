@@ -38,5 +38,5 @@ inline constexpr std::string_view kSourceUsage =
     "  FILE|FOLDER...   or the hands of these hand-history files (a folder gives its \".txt\"\n"
     "                   files, subfolders included)\n";
 
-// Prints `value`'s JSON text (json_text.h) and a newline on standard output.
+// Prints `value`'s JSON text (base/json_text.h) and a newline on standard output.
 void print_json(const nlohmann::ordered_json& value, int indent = 2);

@@ -1,7 +1,7 @@
 // rng: the generator's pseudo-random numbers.
 //
-// The shared xoshiro256** generator (xoshiro.h). Every draw is defined here on plain integer and
-// IEEE double arithmetic, so a seed gives the same numbers with every compiler and standard
+// The shared xoshiro256** generator (base/xoshiro.h). Every draw is defined here on plain integer
+// and IEEE double arithmetic, so a seed gives the same numbers with every compiler and standard
 // library (no <random> distributions, whose output is not fixed across library versions).
 //
 // Threading: an Rng is a plain value; use one per thread.
