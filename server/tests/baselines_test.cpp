@@ -229,7 +229,7 @@ TEST(FindDeviations, GradesAgainstTheGivenTable) {
 }
 
 TEST(FindDeviations, ZeroWidthBandNeitherDividesByZeroNorFlagsItsOwnValue) {
-  const BandEntry point[] = {{"aggression_factor", {"AF", 2.0, 2.0, std::nullopt, "point"}}};
+  const BandEntry point[] = {{"aggression_factor", {"AF", 2.0, 2.0, "point"}}};
   PlayerStats s;
   s.aggression_factor = 2.0;
   EXPECT_TRUE(find_deviations(s, point).empty());
