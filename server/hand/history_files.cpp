@@ -16,9 +16,9 @@ bool is_hand_history_file(const fs::directory_entry& entry) {
 std::vector<fs::path> hand_history_files(const fs::path& folder, std::error_code& ec) {
   ec.clear();
   std::vector<fs::path> found;
-  for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec),
-       end;
-       !ec && it != end; it.increment(ec)) {
+  const auto options = fs::directory_options::skip_permission_denied;
+  for (fs::recursive_directory_iterator it(folder, options, ec), end; !ec && it != end;
+       it.increment(ec)) {
     if (is_hand_history_file(*it)) found.push_back(it->path());
   }
   std::sort(found.begin(), found.end());

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
+
 namespace feltwise {
 namespace {
 
@@ -20,17 +22,9 @@ namespace fs = std::filesystem;
 // A temporary folder tree, removed afterwards.
 class HistoryFilesTest : public ::testing::Test {
  protected:
-  HistoryFilesTest()
-      : dir_(fs::temp_directory_path() /
-             ("history_files_test_" + std::to_string(::getpid()) + "_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
   ~HistoryFilesTest() override {
     std::error_code ec;
-    fs::permissions(dir_ / "hh" / "locked", fs::perms::owner_all, ec);
-    fs::remove_all(dir_);
+    fs::permissions(dir_ / "hh" / "locked", fs::perms::owner_all, ec);  // so that it is removed
   }
 
   // Creates the file `relative` under the tree, with its folders.
@@ -41,7 +35,8 @@ class HistoryFilesTest : public ::testing::Test {
     return path;
   }
 
-  fs::path dir_;
+  TempFolder temp_{"history_files_test"};
+  fs::path dir_ = temp_.path();
 };
 
 TEST_F(HistoryFilesTest, RegularTextFilesAtEveryDepthInPathOrder) {
@@ -63,7 +58,8 @@ TEST_F(HistoryFilesTest, RegularTextFilesAtEveryDepthInPathOrder) {
   fs::create_symlink(hh / "a.txt", hh / "link.txt");            // a link to a file counts
   fs::create_symlink(hh / "missing", hh / "dangling.txt");      // a link to nothing does not
   touch("elsewhere/e.txt");
-  fs::create_directory_symlink(dir_ / "elsewhere", hh / "linked");  // links to folders are not entered
+  // A link to a folder is not entered.
+  fs::create_directory_symlink(dir_ / "elsewhere", hh / "linked");
 
   std::vector<fs::path> want;
   for (const Entry& e : entries) {

@@ -2,7 +2,6 @@
 // which order subscribers are told, store errors, and imports of paths: which files they take,
 // in which order, what they count and log, idempotence, and all or nothing under failure.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include "hand/parser.h"
 #include "locked_database.h"
 #include "parser_test_support.h"
+#include "temp_folder.h"
 #include "store/ingestion.h"
 #include "store/store.h"
 
@@ -36,7 +36,8 @@ std::string full_hand(std::string_view id, std::string_view table = "Wezen") {
 }
 
 // The complete hands of the given ids, at the given table.
-std::string full_hands(std::initializer_list<std::string_view> ids, std::string_view table = "Wezen") {
+std::string full_hands(std::initializer_list<std::string_view> ids,
+                       std::string_view table = "Wezen") {
   std::string out;
   for (std::string_view id : ids) out += full_hand(id, table);
   return out;
@@ -50,14 +51,6 @@ void write_file(const fs::path& path, std::string_view text) {
 // A temporary folder with a database file; the factory counts the stores it opens.
 class IngestionTest : public ::testing::Test {
  protected:
-  IngestionTest()
-      : dir_(fs::temp_directory_path() / ("ingestion_test_" + std::to_string(::getpid()) + "_" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  ~IngestionTest() override { fs::remove_all(dir_); }
-
   StoreFactory factory() {
     return [this] {
       ++opens_;
@@ -66,7 +59,8 @@ class IngestionTest : public ::testing::Test {
   }
   int64_t stored_count() { return open_store(db_).count(); }
 
-  fs::path dir_;
+  TempFolder temp_{"ingestion_test"};
+  fs::path dir_ = temp_.path();
   fs::path db_ = dir_ / "hands.db";
   int opens_ = 0;
 };
@@ -188,7 +182,8 @@ TEST_F(IngestionTest, IngestPathsTakesHandHistoryFilesAtEveryDepthAndNamedFiles)
   EXPECT_EQ(r.new_hand_ids, (std::vector<std::string>{"1", "3", "2", "91", "4"}));
   EXPECT_EQ(told.size(), 1u);  // the whole import is one notification
   EXPECT_EQ(opens_, 1);
-  EXPECT_EQ(ids_of(open_store(db_).load_hands()), (std::vector<std::string>{"1", "2", "3", "4", "91"}));
+  EXPECT_EQ(ids_of(open_store(db_).load_hands()),
+            (std::vector<std::string>{"1", "2", "3", "4", "91"}));
 }
 
 TEST_F(IngestionTest, IngestPathsReadsFoldersInPathOrderCountsAndIsIdempotent) {
@@ -209,7 +204,8 @@ TEST_F(IngestionTest, IngestPathsReadsFoldersInPathOrderCountsAndIsIdempotent) {
   EXPECT_EQ(r.inserted, 6);
   EXPECT_EQ(r.skipped, 1);
   Store store = open_store(db_);
-  EXPECT_EQ(ids_of(store.load_hands()), (std::vector<std::string>{"1", "7", "8", "20", "40", "41"}));
+  EXPECT_EQ(ids_of(store.load_hands()),
+            (std::vector<std::string>{"1", "7", "8", "20", "40", "41"}));
   ASSERT_TRUE(store.hand_by_id("7").has_value());
   EXPECT_EQ(store.hand_by_id("7")->table(), "Aaaa");
   EXPECT_NE(log.text().find("feltwise.ingestion \xE2\x80\x94 import: 4 file(s), 7 parsed, 6 new, "
