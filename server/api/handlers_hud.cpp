@@ -21,6 +21,7 @@
 #include "base/log.h"
 #include "base/money.h"
 #include "base/paths.h"
+#include "hand/history_files.h"
 #include "stats/showdowns.h"
 #include "store/ingestion.h"
 
@@ -51,8 +52,9 @@ fs::path live_location(App& app) {
   return {};
 }
 
-// The ".txt" files below `location` written in the last ten minutes, newest first; or
-// `location` itself when it is an existing file. Files that vanish while listed are skipped.
+// The hand-history files below `location` (hand/history_files.h) written in the last ten
+// minutes, newest first; or `location` itself when it is an existing file. Files that vanish
+// while listed are skipped.
 std::vector<fs::path> recent_files(const fs::path& location) {
   std::error_code ec;
   if (!fs::is_directory(location, ec)) {
@@ -61,15 +63,11 @@ std::vector<fs::path> recent_files(const fs::path& location) {
   }
   const auto now = fs::file_time_type::clock::now();
   std::vector<std::pair<fs::file_time_type, fs::path>> found;
-  fs::recursive_directory_iterator it(location, fs::directory_options::skip_permission_denied, ec);
-  for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
-    const fs::directory_entry& entry = *it;
-    if (entry.path().extension() != ".txt") continue;
+  for (fs::path& path : hand_history_files(location, ec)) {
     std::error_code file_ec;
-    if (!entry.is_regular_file(file_ec)) continue;
-    const auto written = entry.last_write_time(file_ec);
+    const auto written = fs::last_write_time(path, file_ec);
     if (file_ec || now - written > std::chrono::seconds(kRecentSeconds)) continue;
-    found.emplace_back(written, entry.path());
+    found.emplace_back(written, std::move(path));
   }
   std::stable_sort(found.begin(), found.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });

@@ -29,6 +29,7 @@
 #include "base/paths.h"
 #include "base/timestamps.h"
 #include "base/utf8.h"
+#include "hand/history_files.h"
 #include "hand/sites.h"
 #include "live/watcher.h"
 #include "store/ingestion.h"
@@ -82,14 +83,10 @@ bool is_folder(const fs::path& path) {
   return fs::is_directory(path, ec);
 }
 
-// Number of entries directly inside `folder` whose names end in ".txt".
+// Number of hand-history files in `folder` and its subfolders (those listed before an error).
 int64_t count_hand_files(const fs::path& folder) {
-  int64_t n = 0;
   std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->path().filename().string().ends_with(".txt")) ++n;
-  }
-  return n;
+  return static_cast<int64_t>(hand_history_files(folder, ec).size());
 }
 
 // The visible subfolders of `parent` as (name, path), sorted by name.

@@ -3,9 +3,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cerrno>
-#include <fstream>
-#include <system_error>
 #include <unordered_set>
 
 #include "base/utf8.h"
@@ -18,44 +15,11 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
-constexpr std::string_view kSummaryMarker = "*** SUMMARY ***";
-
-// Whether `text` begins with one of the two hand-start prefixes.
-bool starts_hand(std::string_view text) {
-  return std::any_of(std::begin(kHandStartPrefixes), std::end(kHandStartPrefixes),
-                     [&](std::string_view prefix) { return text.starts_with(prefix); });
-}
 
 // `text` without the byte-order marks it begins with.
 std::string_view without_boms(std::string_view text) {
   while (text.starts_with(kBom)) text.remove_prefix(kBom.size());
   return text;
-}
-
-// The last at most `max` bytes of valid UTF-8 `text`, beginning at the first line start (after
-// a line feed) inside that window, or at a character boundary when the window holds none.
-std::string_view bounded_tail(std::string_view text, size_t max) {
-  if (text.size() <= max) return text;
-  size_t start = text.size() - max;
-  const size_t lf = text.find('\n', start - 1);
-  if (lf != std::string_view::npos) return text.substr(lf + 1);
-  while (start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) ++start;
-  return text.substr(start);
-}
-
-// The bytes of `path` from `offset` to `size` (fewer if the file shrank meanwhile). Throws
-// std::filesystem::filesystem_error when the file cannot be opened.
-std::string read_range(const fs::path& path, int64_t offset, uintmax_t size) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    throw fs::filesystem_error("cannot open hand-history file", path,
-                               std::error_code(errno ? errno : EIO, std::generic_category()));
-  }
-  in.seekg(offset);
-  std::string bytes(static_cast<size_t>(size - static_cast<uintmax_t>(offset)), '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<size_t>(in.gcount()));
-  return bytes;
 }
 
 }  // namespace
@@ -78,7 +42,8 @@ std::vector<LiveHand> TableState::all_hands() const {
   return out;
 }
 
-HudCore::HudCore(std::string hero, Clock clock) : hero_(std::move(hero)), clock_(std::move(clock)) {}
+HudCore::HudCore(std::string hero, Clock clock, CursorLimits limits)
+    : hero_(std::move(hero)), clock_(std::move(clock)), limits_(limits) {}
 
 double HudCore::now() const {
   if (clock_) return clock_();
@@ -93,52 +58,45 @@ int HudCore::feed(std::string_view text, std::optional<std::string> key) {
   std::string joined;
   joined.reserve(buffer.text.size() + chunk.size());
   joined.append(buffer.text).append(chunk);
-  const std::string_view all = without_boms(joined);
-
-  std::vector<std::string_view> blocks = split_hand_blocks(all);
-  if (!blocks.empty() && !starts_hand(blocks.front())) blocks.erase(blocks.begin());
-  if (blocks.empty()) {
-    // No hand start yet: hold the text (its end may be the beginning of one), bounded.
-    buffer.text.assign(bounded_tail(all, kMaxPendingBytes));
-    return 0;
-  }
-  int fresh = 0;
-  for (size_t i = 0; i + 1 < blocks.size(); ++i) fresh += ingest_block(blocks[i]);
-  // The last hand may still grow: ingest it once it has its summary, and keep it pending so
-  // that its complete form replaces this one when the next hand starts.
-  const std::string_view last = blocks.back();
-  if (last.find(kSummaryMarker) != std::string_view::npos) fresh += ingest_block(last);
-  buffer.text.assign(last);
+  std::string_view rest;
+  const int fresh = ingest_text(without_boms(joined), rest);
+  buffer.text.assign(bounded_pending(rest, limits_));
   return fresh;
 }
 
 int HudCore::poll(const fs::path& path) {
-  std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
-  if (status.type() == fs::file_type::not_found) return 0;
-  if (ec) throw fs::filesystem_error("cannot inspect hand-history file", path, ec);
-  const uintmax_t size = fs::file_size(path);
-
-  const std::string key = path.string();
-  FileState& file = files_[key];
-  if (size < static_cast<uintmax_t>(file.offset)) {  // truncated or replaced: read it again
-    file.offset = 0;
-    file.held_bytes.clear();
-    pending_.erase(key);
+  auto [entry, created] = files_.try_emplace(path.string(), FileState{FileCursor(limits_)});
+  FileState& file = entry->second;
+  int fresh = 0;
+  for (;;) {
+    const CursorPiece piece = file.cursor.read(path);
+    if (!piece.found) {
+      if (created) files_.erase(entry);  // a missing file leaves no trace
+      return fresh;
+    }
+    created = false;
+    if (piece.new_bytes > 0) file.last_read = now();
+    std::string_view rest = piece.text;
+    if (!piece.new_text().empty()) fresh += ingest_text(piece.text, rest);
+    file.cursor.consume(piece, rest);
+    if (piece.at_end || piece.new_bytes == 0) return fresh;
   }
-  if (size == static_cast<uintmax_t>(file.offset)) return 0;
-  std::string raw = read_range(path, file.offset, size);
-  if (raw.empty()) return 0;
-  file.offset += static_cast<int64_t>(raw.size());
-  file.last_read = now();
+}
 
-  // Decode all but a character the read cut in two; its bytes wait for the next read.
-  raw.insert(0, file.held_bytes);
-  const size_t cut = utf8::incomplete_char_length(raw);
-  file.held_bytes.assign(raw, raw.size() - cut, cut);
-  raw.resize(raw.size() - cut);
-  if (raw.empty()) return 0;
-  return feed(raw, key);
+int HudCore::ingest_text(std::string_view text, std::string_view& rest) {
+  const HandBlocks blocks = hand_blocks(text);
+  if (blocks.last.empty()) {
+    // No hand start yet: hold the text (its end may be the beginning of one), bounded.
+    rest = text;
+    return 0;
+  }
+  int fresh = 0;
+  for (std::string_view block : blocks.done) fresh += ingest_block(block);
+  // The last hand may still grow: ingest it once it has its summary, and keep it pending so
+  // that its complete form replaces this one when the next hand starts.
+  if (blocks.last_has_summary()) fresh += ingest_block(blocks.last);
+  rest = blocks.last;
+  return fresh;
 }
 
 int HudCore::ingest_block(std::string_view block) {
@@ -268,9 +226,7 @@ size_t HudCore::forget_idle_tables(double max_idle_seconds) {
   }
   // Idle files keep their offsets, so their old hands are not read again.
   for (auto& [key, file] : files_) {
-    if (file.last_read >= cutoff) continue;
-    file.held_bytes = std::string();
-    pending_.erase(key);
+    if (file.last_read < cutoff) file.cursor.forget_pending();
   }
   std::erase_if(pending_, [&](const auto& entry) { return entry.second.last_fed < cutoff; });
   return dropped.size();
@@ -279,7 +235,9 @@ size_t HudCore::forget_idle_tables(double max_idle_seconds) {
 size_t HudCore::pending_bytes() const {
   size_t n = 0;
   for (const auto& [key, buffer] : pending_) n += buffer.text.size();
-  for (const auto& [key, file] : files_) n += file.held_bytes.size();
+  for (const auto& [key, file] : files_) {
+    n += file.cursor.pending().size() + file.cursor.held_bytes().size();
+  }
   return n;
 }
 

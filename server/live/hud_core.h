@@ -8,13 +8,15 @@
 // provisionally once it holds its summary and stays pending: when the next hand starts it is
 // ingested again, complete, and replaces the provisional record without being counted twice.
 //
-// Files are read from byte offsets. A read that ends inside a multi-byte UTF-8 character keeps
-// those bytes back for the next read; other undecodable bytes become U+FFFD. A file that
-// shrinks below its offset is read again from its first byte.
+// Files are read through a FileCursor each (live/file_cursor.h): from byte offsets, in pieces of
+// bounded size, a character cut by a read kept back for the next one, other undecodable bytes
+// as U+FFFD. A file that is truncated, replaced or rewritten in place is read again from its
+// first byte; its hands are known by id, so only hands never seen before count as new.
 //
-// Bounds for a long run: the pending text of a file that never holds a hand start keeps only
-// its last kMaxPendingBytes; `forget_idle_tables` drops the tables (and their hands and ids)
-// not fed for a long time, and the pending text of files not read for as long.
+// Bounds for a long run: pending text that holds no hand start keeps only its last
+// kMaxPendingBytes, cut at a line start; a hand in progress is never cut (bounded_pending);
+// `forget_idle_tables` drops the tables (and their hands and ids) not fed for a long time, and
+// the pending text of files not read for as long.
 //
 // Threading: none of its own. The caller serialises every call (the live HUD endpoint holds
 // one lock around each use).
@@ -34,6 +36,7 @@
 #include <vector>
 
 #include "hand/model.h"
+#include "live/file_cursor.h"
 #include "stats/stats.h"
 
 namespace feltwise {
@@ -65,18 +68,20 @@ struct TableState {
 class HudCore {
  public:
   using Clock = std::function<double()>;  // wall-clock seconds since the epoch
-  static constexpr size_t kMaxPendingBytes = 256 * 1024;
+  static constexpr size_t kMaxPendingBytes = feltwise::kMaxPendingBytes;
 
   // `hero` may be empty: the hero of the first ingested hand that names one is adopted and
   // never changes afterwards. `clock` defaults to the system clock; tests inject their own.
-  explicit HudCore(std::string hero = "", Clock clock = {});
+  // `limits` bound the reads of files and every pending text.
+  explicit HudCore(std::string hero = "", Clock clock = {}, CursorLimits limits = {});
 
   // Ingests a chunk of hand-history text under the pending buffer `key` (a shared default
   // buffer when none); returns how many hands were new to this core.
   int feed(std::string_view text, std::optional<std::string> key = std::nullopt);
-  // Reads what was appended to `path` since the last poll and feeds it under the path's key;
-  // returns the new hands. A missing file gives 0 and changes nothing. File-system errors on
-  // an existing file are thrown (std::filesystem::filesystem_error or std::runtime_error).
+  // Reads what was written to `path` since the last poll, piece by piece up to its current
+  // size, and ingests it with the file's own pending text; returns the new hands. A missing
+  // file gives 0 and changes nothing. File-system errors on an existing file are thrown
+  // (std::filesystem::filesystem_error).
   int poll(const std::filesystem::path& path);
 
   // Table names in the order they were first seen.
@@ -111,8 +116,7 @@ class HudCore {
 
  private:
   struct FileState {
-    int64_t offset = 0;
-    std::string held_bytes;   // a character cut in two by the last read
+    FileCursor cursor;        // its pending text: a hand in progress, or text holding no start
     double last_read = 0.0;   // when bytes were last read from the file
   };
   struct Pending {
@@ -121,14 +125,18 @@ class HudCore {
   };
 
   double now() const;
+  // Ingests the hands of `text` (pending text joined with new text, valid UTF-8); sets `rest`
+  // to the part of it to keep pending and returns the new hands.
+  int ingest_text(std::string_view text, std::string_view& rest);
   int ingest_block(std::string_view block);
   TableState& table_for(std::string_view name);
   const TableState* find_table(std::string_view name) const;
 
   std::string hero_;
   Clock clock_;
+  CursorLimits limits_;
   std::unordered_map<std::string, FileState> files_;
-  std::unordered_map<std::string, Pending> pending_;   // "" keys the shared buffer
+  std::unordered_map<std::string, Pending> pending_;   // feed's buffers; "" keys the shared one
   std::vector<std::unique_ptr<TableState>> tables_;    // first-seen order
   std::unordered_map<std::string_view, TableState*> by_name_;  // views of TableState::table
   std::unordered_map<std::string, Name> seen_ids_;     // hand id → its table's name

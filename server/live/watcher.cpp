@@ -1,10 +1,10 @@
 // watcher: polls the hand-history folder and feeds the bytes appended to its files, cut into
 // hands, to the ingestion pipeline.
 //
-// Per file the watcher keeps the bytes consumed, the raw bytes of a UTF-8 character that a
-// read cut in two, and the pending text: the block of the hand that may still be growing plus
-// the line after the last line break, which is not parsed until its line break arrives (so a
-// hand is never built from half a line, e.g. "Rake $0.0" of "Rake $0.02").
+// Each file is read through its FileCursor (live/file_cursor.h), piece by piece. The pending
+// text is the block of the hand that may still be growing plus the line after the last line
+// break, which is not parsed until its line break arrives (so a hand is never built from half a
+// line, e.g. "Rake $0.0" of "Rake $0.02").
 //
 // The store keeps the longer of two versions of a hand, which is not always the later one: a
 // hand parsed right after its "*** SUMMARY ***" line has a total pot of 0, as long as the
@@ -14,17 +14,12 @@
 #include "base/paths.h"
 #include "live/watcher.h"
 
-#include <fcntl.h>
 #include <pthread.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -40,21 +35,16 @@
 
 #include "base/log.h"
 #include "base/utf8.h"
+#include "hand/history_files.h"
 #include "hand/parser.h"
 
 namespace feltwise {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::string_view_literals;
-
 const Logger& logger() { return get_logger("watcher"); }
 
 constexpr auto kStopWait = std::chrono::duration<double>(2.0);
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
-constexpr std::string_view kSummaryMarker = "*** SUMMARY ***";
-
-
 
 // `seconds` as Python prints a float: 5.0 gives "5.0", 0.5 gives "0.5".
 std::string float_text(double seconds) {
@@ -67,29 +57,12 @@ double wall_clock_seconds() {
   return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-// `line` without the byte-order marks that open the file's text when `at_text_start`.
-std::string_view without_boms(std::string_view line, bool at_text_start) {
-  if (at_text_start) {
-    while (line.starts_with(kBom)) line.remove_prefix(kBom.size());
-  }
-  return line;
-}
-
 // Whether an unfinished last line can still turn out to be (or already is) a hand start.
-// `at_text_start`: the line opens the file's text.
-bool may_start_hand(std::string_view line, bool at_text_start) {
-  line = without_boms(line, at_text_start);
+bool may_start_hand(std::string_view line) {
   if (line.empty()) return false;
-  return std::any_of(std::begin(kHandStartPrefixes), std::end(kHandStartPrefixes), [&](std::string_view start) {
-    return line.starts_with(start) || start.starts_with(line);
-  });
-}
-
-// Whether an unfinished last line already begins with a hand start.
-bool starts_hand(std::string_view line, bool at_text_start) {
-  line = without_boms(line, at_text_start);
-  return std::any_of(std::begin(kHandStartPrefixes), std::end(kHandStartPrefixes),
-                     [&](std::string_view start) { return line.starts_with(start); });
+  return begins_hand(line) ||
+         std::any_of(std::begin(kHandStartPrefixes), std::end(kHandStartPrefixes),
+                     [&](std::string_view start) { return start.starts_with(line); });
 }
 
 // Whether the last line of `lines` (text that ends with a line break) is blank.
@@ -101,41 +74,9 @@ bool ends_with_blank_line(std::string_view lines) {
   return utf8::is_blank(lines.substr(line_start + 1));
 }
 
-// What reading one file's new bytes gave.
-enum class ReadOutcome { OK, VANISHED, FAILED };
-
-// Reads exactly `length` bytes of `path` from `offset` into `out`; on failure `error` says why.
-ReadOutcome read_range(const std::string& path, uint64_t offset, uint64_t length, std::string& out,
-                       std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return ReadOutcome::VANISHED;
-    error = std::strerror(errno);
-    return ReadOutcome::FAILED;
-  }
-  out.resize(length);
-  uint64_t done = 0;
-  while (done < length) {
-    const ssize_t n = ::pread(fd, out.data() + done, length - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? std::strerror(errno) : "the file ended before its measured size";
-      ::close(fd);
-      return ReadOutcome::FAILED;
-    }
-    done += static_cast<uint64_t>(n);
-  }
-  ::close(fd);
-  return ReadOutcome::OK;
-}
-
 // What the watcher knows of one file.
-struct FileState {
-  uint64_t offset = 0;  // bytes consumed, `held` included
-  dev_t device = 0;     // identity of the file the offset belongs to
-  ino_t inode = 0;
-  std::string held;     // raw bytes of a character cut by the last read
-  std::string pending;  // text not yet consumed: a growing hand and an unfinished line
+struct WatchedFile {
+  FileCursor cursor;
   bool last_hand_waiting = false;  // the pending hand has a summary but is not yet stored
 };
 
@@ -145,9 +86,10 @@ struct FolderWatcher::State {
   std::shared_ptr<Ingestion> pipeline;
   fs::path folder;
   double interval = 5.0;
+  CursorLimits limits;
 
   std::mutex scan_mu;  // one scan at a time; guards files
-  std::map<std::string, FileState> files;
+  std::map<std::string, WatchedFile> files;
 
   std::mutex mu;  // guards stop_requested; pairs with cv for the wait and for the thread's end
   std::condition_variable cv;
@@ -163,7 +105,8 @@ struct FolderWatcher::State {
 
   int64_t scan();
   int64_t tail(const fs::path& path);
-  int64_t store_waiting_hand(FileState& known);
+  int64_t take_piece(WatchedFile& file, const CursorPiece& piece);
+  int64_t store_waiting_hand(WatchedFile& file);
   static void run(std::shared_ptr<State> self);
 };
 
@@ -199,15 +142,7 @@ int64_t FolderWatcher::State::scan() {
     files.clear();  // a folder that comes back is read afresh
     return 0;
   }
-  std::vector<fs::path> listed;
-  for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec),
-       end;
-       !ec && it != end; it.increment(ec)) {
-    if (!it->path().filename().string().ends_with(".txt")) continue;
-    std::error_code type_ec;
-    if (it->is_regular_file(type_ec)) listed.push_back(it->path());
-  }
-  std::sort(listed.begin(), listed.end());
+  const std::vector<fs::path> listed = hand_history_files(folder, ec);
 
   // Files no longer listed are forgotten, so one that reappears is read from its first byte.
   // A listing cut short by an error (a subfolder removed meanwhile) forgets nothing.
@@ -223,104 +158,104 @@ int64_t FolderWatcher::State::scan() {
 }
 
 int64_t FolderWatcher::State::tail(const fs::path& path) {
-  const std::string key = path.string();
-  struct stat info {};
-  if (::stat(key.c_str(), &info) != 0) return 0;  // vanished since the listing: next scan
-  const auto size = static_cast<uint64_t>(info.st_size);
-
-  FileState& known = files[key];
-  if (size < known.offset || known.device != info.st_dev || known.inode != info.st_ino) {
-    known = FileState{};  // replaced or truncated: start again from its first byte
-    known.device = info.st_dev;
-    known.inode = info.st_ino;
+  WatchedFile& file =
+      files.try_emplace(path.string(), WatchedFile{FileCursor(limits)}).first->second;
+  int64_t stored = 0;
+  // Piece after piece up to the size the file has now; each is consumed once it is stored.
+  for (bool first = true;; first = false) {
+    CursorPiece piece;
+    try {
+      piece = file.cursor.read(path);
+    } catch (const fs::filesystem_error& e) {
+      logger().warning(
+          fmt::format("watcher read failed for {}: {}", path.string(), e.code().message()));
+      return stored;
+    }
+    if (!piece.found) return stored;  // vanished since the listing: next scan
+    bytes_read += piece.new_bytes;
+    // A hand of the old text waiting for its end is stored as it stands before the file is read
+    // again; so is one of a file unchanged since the last scan.
+    if (piece.restarted && file.last_hand_waiting) stored += store_waiting_hand(file);
+    if (piece.new_bytes == 0 && !piece.restarted) {
+      if (first && file.last_hand_waiting) stored += store_waiting_hand(file);
+      file.cursor.consume(piece, piece.text);
+      return stored;
+    }
+    stored += take_piece(file, piece);
+    if (piece.at_end || piece.new_bytes == 0) return stored;
   }
-  if (size <= known.offset) return known.last_hand_waiting ? store_waiting_hand(known) : 0;
+}
 
-  std::string bytes;
-  std::string error;
-  switch (read_range(key, known.offset, size - known.offset, bytes, error)) {
-    case ReadOutcome::VANISHED:
-      return 0;
-    case ReadOutcome::FAILED:
-      logger().warning(fmt::format("watcher read failed for {}: {}", key, error));
-      return 0;
-    case ReadOutcome::OK:
-      break;
-  }
-  bytes_read += static_cast<int64_t>(bytes.size());
-
-  // Decode everything but a character the read cut in two; its bytes wait for the next piece.
-  std::string raw = known.held + bytes;
-  const size_t cut_char = utf8::incomplete_char_length(raw);
-  std::string held = raw.substr(raw.size() - cut_char);
-  raw.resize(raw.size() - cut_char);
-  std::string repaired_storage;
-  const std::string_view text = utf8::valid_view(raw, repaired_storage);
-
+int64_t FolderWatcher::State::take_piece(WatchedFile& file, const CursorPiece& piece) {
   // Only whole lines are parsed; the unfinished last line stays pending.
-  const std::string combined = known.pending + std::string(text);
+  const std::string_view combined = piece.text;
   const size_t line_end = combined.find_last_of("\r\n");
-  const size_t cut = line_end == std::string::npos ? 0 : line_end + 1;
-  const std::string_view whole_lines = std::string_view(combined).substr(0, cut);
-  const std::string_view last_line = std::string_view(combined).substr(cut);
+  const size_t cut = line_end == std::string_view::npos ? 0 : line_end + 1;
+  const std::string_view whole_lines = combined.substr(0, cut);
+  const std::string_view last_line = combined.substr(cut);
 
-  PartialParse parsed;
-  bool last_hand_waiting = known.last_hand_waiting;
-  const bool next_hand_begun = starts_hand(last_line, cut == 0);
-  if (text.find_first_of("\r\n") != std::string_view::npos || (last_hand_waiting && next_hand_begun)) {
-    parsed = parse_text_partial(whole_lines);
+  std::vector<Hand> hands;
+  std::string_view tail;
+  bool last_hand_waiting = file.last_hand_waiting;
+  const bool next_hand_begun = begins_hand(last_line);
+  if (piece.new_text().find_first_of("\r\n") != std::string_view::npos ||
+      (last_hand_waiting && next_hand_begun)) {
+    const HandBlocks blocks = hand_blocks(whole_lines);
+    for (std::string_view block : blocks.done) {
+      if (std::optional<Hand> hand = parse_hand(block)) hands.push_back(std::move(*hand));
+    }
     // The last hand with its summary is stored once a blank line or the next hand after it
     // shows that its summary is complete; until then a later summary line may still change
     // it without lengthening it (the total pot arrives after "*** SUMMARY ***").
     last_hand_waiting = false;
-    if (!parsed.tail.empty() && !parsed.hands.empty() && !next_hand_begun &&
-        !ends_with_blank_line(whole_lines) && parsed.tail.find(kSummaryMarker) != std::string::npos &&
-        parse_hand(parsed.tail)) {
-      parsed.hands.pop_back();
-      last_hand_waiting = true;
+    if (blocks.last_has_summary()) {
+      if (std::optional<Hand> hand = parse_hand(blocks.last)) {
+        if (next_hand_begun || ends_with_blank_line(whole_lines)) {
+          hands.push_back(std::move(*hand));
+        } else {
+          last_hand_waiting = true;
+        }
+      }
     }
+    tail = blocks.last;
   } else {
     // No new line: the whole lines are the pending hand block, parsed (and stored unless it
     // waits) already.
-    parsed.tail.assign(whole_lines);
+    tail = whole_lines;
   }
-  std::string pending = std::move(parsed.tail);
-  if (last_line.size() < kMaxTailChars &&
-      (!pending.empty() || may_start_hand(last_line, cut == 0))) {
-    pending.append(last_line);
-  }
+  std::string pending(tail);
+  if (!pending.empty() || may_start_hand(last_line)) pending.append(last_line);
 
   int64_t inserted = 0;
-  if (!parsed.hands.empty()) {
+  if (!hands.empty()) {
     // Throws when the hands cannot be stored: the piece then stays unconsumed.
-    inserted = pipeline->ingest_hands(parsed.hands).inserted;
+    inserted = pipeline->ingest_hands(hands).inserted;
     lifetime_inserted += inserted;
   }
-  known.offset = size;
-  known.held = std::move(held);
-  known.pending = std::move(pending);
-  known.last_hand_waiting = last_hand_waiting;
+  file.cursor.consume(piece, pending);
+  file.last_hand_waiting = last_hand_waiting;
   return inserted;
 }
 
-int64_t FolderWatcher::State::store_waiting_hand(FileState& known) {
+int64_t FolderWatcher::State::store_waiting_hand(WatchedFile& file) {
   // The file has stopped growing: its pending text is taken as it stands.
-  const std::vector<Hand> hands = parse_text_partial(known.pending).hands;
+  const std::vector<Hand> hands = parse_text_partial(file.cursor.pending()).hands;
   int64_t inserted = 0;
   if (!hands.empty()) {
     inserted = pipeline->ingest_hands(hands).inserted;  // throws: the hand keeps waiting
     lifetime_inserted += inserted;
   }
-  known.last_hand_waiting = false;
+  file.last_hand_waiting = false;
   return inserted;
 }
 
 FolderWatcher::FolderWatcher(std::shared_ptr<Ingestion> pipeline, const fs::path& folder,
-                             double interval_seconds)
+                             double interval_seconds, CursorLimits limits)
     : state_(std::make_shared<State>()) {
   state_->pipeline = std::move(pipeline);
   state_->folder = expand_home(folder);
   state_->interval = interval_seconds;
+  state_->limits = limits;
 }
 
 FolderWatcher::~FolderWatcher() { stop(); }
@@ -385,8 +320,8 @@ std::optional<FileProgress> FolderWatcher::progress(const fs::path& file) const 
   std::lock_guard scan_lock(state_->scan_mu);
   const auto it = state_->files.find(file.string());
   if (it == state_->files.end()) return std::nullopt;
-  return FileProgress{static_cast<int64_t>(it->second.offset), it->second.pending,
-                      it->second.held};
+  const FileCursor& cursor = it->second.cursor;
+  return FileProgress{cursor.offset(), cursor.pending(), cursor.held_bytes()};
 }
 
 }  // namespace feltwise

@@ -1,16 +1,19 @@
 // watcher: tails the poker client's hand-history folder into the ingestion pipeline.
 //
-// Every `interval` seconds (after the end of the previous scan) it looks at every ".txt" file
-// of the folder and its subfolders, reads the bytes added since its last look, and ingests
-// the hands completed in them. Changes are found by polling sizes. Per file it keeps the
-// bytes consumed and the text of a hand that may still be growing, in memory only: a new
-// watcher reads every file from its first byte, and the store skips what it holds.
+// Every `interval` seconds (after the end of the previous scan) it looks at every
+// hand-history file of the folder and its subfolders (hand/history_files.h), reads the bytes
+// added since its last look, and ingests the hands completed in them. Each file is read
+// through a FileCursor (live/file_cursor.h) in pieces of bounded size; changes are found by
+// polling sizes and modification times. Per file it keeps the bytes consumed and the text of a
+// hand that may still be growing, in memory only: a new watcher reads every file from its
+// first byte, and the store skips what it holds.
 // Only whole lines are parsed: an unfinished last line (the start of a first hand header
 // included) waits in the pending text for its line break, and the bytes of a character that a
 // read cut in two wait for the rest of it. The last hand of a file is stored once a blank line
-// or another hand follows it, or once the file stops growing. So a file read in pieces gives
-// the hands of the whole file. A file that is truncated, replaced (another inode) or no longer
-// listed is read again from its first byte.
+// or another hand follows it, once the file stops growing, or before the file is read again
+// from its first byte. So a file read in pieces gives the hands of the whole file. A file that
+// is truncated, replaced (another inode), rewritten in place or no longer listed is read again
+// from its first byte; the store keeps each hand once.
 // A piece is consumed only once its hands are stored: an ingestion that fails leaves the
 // file's offset and pending text as they were, so the next scan reads the piece again.
 //
@@ -26,6 +29,7 @@
 #include <optional>
 #include <string>
 
+#include "live/file_cursor.h"
 #include "store/ingestion.h"
 
 namespace feltwise {
@@ -41,9 +45,10 @@ struct FileProgress {
 
 class FolderWatcher {
  public:
-  // Nothing starts yet. `folder` may begin with "~".
+  // Nothing starts yet. `folder` may begin with "~". `limits` bound each file's reads and
+  // pending text.
   FolderWatcher(std::shared_ptr<Ingestion> pipeline, const std::filesystem::path& folder,
-                double interval_seconds = 5.0);
+                double interval_seconds = 5.0, CursorLimits limits = {});
   ~FolderWatcher();  // stops
   FolderWatcher(const FolderWatcher&) = delete;
   FolderWatcher& operator=(const FolderWatcher&) = delete;

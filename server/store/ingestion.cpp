@@ -1,7 +1,6 @@
 // ingestion: stores hands through a fresh store per call and tells the subscribers in order.
 #include "store/ingestion.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <system_error>
@@ -11,6 +10,7 @@
 
 #include "base/log.h"
 #include "base/paths.h"
+#include "hand/history_files.h"
 #include "hand/parser.h"
 
 namespace feltwise {
@@ -20,10 +20,8 @@ namespace fs = std::filesystem;
 
 const Logger& logger() { return get_logger("ingestion"); }
 
-
-
-// The files `path` contributes to an import: itself when it is a file, its top-level ".txt"
-// files sorted by name when it is a folder, nothing when it names nothing.
+// The files `path` contributes to an import: itself when it is a file (whatever its name), its
+// hand-history files when it is a folder, nothing when it names nothing.
 void collect_files(const fs::path& path, std::vector<fs::path>& out) {
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);
@@ -32,16 +30,8 @@ void collect_files(const fs::path& path, std::vector<fs::path>& out) {
     out.push_back(path);
     return;
   }
-  std::vector<fs::path> found;
-  for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
-    const fs::path& entry = it->path();
-    if (!entry.filename().string().ends_with(".txt")) continue;
-    std::error_code type_ec;
-    if (it->is_regular_file(type_ec)) found.push_back(entry);
-  }
-  std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) {
-    return a.filename().string() < b.filename().string();
-  });
+  // A folder that cannot be listed to its end gives the files found until then.
+  const std::vector<fs::path> found = hand_history_files(path, ec);
   out.insert(out.end(), found.begin(), found.end());
 }
 
@@ -89,7 +79,10 @@ IngestResult Ingestion::ingest_paths(std::span<const fs::path> paths) {
   std::vector<fs::path> files;
   for (const fs::path& path : paths) collect_files(expand_home(path), files);
   const std::vector<Hand> hands = parse_files(files);
-  return ingest_hands(hands);
+  IngestResult result = ingest_hands(hands);
+  logger().info(fmt::format("import: {} file(s), {} parsed, {} new, {} already present",
+                            files.size(), result.parsed, result.inserted, result.skipped));
+  return result;
 }
 
 }  // namespace feltwise

@@ -47,9 +47,11 @@ class Ingestion {
   // no subscriber is called).
   IngestResult ingest_hands(std::span<const Hand> hands);
 
-  // Parses the given files and the ".txt" files directly inside the given folders (sorted by
-  // name; subfolders are not entered; a leading "~" is the home folder; paths naming nothing
-  // are ignored), then stores all their hands in one ingest_hands. Parse errors propagate.
+  // Parses the given files (whatever their names) and the hand-history files of the given
+  // folders (hand/history_files.h: at any depth, sorted by path; a leading "~" is the home
+  // folder; paths naming nothing are ignored), then stores all their hands in one ingest_hands
+  // and logs "import: N file(s), P parsed, I new, S already present". Read errors propagate
+  // before anything is stored.
   IngestResult ingest_paths(std::span<const std::filesystem::path> paths);
 
  private:

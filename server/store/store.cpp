@@ -6,11 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <numeric>
-#include <system_error>
 #include <utility>
 
-#include "base/log.h"
-#include "hand/parser.h"
 #include "store/hand_codec.h"
 #include "store/store_schema.h"
 
@@ -306,46 +303,6 @@ InsertResult Store::insert_hands(std::span<const Hand> hands) {
     result.ids.emplace_back(hand.hand_id());
   }
   tx.commit();
-  return result;
-}
-
-std::vector<std::filesystem::path> hand_files_below(const std::filesystem::path& folder) {
-  namespace fs = std::filesystem;
-  std::vector<fs::path> found;
-  for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder)) {
-    if (e.path().filename().string().ends_with(".txt") && e.is_regular_file())
-      found.push_back(e.path());
-  }
-  std::sort(found.begin(), found.end());
-  return found;
-}
-
-ImportResult Store::import_files(std::span<const std::filesystem::path> paths) {
-  namespace fs = std::filesystem;
-  open_impl();
-  std::vector<fs::path> files;
-  for (const fs::path& path : paths) {
-    std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
-    if (st.type() == fs::file_type::not_found) continue;
-    if (ec) throw fs::filesystem_error("cannot read", path, ec);
-    if (fs::is_regular_file(st)) {
-      files.push_back(path);
-    } else if (fs::is_directory(st)) {
-      const std::vector<fs::path> found = hand_files_below(path);
-      files.insert(files.end(), found.begin(), found.end());
-    }
-  }
-  const std::vector<Hand> hands = parse_files(files);
-  const InsertResult stored = insert_hands(hands);
-  ImportResult result;
-  result.files = static_cast<int64_t>(files.size());
-  result.parsed = static_cast<int64_t>(hands.size());
-  result.inserted = stored.stored;
-  result.skipped = stored.skipped;
-  get_logger("store").info(fmt::format("import: {} file(s), {} parsed, {} new, {} already present",
-                                       result.files, result.parsed, result.inserted,
-                                       result.skipped));
   return result;
 }
 

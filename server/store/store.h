@@ -47,7 +47,7 @@ struct InsertResult {
   std::vector<std::string> ids;
 };
 
-// What one file import did.
+// What an import of files did (the command-line import adds its batches up in one).
 struct ImportResult {
   int64_t files = 0;
   int64_t parsed = 0;
@@ -84,10 +84,6 @@ class Store {
 
   // Stores each hand (richer wins) and commits once; nothing is stored when it throws.
   InsertResult insert_hands(std::span<const Hand> hands);
-  // Parses the ".txt" files of the given folders (recursively, sorted by path) and files,
-  // stores all their hands in one insert_hands call and logs the counts. Paths naming nothing
-  // are skipped; an unreadable file throws.
-  ImportResult import_files(std::span<const std::filesystem::path> paths);
 
   // Every stored hand, ordered by hand_id as an integer (ties in storing order). A stored hand
   // that cannot be decoded throws StoreError (SQLITE_CORRUPT), as in the two calls below.
@@ -138,10 +134,6 @@ class Store {
   Impl& open_impl();  // throws StoreError once closed
   std::unique_ptr<Impl> impl_;
 };
-
-// Every file whose name ends in ".txt" in `folder` and, at any depth, its subfolders, sorted
-// by path: the files an import takes from a folder.
-std::vector<std::filesystem::path> hand_files_below(const std::filesystem::path& folder);
 
 // Opens (creating when missing) the database at `path`, or a private in-memory database for
 // kMemoryDatabase; applies the settings, ensures the schema and migrates. Throws StoreError.

@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <vector>
 
+#include "hand/history_files.h"
 #include "hand/parser.h"
-#include "store/store.h"
 
 namespace feltwise {
 
-// The hands of every ".txt" file under the corpus folder, files in path order; empty (and a
+// The hands of every hand-history file under the corpus folder, files in path order; empty (and a
 // failure of the calling test) when the folder is missing.
 inline std::vector<Hand> corpus_hands() {
   const std::filesystem::path root(FELTWISE_CORPUS_DIR);
@@ -23,7 +23,7 @@ inline std::vector<Hand> corpus_hands() {
     ADD_FAILURE() << "corpus not found under " << root;
     return {};
   }
-  return parse_files(hand_files_below(root));
+  return parse_files(hand_history_files(root));
 }
 
 }  // namespace feltwise

@@ -1,12 +1,11 @@
 // Tests of the HUD core: hand boundaries across chunks, the provisional last hand and its
-// replacement, files that grow, shrink, start with a byte-order mark or are cut inside a
-// character, tables shared by files, the table getters, the hero, the pending bound, the clock
-// behind the recency window and the forgetting of idle tables, and generated sessions fed in
-// pieces.
+// replacement, files that grow, shrink, are replaced or rewritten, start with a byte-order mark
+// or are cut inside a character, tables shared by files, the table getters, the hero, the
+// pending bound (a huge file without line breaks included), the clock behind the recency window
+// and the forgetting of idle tables, and generated sessions fed and read in pieces.
 #include "live/hud_core.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -25,6 +24,8 @@
 #include "hand/hand_json.h"
 #include "hand/parser.h"
 #include "stats/stats.h"
+#include "tailing_cases.h"
+#include "temp_folder.h"
 
 namespace feltwise {
 namespace {
@@ -100,18 +101,30 @@ struct FakeClock {
   }
 };
 
+// Expects `got` to hold the tables of `want`: names, latest seating, button, size, statistics,
+// and every seated player's live hands, record for record.
+void expect_same_state(const HudCore& got, const HudCore& want) {
+  ASSERT_EQ(got.tables(), want.tables());
+  for (const std::string& table : want.tables()) {
+    SCOPED_TRACE(table);
+    EXPECT_EQ(got.table_seating(table), want.table_seating(table));
+    EXPECT_EQ(got.table_button(table), want.table_button(table));
+    EXPECT_EQ(got.table_max_seats(table), want.table_max_seats(table));
+    EXPECT_EQ(got.table_state(table), want.table_state(table));
+    for (const auto& [seat, player] : want.table_seating(table)) {
+      const std::vector<LiveHand> a = want.live_hands_for(table, player);
+      const std::vector<LiveHand> b = got.live_hands_for(table, player);
+      ASSERT_EQ(ids_of(b), ids_of(a)) << player;
+      for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(hand_record_json(*b[i]), hand_record_json(*a[i]));
+      }
+    }
+  }
+}
+
 // A temporary folder for hand-history files, removed afterwards.
 class HudCoreFiles : public ::testing::Test {
  protected:
-  HudCoreFiles()
-      : dir_(fs::temp_directory_path() /
-             ("hud_core_test_" + std::to_string(::getpid()) + "_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  ~HudCoreFiles() override { fs::remove_all(dir_); }
-
   fs::path path(std::string_view name) const { return dir_ / name; }
   static void write(const fs::path& file, std::string_view text) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
@@ -120,7 +133,8 @@ class HudCoreFiles : public ::testing::Test {
     std::ofstream(file, std::ios::binary | std::ios::app) << text;
   }
 
-  fs::path dir_;
+  TempFolder temp_{"hud_core_test"};
+  fs::path dir_ = temp_.path();
 };
 
 // ---- Hand boundaries and the provisional last hand ----
@@ -338,6 +352,51 @@ TEST_F(HudCoreFiles, ShrunkFileIsReadAgainAndItsHandsReplaced) {
   EXPECT_EQ(core.poll(file), 1);
 }
 
+// A file changed under the core: only hands it never saw count as new, once; the tables are
+// those of a core fed both texts; and the pending text is the last hand of the new text.
+TEST_F(HudCoreFiles, ChangedFileReportsEachNewHandOnce) {
+  for (const FileChange& c : file_changes()) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = path("table.txt");
+    write(file, c.before);
+    HudCore core;
+    HudCore want;
+    EXPECT_EQ(core.poll(file), want.feed(c.before, "before"));
+
+    apply_change(c, file, path("new.txt"));
+    std::set<std::string> old_ids;
+    for (const Hand& h : parse_text(c.before)) old_ids.emplace(h.hand_id());
+    int never_seen = 0;
+    for (const Hand& h : parse_text(c.after)) {
+      if (!old_ids.contains(std::string(h.hand_id()))) ++never_seen;
+    }
+    const int fresh = core.poll(file);
+    EXPECT_EQ(fresh, never_seen);
+    EXPECT_EQ(fresh, want.feed(c.after, "after"));
+    EXPECT_EQ(core.poll(file), 0);
+    expect_same_state(core, want);
+    EXPECT_EQ(core.pending_bytes(), split_hand_blocks(c.after).back().size());
+  }
+}
+
+// A file of megabytes without a line break, read in pieces of a bounded size: the pending text
+// stays within its bound, and a hand written after it counts.
+TEST_F(HudCoreFiles, HugeFileWithoutLineBreaksCostsBoundedMemory) {
+  const CursorLimits limits = small_limits();
+  for (const char* start : kHugeLineStarts) {
+    SCOPED_TRACE(start);
+    const std::string junk = huge_line(start);
+    const fs::path file = path("huge.txt");
+    write(file, junk);
+    HudCore core("", {}, limits);
+    EXPECT_EQ(core.poll(file), 0);
+    EXPECT_LE(core.pending_bytes(), limits.max_pending_bytes);
+    append(file, "\n" + hand("1"));
+    EXPECT_EQ(core.poll(file), 1);
+    EXPECT_EQ(core.tables(), std::vector<std::string>{"Wezen"});
+  }
+}
+
 TEST_F(HudCoreFiles, TwoFilesOfOneTableNameShareItsState) {
   HudCore core;
   const fs::path a = path("a.txt");
@@ -553,14 +612,19 @@ TEST_F(HudCoreFiles, GeneratedFilesPolledInPiecesGiveTheHandsOfTheWholeFiles) {
 
   HudCore whole;
   HudCore pieces;
+  CursorLimits tiny;
+  tiny.piece_bytes = 97;  // reads cut inside hands, lines and characters
+  HudCore small_reads("", {}, tiny);
   std::map<std::string, nlohmann::ordered_json> expected;  // hand id → record
   int whole_new = 0;
   int pieces_new = 0;
+  int small_reads_new = 0;
   std::mt19937 rng(3);
   std::uniform_int_distribution<size_t> piece(1, 3000);
   for (const fs::path& source : generated.files) {
     for (const Hand& h : parse_file(source)) expected[std::string(h.hand_id())] = hand_record_json(h);
     whole_new += whole.poll(source);
+    small_reads_new += small_reads.poll(source);
     std::ifstream in(source, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const fs::path copy = path(source.filename().string());
@@ -574,24 +638,18 @@ TEST_F(HudCoreFiles, GeneratedFilesPolledInPiecesGiveTheHandsOfTheWholeFiles) {
   }
   EXPECT_EQ(whole_new, static_cast<int>(expected.size()));
   EXPECT_EQ(pieces_new, whole_new);
-  ASSERT_EQ(pieces.tables(), whole.tables());
+  EXPECT_EQ(small_reads_new, whole_new);
   EXPECT_EQ(pieces.hero(), options.hero);
+  expect_same_state(pieces, whole);
+  expect_same_state(small_reads, whole);
 
   std::set<std::string> seen;
   for (const std::string& table : whole.tables()) {
     SCOPED_TRACE(table);
-    EXPECT_EQ(pieces.table_seating(table), whole.table_seating(table));
-    EXPECT_EQ(pieces.table_button(table), whole.table_button(table));
-    EXPECT_EQ(pieces.table_max_seats(table), whole.table_max_seats(table));
-    EXPECT_EQ(pieces.table_state(table), whole.table_state(table));
     for (const auto& [seat, player] : whole.table_seating(table)) {
-      const std::vector<LiveHand> a = whole.live_hands_for(table, player);
-      const std::vector<LiveHand> b = pieces.live_hands_for(table, player);
-      ASSERT_EQ(ids_of(b), ids_of(a)) << player;
-      for (size_t i = 0; i < a.size(); ++i) {
-        EXPECT_EQ(hand_record_json(*b[i]), expected.at(std::string(b[i]->hand_id())));
-        EXPECT_EQ(hand_record_json(*a[i]), expected.at(std::string(a[i]->hand_id())));
-        seen.emplace(a[i]->hand_id());
+      for (const LiveHand& hand : whole.live_hands_for(table, player)) {
+        EXPECT_EQ(hand_record_json(*hand), expected.at(std::string(hand->hand_id())));
+        seen.emplace(hand->hand_id());
       }
     }
   }

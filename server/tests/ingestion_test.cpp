@@ -1,7 +1,7 @@
 // Tests of the ingestion pipeline on real SQLite files: what is stored and reported, when and in
-// which order subscribers are told, store errors, and which files an import of paths takes.
+// which order subscribers are told, store errors, and imports of paths: which files they take,
+// in which order, what they count and log, idempotence, and all or nothing under failure.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,7 +14,9 @@
 #include "base/log.h"
 #include "base/paths.h"
 #include "hand/parser.h"
+#include "locked_database.h"
 #include "parser_test_support.h"
+#include "temp_folder.h"
 #include "store/ingestion.h"
 #include "store/store.h"
 
@@ -26,8 +28,20 @@ using parser_test::hand_text;
 using parser_test::ids_of;
 using parser_test::kFullHandLines;
 
-// A complete hand (summary included) with the given id.
-std::string full_hand(std::string_view id) { return hand_text(kFullHandLines, id) + "\n\n"; }
+// A complete hand (summary included) with the given id, at the given table.
+std::string full_hand(std::string_view id, std::string_view table = "Wezen") {
+  return parser_test::replace_all(hand_text(kFullHandLines, id), "'Wezen'",
+                                  "'" + std::string(table) + "'") +
+         "\n\n";
+}
+
+// The complete hands of the given ids, at the given table.
+std::string full_hands(std::initializer_list<std::string_view> ids,
+                       std::string_view table = "Wezen") {
+  std::string out;
+  for (std::string_view id : ids) out += full_hand(id, table);
+  return out;
+}
 
 void write_file(const fs::path& path, std::string_view text) {
   fs::create_directories(path.parent_path());
@@ -37,14 +51,6 @@ void write_file(const fs::path& path, std::string_view text) {
 // A temporary folder with a database file; the factory counts the stores it opens.
 class IngestionTest : public ::testing::Test {
  protected:
-  IngestionTest()
-      : dir_(fs::temp_directory_path() / ("ingestion_test_" + std::to_string(::getpid()) + "_" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  ~IngestionTest() override { fs::remove_all(dir_); }
-
   StoreFactory factory() {
     return [this] {
       ++opens_;
@@ -53,7 +59,8 @@ class IngestionTest : public ::testing::Test {
   }
   int64_t stored_count() { return open_store(db_).count(); }
 
-  fs::path dir_;
+  TempFolder temp_{"ingestion_test"};
+  fs::path dir_ = temp_.path();
   fs::path db_ = dir_ / "hands.db";
   int opens_ = 0;
 };
@@ -156,12 +163,12 @@ TEST_F(IngestionTest, StoreErrorsReachTheCallerAndNobodyIsTold) {
   EXPECT_THROW(failing_factory.ingest_hands(parse_text(full_hand("1"))), StoreError);
 }
 
-TEST_F(IngestionTest, IngestPathsTakesTopLevelTextFilesByNameAndNamedFiles) {
+TEST_F(IngestionTest, IngestPathsTakesHandHistoryFilesAtEveryDepthAndNamedFiles) {
   const fs::path folder = dir_ / "hh";
   write_file(folder / "b.txt", full_hand("2"));
   write_file(folder / "a.txt", full_hand("1") + full_hand("3"));
   write_file(folder / "notes.log", full_hand("90"));          // not a ".txt" file
-  write_file(folder / "sub" / "c.txt", full_hand("91"));      // subfolders are not entered
+  write_file(folder / "sub" / "c.txt", full_hand("91"));      // a screen-name subfolder
   fs::create_directories(folder / "folder.txt");              // a folder, not a file
   write_file(dir_ / "export.hh", full_hand("4"));             // named itself: taken whatever its name
 
@@ -170,12 +177,83 @@ TEST_F(IngestionTest, IngestPathsTakesTopLevelTextFilesByNameAndNamedFiles) {
   const std::vector<fs::path> paths = {folder, dir_ / "missing.txt", dir_ / "export.hh"};
   const IngestResult r = ingestion.ingest_paths(paths);
 
-  EXPECT_EQ(r.parsed, 4);
-  EXPECT_EQ(r.inserted, 4);
-  EXPECT_EQ(r.new_hand_ids, (std::vector<std::string>{"1", "3", "2", "4"}));
+  EXPECT_EQ(r.parsed, 5);
+  EXPECT_EQ(r.inserted, 5);
+  EXPECT_EQ(r.new_hand_ids, (std::vector<std::string>{"1", "3", "2", "91", "4"}));
   EXPECT_EQ(told.size(), 1u);  // the whole import is one notification
   EXPECT_EQ(opens_, 1);
-  EXPECT_EQ(ids_of(open_store(db_).load_hands()), (std::vector<std::string>{"1", "2", "3", "4"}));
+  EXPECT_EQ(ids_of(open_store(db_).load_hands()),
+            (std::vector<std::string>{"1", "2", "3", "4", "91"}));
+}
+
+TEST_F(IngestionTest, IngestPathsReadsFoldersInPathOrderCountsAndIsIdempotent) {
+  // Hand 7 is in two files with equal-length texts: the file first in path order keeps it.
+  write_file(dir_ / "hh/b.txt", full_hands({"7", "8"}, "Bbbb"));
+  write_file(dir_ / "hh/a/z.txt", full_hands({"7", "1"}, "Aaaa"));
+  write_file(dir_ / "hh/a/deeper/c.txt", full_hands({"20"}));
+  write_file(dir_ / "hh/a/deeper/notes.log", full_hands({"30"}));
+  write_file(dir_ / "hh/c.txt.bak", full_hands({"31"}));
+  write_file(dir_ / "single.dat", full_hands({"40", "41"}));
+
+  LogCapture log;
+  Ingestion ingestion(factory());
+  const std::vector<fs::path> paths = {dir_ / "hh", dir_ / "missing", dir_ / "missing.txt",
+                                       dir_ / "single.dat"};
+  const IngestResult r = ingestion.ingest_paths(paths);
+  EXPECT_EQ(r.parsed, 7);
+  EXPECT_EQ(r.inserted, 6);
+  EXPECT_EQ(r.skipped, 1);
+  Store store = open_store(db_);
+  EXPECT_EQ(ids_of(store.load_hands()),
+            (std::vector<std::string>{"1", "7", "8", "20", "40", "41"}));
+  ASSERT_TRUE(store.hand_by_id("7").has_value());
+  EXPECT_EQ(store.hand_by_id("7")->table(), "Aaaa");
+  EXPECT_NE(log.text().find("feltwise.ingestion \xE2\x80\x94 import: 4 file(s), 7 parsed, 6 new, "
+                            "1 already present\n"),
+            std::string::npos)
+      << log.text();
+
+  // Again: everything is present already.
+  const IngestResult again = ingestion.ingest_paths(paths);
+  EXPECT_EQ(again.inserted, 0);
+  EXPECT_EQ(again.skipped, 7);
+  EXPECT_EQ(store.count(), 6);
+}
+
+TEST_F(IngestionTest, IngestPathsNamingNothingStoresNothing) {
+  fs::create_directories(dir_ / "empty");
+  int told = 0;
+  Ingestion ingestion(factory(), [&](const IngestResult&) { ++told; });
+  const std::vector<fs::path> paths = {dir_ / "no-such-folder", dir_ / "no-such-file.txt",
+                                       dir_ / "empty"};
+  for (const IngestResult& r : {ingestion.ingest_paths(paths), ingestion.ingest_paths({})}) {
+    EXPECT_EQ(r.parsed + r.inserted + r.skipped, 0);
+    EXPECT_TRUE(r.new_hand_ids.empty());
+  }
+  EXPECT_EQ(told, 0);
+  EXPECT_EQ(stored_count(), 0);
+}
+
+// An import whose storing fails stores none of its files' hands; the same import succeeds
+// once the database is free.
+TEST_F(IngestionTest, IngestPathsStoresAllOrNothing) {
+  write_file(dir_ / "hh/a.txt", full_hands({"1", "2"}));
+  write_file(dir_ / "hh/screen/b.txt", full_hands({"3"}));
+  StoreOptions quick;
+  quick.busy_timeout_ms = 50;
+  int told = 0;
+  Ingestion ingestion([this, quick] { return open_store(db_, quick); },
+                      [&](const IngestResult&) { ++told; });
+  const std::vector<fs::path> paths = {dir_ / "hh"};
+
+  LockedDatabase lock(db_);
+  EXPECT_THROW(ingestion.ingest_paths(paths), StoreError);
+  lock.release();
+  EXPECT_EQ(stored_count(), 0);
+  EXPECT_EQ(told, 0);
+
+  EXPECT_EQ(ingestion.ingest_paths(paths).inserted, 3);
+  EXPECT_EQ(told, 1);
 }
 
 TEST_F(IngestionTest, IngestPathsExpandsTheHomeFolder) {

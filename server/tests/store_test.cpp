@@ -1,7 +1,8 @@
 // Tests of the hand store over real SQLite files in a temporary folder: the schema and the
 // connection settings, richer-wins storing, numeric order, the per-player index, notes,
 // settings, cached texts and the generation log, rollback of failed inserts, migrations,
-// damaged blobs, reopening, closing and file imports.
+// damaged blobs, reopening and closing. Imports of files go through the ingestion pipeline
+// (ingestion_test).
 #include "store/store.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -129,12 +129,6 @@ class StoreTest : public testing::Test {
     fs::remove_all(dir_, ec);
   }
   fs::path db_path() const { return dir_ / "feltwise.db"; }
-
-  void write_file(const fs::path& relative, std::string_view text) const {
-    const fs::path p = dir_ / relative;
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-  }
 
   fs::path dir_;
 };
@@ -661,10 +655,8 @@ TEST_F(StoreTest, AClosedOrMovedFromStoreRefusesEveryCall) {
   moved.close();
   moved.close();  // a second close is harmless
 
-  const fs::path file = dir_ / "none.txt";
   const std::vector<std::function<void(Store&)>> calls = {
       [](Store& s) { s.insert_hands({}); },
-      [&](Store& s) { s.import_files(std::span(&file, 1)); },
       [](Store& s) { s.load_hands(); },
       [](Store& s) { s.hand_by_id("1"); },
       [](Store& s) { s.hands_with("Alice"); },
@@ -692,61 +684,6 @@ TEST_F(StoreTest, AClosedOrMovedFromStoreRefusesEveryCall) {
     }
   }
   EXPECT_EQ(open_store(db_path()).count(), 1);
-}
-
-// ---- Importing files --------------------------------------------------------------------------
-
-std::string hand_texts(std::initializer_list<std::string_view> ids, std::string_view table = "Wezen") {
-  std::string out;
-  for (std::string_view id : ids) {
-    out += parser_test::replace_all(parser_test::hand_text(parser_test::kFullHandLines, id),
-                                    "'Wezen'", "'" + std::string(table) + "'");
-    out += "\n\n\n";
-  }
-  return out;
-}
-
-TEST_F(StoreTest, ImportReadsTextFilesOfFoldersInPathOrder) {
-  // Hand 7 is in two files with equal-length texts: the file first in path order keeps it.
-  write_file("hh/b.txt", hand_texts({"7", "8"}, "Bbbb"));
-  write_file("hh/a/z.txt", hand_texts({"7", "1"}, "Aaaa"));
-  write_file("hh/a/deeper/c.txt", hand_texts({"20"}));
-  write_file("hh/a/deeper/notes.log", hand_texts({"30"}));
-  write_file("hh/c.txt.bak", hand_texts({"31"}));
-  write_file("single.dat", hand_texts({"40", "41"}));
-
-  LogCapture log;
-  Store store = open_store(db_path());
-  const std::vector<fs::path> paths = {dir_ / "hh", dir_ / "missing", dir_ / "missing.txt",
-                                       dir_ / "single.dat"};
-  const ImportResult r = store.import_files(paths);
-  EXPECT_EQ(r.files, 4);
-  EXPECT_EQ(r.parsed, 7);
-  EXPECT_EQ(r.inserted, 6);
-  EXPECT_EQ(r.skipped, 1);
-  EXPECT_EQ(ids_of(store.load_hands()), (std::vector<std::string>{"1", "7", "8", "20", "40", "41"}));
-  ASSERT_TRUE(store.hand_by_id("7").has_value());
-  EXPECT_EQ(store.hand_by_id("7")->table(), "Aaaa");
-  EXPECT_NE(log.text().find(
-                "feltwise.store \xE2\x80\x94 import: 4 file(s), 7 parsed, 6 new, 1 already present\n"),
-            std::string::npos)
-      << log.text();
-
-  // Again: everything is present already.
-  const ImportResult again = store.import_files(paths);
-  EXPECT_EQ(again.inserted, 0);
-  EXPECT_EQ(again.skipped, 7);
-}
-
-TEST_F(StoreTest, ImportOfPathsNamingNothingDoesNothing) {
-  Store store = open_store(db_path());
-  fs::create_directories(dir_ / "empty");
-  const std::vector<fs::path> paths = {dir_ / "no-such-folder", dir_ / "no-such-file.txt",
-                                       dir_ / "empty"};
-  const ImportResult r = store.import_files(paths);
-  EXPECT_EQ(r.files + r.parsed + r.inserted + r.skipped, 0);
-  EXPECT_EQ(store.count(), 0);
-  EXPECT_EQ(store.import_files({}).files, 0);
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
 // Tests of the folder watcher on real files and SQLite databases in temporary folders: tailing
-// (growing, replaced, unchanged and nested files, pieces cut inside characters and inside the
-// first header line), failed ingestions, the background thread's life, and a watcher writing
-// the database while two imports run.
+// (growing, replaced, rewritten, unchanged and nested files, pieces cut inside characters and
+// inside the first header line, reads in small pieces, a huge file without line breaks),
+// failed ingestions, the background thread's life, and a watcher writing the database while two
+// imports run.
 #include <gtest/gtest.h>
 #include <pthread.h>
-#include <sqlite3.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -28,9 +27,12 @@
 #include "hand/hand_json.h"
 #include "hand/parser.h"
 #include "live/watcher.h"
+#include "locked_database.h"
 #include "parser_test_support.h"
 #include "store/ingestion.h"
 #include "store/store.h"
+#include "tailing_cases.h"
+#include "temp_folder.h"
 
 namespace feltwise {
 namespace {
@@ -73,13 +75,7 @@ double now_seconds() {
 // A temporary folder holding the watched folder "hh" and the database file.
 class WatcherTest : public ::testing::Test {
  protected:
-  WatcherTest()
-      : dir_(fs::temp_directory_path() / ("watcher_test_" + std::to_string(::getpid()) + "_" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-    fs::remove_all(dir_);
-    fs::create_directories(folder_);
-  }
-  ~WatcherTest() override { fs::remove_all(dir_); }
+  WatcherTest() { fs::create_directories(folder_); }
 
   // Stored hands: id → readable record.
   std::map<std::string, std::string> stored() {
@@ -93,7 +89,8 @@ class WatcherTest : public ::testing::Test {
     return out;
   }
 
-  fs::path dir_;
+  TempFolder temp_{"watcher_test"};
+  fs::path dir_ = temp_.path();
   fs::path folder_ = dir_ / "hh";
   fs::path db_ = dir_ / "hands.db";
   std::shared_ptr<Ingestion> pipeline_ =
@@ -178,6 +175,93 @@ TEST_F(WatcherTest, ReplacedFileIsReadFromItsStart) {
     EXPECT_EQ(watcher.progress(file)->offset, static_cast<int64_t>(c.replacement.size()));
     EXPECT_EQ(watcher.progress(file)->pending, parse_text_partial(c.replacement).tail);
   }
+}
+
+// A file changed under the watcher: every hand of both texts is stored exactly once (a hand
+// stored again would count again in lifetime_inserted) and as the whole file gives it, and the
+// file is read from its first byte again only when the change needs it.
+TEST_F(WatcherTest, ChangedFileGivesEveryHandOnce) {
+  for (const FileChange& c : file_changes()) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder_);
+    fs::remove(db_);
+    const fs::path file = folder_ / "table.txt";
+    write_file(file, c.before);
+    FolderWatcher watcher(pipeline_, folder_, kShortInterval);
+    int64_t stored_before = watcher.scan_once();
+    stored_before += watcher.scan_once();  // a last hand waiting for the file to stop growing
+    EXPECT_EQ(stored_before, static_cast<int64_t>(whole_file_records(c.before).size()));
+
+    apply_change(c, file, dir_ / "new.txt");
+    watcher.scan_once();
+    watcher.scan_once();
+    std::map<std::string, std::string> want = whole_file_records(c.before);
+    for (auto& [id, record] : whole_file_records(c.after)) want[id] = std::move(record);
+    expect_same_records(stored(), want);
+    EXPECT_EQ(watcher.lifetime_inserted(), static_cast<int64_t>(want.size()));
+    EXPECT_EQ(watcher.bytes_read(),
+              static_cast<int64_t>((c.restart ? c.before.size() : 0) + c.after.size()));
+    EXPECT_EQ(watcher.progress(file)->offset, static_cast<int64_t>(c.after.size()));
+  }
+}
+
+// Reads of a few bytes each, cut inside hands, lines and characters, give the hands of the
+// whole file in one scan.
+TEST_F(WatcherTest, SmallReadPiecesGiveTheHandsOfTheWholeFile) {
+  gen::GenOptions options;
+  options.seed = 9;
+  options.hands = 30;
+  options.tables = 2;
+  options.hero = "Ren\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
+  const std::string text = "\xEF\xBB\xBF" + replace_all(gen::generate_text(options), "\n", "\r\n");
+  write_file(folder_ / "table.txt", text);
+  CursorLimits limits;
+  limits.piece_bytes = 97;
+  FolderWatcher watcher(pipeline_, folder_, kShortInterval, limits);
+  watcher.scan_once();
+  watcher.scan_once();
+  expect_same_records(stored(), whole_file_records(text));
+  EXPECT_EQ(watcher.lifetime_inserted(), static_cast<int64_t>(options.hands));
+  EXPECT_EQ(watcher.bytes_read(), static_cast<int64_t>(text.size()));
+}
+
+// A file of megabytes without a line break, read in pieces of a bounded size: its pending text
+// stays within the bound, and the hands of the other file and those written after it are
+// stored.
+TEST_F(WatcherTest, HugeFileWithoutLineBreaksIsReadWithinBounds) {
+  const CursorLimits limits = small_limits();
+  for (const char* start : kHugeLineStarts) {
+    SCOPED_TRACE(start);
+    fs::remove_all(folder_);
+    fs::remove(db_);
+    const std::string junk = huge_line(start);
+    const fs::path huge = folder_ / "huge.txt";
+    write_file(huge, junk);
+    write_file(folder_ / "table.txt", full_hand("1"));
+    FolderWatcher watcher(pipeline_, folder_, kShortInterval, limits);
+    EXPECT_EQ(watcher.scan_once(), 1);
+    EXPECT_EQ(watcher.progress(huge)->offset, static_cast<int64_t>(junk.size()));
+    EXPECT_LE(watcher.progress(huge)->pending.size(), limits.max_pending_bytes);
+    EXPECT_EQ(watcher.bytes_read(), static_cast<int64_t>(junk.size() + full_hand("1").size()));
+
+    append_file(huge, "\n" + full_hand("2"));
+    EXPECT_EQ(watcher.scan_once(), 1);
+    EXPECT_EQ(stored_ids(), (std::set<std::string>{"1", "2"}));
+  }
+}
+
+// A last hand waiting for the blank line that ends it is stored before its file, replaced, is
+// read again from its first byte.
+TEST_F(WatcherTest, HandWaitingForItsEndIsStoredBeforeItsFileIsReadAgain) {
+  const fs::path file = folder_ / "table.txt";
+  write_file(file, hand_text(kFullHandLines, "1"));
+  FolderWatcher watcher(pipeline_, folder_, kShortInterval);
+  EXPECT_EQ(watcher.scan_once(), 0);  // waits for a blank line, another hand or a quiet scan
+
+  write_file(dir_ / "new.txt", full_hand("3"));
+  fs::rename(dir_ / "new.txt", file);
+  EXPECT_EQ(watcher.scan_once(), 2);
+  EXPECT_EQ(stored_ids(), (std::set<std::string>{"1", "3"}));
 }
 
 TEST_F(WatcherTest, UnchangedFileIsNotReadAgain) {
@@ -348,26 +432,6 @@ TEST_F(WatcherTest, UnfinishedFirstHeaderLineIsKeptUntilItEnds) {
     EXPECT_EQ(stored(), whole_file_records(c.text));
   }
 }
-
-// A database whose write lock another connection holds: storing fails after a short wait.
-class LockedDatabase {
- public:
-  explicit LockedDatabase(const fs::path& db) {
-    open_store(db).close();  // the schema exists before the lock is taken
-    EXPECT_EQ(sqlite3_open(db.c_str(), &conn_), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(conn_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-  }
-  ~LockedDatabase() { release(); }
-  void release() {
-    if (conn_ == nullptr) return;
-    sqlite3_exec(conn_, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(conn_);
-    conn_ = nullptr;
-  }
-
- private:
-  sqlite3* conn_ = nullptr;
-};
 
 TEST_F(WatcherTest, FailedIngestionLeavesThePieceForTheNextScan) {
   StoreOptions quick;

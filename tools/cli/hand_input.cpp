@@ -8,6 +8,7 @@
 
 #include "base/json_text.h"
 #include "base/paths.h"
+#include "hand/history_files.h"
 #include "hand/parser.h"
 #include "stats/series.h"
 #include "store/hand_codec.h"
@@ -69,7 +70,7 @@ std::optional<std::vector<feltwise::Hand>> load_source(const HandSource& source,
   for (const fs::path& p : source.paths) {
     std::error_code ec;
     if (fs::is_directory(p, ec)) {
-      for (fs::path& f : feltwise::hand_files_below(p)) files.push_back(std::move(f));
+      for (fs::path& f : feltwise::hand_history_files(p)) files.push_back(std::move(f));
     } else if (fs::is_regular_file(p, ec)) {
       files.push_back(p);
     } else {

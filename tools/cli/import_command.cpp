@@ -35,6 +35,7 @@
 
 #include "base/paths.h"
 #include "commands.h"
+#include "hand/history_files.h"
 #include "hand/parser.h"
 #include "store/store.h"
 
@@ -75,10 +76,10 @@ struct InputFile {
   uintmax_t bytes = 0;
 };
 
-// The files to import from `paths`: a file is itself, a folder gives its ".txt" files and
-// those of its subfolders, sorted by path. Sets `error` and returns nothing when a path names
-// neither a file nor a folder; throws std::filesystem::filesystem_error when a folder cannot
-// be read.
+// The files to import from `paths`: a file is itself, a folder gives its hand-history files
+// (hand/history_files.h: at any depth, sorted by path). Sets `error` and returns nothing when a
+// path names neither a file nor a folder; throws std::filesystem::filesystem_error when a
+// folder cannot be listed.
 std::optional<std::vector<InputFile>> gather_files(const std::vector<fs::path>& paths,
                                                    std::string& error) {
   std::vector<InputFile> files;
@@ -89,7 +90,7 @@ std::optional<std::vector<InputFile>> gather_files(const std::vector<fs::path>& 
       const uintmax_t bytes = fs::file_size(p, ec);
       files.push_back({p, ec ? 0 : bytes});
     } else if (fs::is_directory(status)) {
-      for (fs::path& found : feltwise::hand_files_below(p)) {
+      for (fs::path& found : feltwise::hand_history_files(p)) {
         std::error_code size_ec;
         const auto size = fs::file_size(found, size_ec);
         files.push_back({std::move(found), size_ec ? 0 : size});

@@ -227,7 +227,9 @@ def test_detection(c, server_bin, cli):
         open(os.path.join(base, "PokerStars", "HandHistory", "loose.txt"), "w").close()
         screen("PokerStarsUK", "Alice", txt=7)  # listed once, with the folder found first
         carol = screen("PokerStarsDE", "Carol", txt=2)
-        os.makedirs(os.path.join(carol, "sub.txt"))  # an entry ending in ".txt" counts too
+        # Files in subfolders count; a folder named like a hand file does not.
+        os.makedirs(os.path.join(carol, "sub.txt"))
+        open(os.path.join(carol, "sub.txt", "h9.txt"), "w").close()
         with box.server(server_bin, env=env) as srv:
             r = srv.get("/api/onboarding/detect-screens")
             c.equal(r.status, 200, "detect-screens: status")

@@ -1,0 +1,29 @@
+// history_files: which files of a folder are hand histories. One rule for every reader of a
+// folder (an import, the folder watcher, the live HUD, the setup page's file counts, the
+// command-line tools): a regular file (a link to one counts) whose name ends in ".txt", in the
+// folder itself or at any depth below it. The client writes one subfolder per screen name.
+//
+// Threading: pure functions of the file system; thread-safe.
+#pragma once
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace feltwise {
+
+// Whether `entry` is a hand-history file: a regular file, after links, named "*.txt". An entry
+// whose type cannot be read is none.
+bool is_hand_history_file(const std::filesystem::directory_entry& entry);
+
+// The hand-history files in `folder` and in all its subfolders, sorted by path. Subfolders
+// that cannot be entered for lack of permission are skipped. On any other error (`folder`
+// missing, a subfolder removed while it is listed) `ec` is set and the files found until then
+// are returned, sorted.
+std::vector<std::filesystem::path> hand_history_files(const std::filesystem::path& folder,
+                                                      std::error_code& ec);
+
+// The same, throwing std::filesystem::filesystem_error where the other sets `ec`.
+std::vector<std::filesystem::path> hand_history_files(const std::filesystem::path& folder);
+
+}  // namespace feltwise
