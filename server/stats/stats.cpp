@@ -1,12 +1,14 @@
 #include "stats/stats.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "base/money.h"
+#include "hand/position.h"
 #include "stats/ledger.h"
 #include "stats/primitives.h"
 
@@ -396,6 +398,23 @@ std::vector<PlayerStats> opponent_stats(HandList hands, int64_t min_hands) {
   std::sort(out.begin(), out.end(), [](const PlayerStats& a, const PlayerStats& b) {
     return a.hands != b.hands ? a.hands > b.hands : a.player < b.player;
   });
+  return out;
+}
+
+std::vector<PositionStats> stats_by_position(HandList hands, std::string_view player) {
+  std::vector<PositionStats> out;
+  const std::optional<Name> name = Name::find(player);
+  if (!name || name->empty()) return out;
+  std::array<std::vector<const Hand*>, kSixMaxPositions.size()> by_label;
+  for (const Hand* h : hands) {
+    const std::string_view label = position_of(*h, *name);
+    const auto it = std::find(kSixMaxPositions.begin(), kSixMaxPositions.end(), label);
+    if (it != kSixMaxPositions.end()) by_label[it - kSixMaxPositions.begin()].push_back(h);
+  }
+  for (size_t i = 0; i < kSixMaxPositions.size(); ++i) {
+    if (!by_label[i].empty())
+      out.push_back({kSixMaxPositions[i], compute_player_stats(by_label[i], player)});
+  }
   return out;
 }
 

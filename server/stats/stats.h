@@ -1,4 +1,4 @@
-// stats: one player's statistics over a list of hands.
+// stats: one player's statistics over a list of hands, whole or by table position.
 //
 // PlayerStats counts the per-hand predicates of stats/primitives.h and the money of stats/ledger.h
 // for one named player; percentages are kept unrounded (0.0 without opportunities), only bb_100 and
@@ -9,6 +9,7 @@
 // for large lists.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -100,6 +101,19 @@ PlayerStats compute_hero_stats(HandList hands);
 // player once, so its cost grows with the hands, not with opponents × hands; uses up to four
 // threads for large lists.
 std::vector<PlayerStats> opponent_stats(HandList hands, int64_t min_hands = 1);
+
+// The six-handed position labels, in the row order of the per-position tables and charts.
+inline constexpr std::array<std::string_view, 6> kSixMaxPositions = {"EP",  "MP", "CO",
+                                                                     "BTN", "SB", "BB"};
+
+// One position of stats_by_position.
+struct PositionStats {
+  std::string_view position;  // one of kSixMaxPositions
+  PlayerStats stats;
+};
+// The statistics of `player` over the hands he played at each of the six-handed positions, in
+// kSixMaxPositions order, only the positions he played (the hands grouped in one pass).
+std::vector<PositionStats> stats_by_position(HandList hands, std::string_view player);
 
 // The record's JSON form: its 42 fields in order.
 nlohmann::ordered_json to_json(const PlayerStats& stats);
