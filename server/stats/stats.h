@@ -87,6 +87,7 @@ struct StatCounts {
 
   friend bool operator==(const StatCounts&, const StatCounts&) = default;
 };
+
 // How a PlayerStats field is made from the counts, which also says what it holds.
 enum class StatKind : uint8_t {
   kName,     // the player's screen name
@@ -199,7 +200,8 @@ constexpr const StatField* find_stat_field(std::string_view key) {
     if (f.key == key) return &f;
   return nullptr;
 }
-// The field of the fractional member `value`; every member of PlayerStats has one.
+// The field of the fractional member `value`; every member of PlayerStats has one (a missing
+// one is an error when compiled in a constant expression, and throws std::logic_error else).
 constexpr const StatField& stat_field(double PlayerStats::*value) {
   for (const StatField& f : kStatFields)
     if (f.value == value) return f;
