@@ -31,7 +31,6 @@
 #include "coach/coach.h"
 #include "coach/leakfinder.h"
 #include "hand/position.h"
-#include "stats/graphs.h"
 #include "stats/showdowns.h"
 #include "stats/stats.h"
 

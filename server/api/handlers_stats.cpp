@@ -19,7 +19,6 @@
 #include "hand/hand_json.h"
 #include "hand/position.h"
 #include "stats/filters.h"
-#include "stats/graphs.h"
 #include "stats/ledger.h"
 #include "stats/series.h"
 #include "stats/sessions.h"

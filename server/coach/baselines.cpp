@@ -5,58 +5,48 @@
 #include <array>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace feltwise {
 namespace {
 
+// The entry of the PlayerStats member `stat`: its key and its display name from kStatFields.
+BandEntry band(double PlayerStats::*stat, double low, double high, std::string note) {
+  const StatField& f = stat_field(stat);
+  return {f.key, {std::string(f.label), low, high, std::move(note)}};
+}
+
+using S = PlayerStats;
+
 const std::array<BandEntry, 8> kSixmax = {{
-    {"vpip_pct",
-     {"VPIP", 20.0, 26.0,
-      "hands played; too low = nitty/missing value, too high = loose"}},
-    {"pfr_pct",
-     {"PFR", 16.0, 22.0, "preflop raise; should track close under VPIP"}},
-    {"three_bet_pct",
-     {"3-Bet", 6.0, 10.0,
-      "reraise %; too low = exploitable/passive, too high = spewy"}},
-    {"cbet_flop_pct",
-     {"Flop C-Bet", 55.0, 72.0,
-      "continuation bet; too low = giving up, too high = over-bluffing"}},
-    {"fold_to_cbet_pct",
-     {"Fold to C-Bet", 40.0, 55.0,
-      "too high = over-folding flops, too low = calling station"}},
-    {"wtsd_pct",
-     {"WTSD", 24.0, 30.0,
-      "went to showdown; too low = over-folding, too high = too curious"}},
-    {"wsd_pct",
-     {"W$SD", 48.0, 56.0, "won at showdown; low = showing down too weak"}},
-    {"aggression_factor",
-     {"Aggression Factor", 2.0, 4.0,
-      "postflop bet+raise / call; low = passive, very high = maniacal"}},
+    band(&S::vpip_pct, 20.0, 26.0,
+         "hands played; too low = nitty/missing value, too high = loose"),
+    band(&S::pfr_pct, 16.0, 22.0, "preflop raise; should track close under VPIP"),
+    band(&S::three_bet_pct, 6.0, 10.0,
+         "reraise %; too low = exploitable/passive, too high = spewy"),
+    band(&S::cbet_flop_pct, 55.0, 72.0,
+         "continuation bet; too low = giving up, too high = over-bluffing"),
+    band(&S::fold_to_cbet_pct, 40.0, 55.0,
+         "too high = over-folding flops, too low = calling station"),
+    band(&S::wtsd_pct, 24.0, 30.0,
+         "went to showdown; too low = over-folding, too high = too curious"),
+    band(&S::wsd_pct, 48.0, 56.0, "won at showdown; low = showing down too weak"),
+    band(&S::aggression_factor, 2.0, 4.0,
+         "postflop bet+raise / call; low = passive, very high = maniacal"),
 }};
 
 const std::array<BandEntry, 8> kFullring = {{
-    {"vpip_pct",
-     {"VPIP", 14.0, 20.0,
-      "hands played; FR is tighter than 6max \u2014 fewer playable hands"}},
-    {"pfr_pct",
-     {"PFR", 12.0, 18.0, "preflop raise; should track close under VPIP"}},
-    {"three_bet_pct",
-     {"3-Bet", 5.0, 8.0,
-      "reraise %; FR 3-bets are tighter \u2014 mostly value"}},
-    {"cbet_flop_pct",
-     {"Flop C-Bet", 55.0, 70.0,
-      "continuation bet; similar to 6max postflop"}},
-    {"fold_to_cbet_pct",
-     {"Fold to C-Bet", 40.0, 55.0,
-      "too high = over-folding flops, too low = calling station"}},
-    {"wtsd_pct",
-     {"WTSD", 24.0, 30.0,
-      "went to showdown; FR and 6max are similar postflop"}},
-    {"wsd_pct",
-     {"W$SD", 48.0, 56.0, "won at showdown; low = showing down too weak"}},
-    {"aggression_factor",
-     {"Aggression Factor", 2.0, 4.0,
-      "postflop bet+raise / call; low = passive, very high = maniacal"}},
+    band(&S::vpip_pct, 14.0, 20.0,
+         "hands played; FR is tighter than 6max \u2014 fewer playable hands"),
+    band(&S::pfr_pct, 12.0, 18.0, "preflop raise; should track close under VPIP"),
+    band(&S::three_bet_pct, 5.0, 8.0, "reraise %; FR 3-bets are tighter \u2014 mostly value"),
+    band(&S::cbet_flop_pct, 55.0, 70.0, "continuation bet; similar to 6max postflop"),
+    band(&S::fold_to_cbet_pct, 40.0, 55.0,
+         "too high = over-folding flops, too low = calling station"),
+    band(&S::wtsd_pct, 24.0, 30.0, "went to showdown; FR and 6max are similar postflop"),
+    band(&S::wsd_pct, 48.0, 56.0, "won at showdown; low = showing down too weak"),
+    band(&S::aggression_factor, 2.0, 4.0,
+         "postflop bet+raise / call; low = passive, very high = maniacal"),
 }};
 
 // The narrowest band width used as a divisor, so a zero-width band cannot divide by zero.
@@ -68,14 +58,9 @@ const BandTable kSixmaxBaselines{kSixmax};
 const BandTable kFullringBaselines{kFullring};
 
 double stat_field_value(const PlayerStats& stats, std::string_view field) {
-  if (field == "vpip_pct") return stats.vpip_pct;
-  if (field == "pfr_pct") return stats.pfr_pct;
-  if (field == "three_bet_pct") return stats.three_bet_pct;
-  if (field == "cbet_flop_pct") return stats.cbet_flop_pct;
-  if (field == "fold_to_cbet_pct") return stats.fold_to_cbet_pct;
-  if (field == "wtsd_pct") return stats.wtsd_pct;
-  if (field == "wsd_pct") return stats.wsd_pct;
-  if (field == "aggression_factor") return stats.aggression_factor;
+  for (const BandEntry& entry : kSixmaxBaselines) {
+    if (entry.field == field) return stats.*find_stat_field(field)->value;
+  }
   throw std::invalid_argument("not a graded statistic: " + std::string(field));
 }
 

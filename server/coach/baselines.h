@@ -4,7 +4,8 @@
 //
 // The tables are fixed data. Their entry order matters: deviations of equal severity and the
 // report card's grades follow it. Both tables hold the same eight statistics in the same order,
-// so a display name ("VPIP", "3-Bet" …) identifies the field in either.
+// each with its key and display name ("VPIP", "3-Bet" …) from kStatFields (stats/stats.h), so a
+// display name identifies the field in either.
 //
 // Threading: immutable data and pure functions; thread-safe.
 #pragma once
@@ -29,7 +30,7 @@ struct Band {
 
 // One table entry: the PlayerStats field it grades and its band.
 struct BandEntry {
-  std::string_view field;  // e.g. "vpip_pct"
+  std::string_view field;  // its key in kStatFields, e.g. "vpip_pct"
   Band band;
 };
 using BandTable = std::span<const BandEntry>;
@@ -49,8 +50,8 @@ struct Deviation {
 extern const BandTable kSixmaxBaselines;
 extern const BandTable kFullringBaselines;
 
-// The value of the PlayerStats field named `field` (one of the eight graded fields) as a float.
-// Throws std::invalid_argument for another name.
+// The value of the PlayerStats field whose key is `field`, one of the eight graded fields (those
+// of the band tables). Throws std::invalid_argument for another key.
 double stat_field_value(const PlayerStats& stats, std::string_view field);
 
 // The table for `hands`: full ring when the median of their positive max_seats is 7 or more,

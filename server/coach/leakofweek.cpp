@@ -27,48 +27,75 @@ std::vector<const Hand*> recent_by_id(HandList hands, std::string_view hero, int
   return seated;
 }
 
-// Whether the hero's play in `hand` shows the leak of `field` in `direction` ("above" or
-// "below"); answered by the same hand predicates the statistics count.
-bool shows_leak(const Hand& hand, Name hero, std::string_view field, bool above) {
-  if (field == "vpip_pct") return voluntary_pf(hand, hero) == above;
-  if (field == "pfr_pct")
-    return above ? pfr(hand, hero) : voluntary_pf(hand, hero) && !pfr(hand, hero);
-  const auto spot_shows = [above](Spot s) { return s.opportunity && s.taken == above; };
-  if (field == "three_bet_pct") return spot_shows(three_bet_spot(hand, hero));
-  if (field == "cbet_flop_pct") return spot_shows(cbet_flop_spot(hand, hero));
-  if (field == "fold_to_cbet_pct") return spot_shows(fold_to_cbet_spot(hand, hero));
-  if (field == "aggression_factor") {
-    const AggressionCounts c = aggression_counts(hand, hero);
-    return above ? c.aggressive >= 1 : c.calls > c.aggressive;
-  }
-  if (field == "wtsd_pct") {
-    if (above) return went_to_showdown(hand, hero);
-    return !actions_for(hand, hero, Street::RIVER).empty() && !went_to_showdown(hand, hero);
-  }
-  if (field == "wsd_pct") return went_to_showdown(hand, hero) && won_money(hand, hero) == above;
-  return false;
+// A spot statistic's leak shows where the hero had the spot and took it (above its band) or
+// let it go (below).
+template <Spot (*kSpot)(const Hand&, Name)>
+bool spot_shows(const Hand& hand, Name hero, bool above) {
+  const Spot s = kSpot(hand, hero);
+  return s.opportunity && s.taken == above;
 }
 
-// The words of a description that say what the hero did.
-std::string_view action_text(const Hand& hand, Name hero, std::string_view field, bool above) {
-  if (field == "vpip_pct") return voluntary_pf(hand, hero) ? "played preflop" : "folded preflop";
-  if (field == "pfr_pct") return above ? "raised preflop" : "limped/called preflop";
-  if (field == "three_bet_pct") return above ? "3-bet preflop" : "didn't 3-bet";
-  if (field == "cbet_flop_pct") return above ? "c-bet flop" : "didn't c-bet flop";
-  if (field == "fold_to_cbet_pct") return above ? "folded to c-bet" : "didn't fold to c-bet";
-  if (field == "aggression_factor") return above ? "postflop aggression" : "passive postflop";
-  if (field == "wtsd_pct") return above ? "went to showdown" : "folded before showdown";
-  if (field == "wsd_pct") return above ? "won at showdown" : "lost at showdown";
-  return "";
+// How the leak of one graded statistic shows in a hand, answered by the same hand predicates
+// the statistics count: its weight when the leak is chosen, whether the hero's play in a hand
+// shows it above or below its band, and the words that say what he did there.
+struct LeakRule {
+  double PlayerStats::*stat;
+  double weight;
+  bool (*shows)(const Hand& hand, Name hero, bool above);
+  std::string_view did_above;
+  std::string_view did_below;
+};
+
+constexpr LeakRule kLeakRules[] = {
+    {&PlayerStats::vpip_pct, 1.3,
+     [](const Hand& h, Name hero, bool above) { return voluntary_pf(h, hero) == above; },
+     "played preflop", "folded preflop"},
+    {&PlayerStats::pfr_pct, 1.2,
+     [](const Hand& h, Name hero, bool above) {
+       return above ? pfr(h, hero) : voluntary_pf(h, hero) && !pfr(h, hero);
+     },
+     "raised preflop", "limped/called preflop"},
+    {&PlayerStats::three_bet_pct, 1.1, spot_shows<three_bet_spot>, "3-bet preflop",
+     "didn't 3-bet"},
+    {&PlayerStats::cbet_flop_pct, 1.1, spot_shows<cbet_flop_spot>, "c-bet flop",
+     "didn't c-bet flop"},
+    {&PlayerStats::fold_to_cbet_pct, 1.1, spot_shows<fold_to_cbet_spot>, "folded to c-bet",
+     "didn't fold to c-bet"},
+    {&PlayerStats::aggression_factor, 0.9,
+     [](const Hand& h, Name hero, bool above) {
+       const AggressionCounts c = aggression_counts(h, hero);
+       return above ? c.aggressive >= 1 : c.calls > c.aggressive;
+     },
+     "postflop aggression", "passive postflop"},
+    {&PlayerStats::wtsd_pct, 0.9,
+     [](const Hand& h, Name hero, bool above) {
+       if (above) return went_to_showdown(h, hero);
+       return !actions_for(h, hero, Street::RIVER).empty() && !went_to_showdown(h, hero);
+     },
+     "went to showdown", "folded before showdown"},
+    {&PlayerStats::wsd_pct, 0.8,
+     [](const Hand& h, Name hero, bool above) {
+       return went_to_showdown(h, hero) && won_money(h, hero) == above;
+     },
+     "won at showdown", "lost at showdown"},
+};
+
+// The rule of the PlayerStats field whose key is `field`, or nullptr.
+const LeakRule* rule_for(std::string_view field) {
+  const StatField* f = find_stat_field(field);
+  if (f == nullptr || f->value == nullptr) return nullptr;
+  for (const LeakRule& rule : kLeakRules)
+    if (rule.stat == f->value) return &rule;
+  return nullptr;
 }
 
-// "CO: raised preflop, lost $2.50": the hero's position ("—" without one), what he did and
-// his result.
-std::string describe(const Hand& hand, Name hero, std::string_view field, bool above, int64_t net) {
+// "CO: raised preflop, lost $2.50": the hero's position ("—" without one), what he did
+// (by `rule`, for a hand that shows its leak) and his result.
+std::string describe(const Hand& hand, Name hero, const LeakRule& rule, bool above, int64_t net) {
   const std::string_view position = position_of(hand, hero);
   std::string out(position.empty() ? std::string_view("\u2014") : position);
   out += ": ";
-  out += action_text(hand, hero, field, above);
+  out += above ? rule.did_above : rule.did_below;
   out += net >= 0 ? ", won $" : ", lost $";
   out += format_dollars(net >= 0 ? net : -net);
   return out;
@@ -86,18 +113,8 @@ LeakOfTheWeek no_leak(int64_t analyzed, std::string note) {
 }  // namespace
 
 double leak_weight(std::string_view field) {
-  struct Weight {
-    std::string_view field;
-    double weight;
-  };
-  static constexpr Weight kWeights[] = {
-      {"vpip_pct", 1.3},         {"pfr_pct", 1.2},           {"three_bet_pct", 1.1},
-      {"cbet_flop_pct", 1.1},    {"fold_to_cbet_pct", 1.1},  {"aggression_factor", 0.9},
-      {"wtsd_pct", 0.9},         {"wsd_pct", 0.8},
-  };
-  for (const Weight& w : kWeights)
-    if (w.field == field) return w.weight;
-  return 1.0;
+  const LeakRule* rule = rule_for(field);
+  return rule != nullptr ? rule->weight : 1.0;
 }
 
 size_t pick_leak(std::span<const Deviation> deviations, BandTable table) {
@@ -131,15 +148,16 @@ LeakOfTheWeek build_leak_of_the_week(HandList hands, std::string_view hero, int6
   const Deviation& d = deviations[pick_leak(deviations, table)];
   const BandEntry* entry = entry_by_stat(table, d.stat);
   const std::string_view field = entry ? entry->field : std::string_view();
+  const LeakRule* rule = rule_for(field);
   const bool above = d.direction == "above";
   const Name name = *Name::find(hero);  // recent is not empty, so the name is known
 
   LeakOfTheWeek card;
   for (const Hand* h : recent) {
-    if (!shows_leak(*h, name, field, above)) continue;
+    if (rule == nullptr || !rule->shows(*h, name, above)) continue;
     const int64_t net = net_cents(*h, name);
     card.hands.push_back(LeakHand{std::string(h->hand_id()), net,
-                                  describe(*h, name, field, above, net),
+                                  describe(*h, name, *rule, above, net),
                                   std::string(h->datetime_et())});
   }
   std::stable_sort(card.hands.begin(), card.hands.end(), [](const LeakHand& a, const LeakHand& b) {

@@ -38,13 +38,6 @@ double distance_from(const Band& band, double value) {
   return 0.0;
 }
 
-const Band& sixmax_band(std::string_view field) {
-  for (const BandEntry& entry : kSixmaxBaselines) {
-    if (entry.field == field) return entry.band;
-  }
-  throw std::logic_error("no 6-max band for " + std::string(field));
-}
-
 }  // namespace
 
 int64_t auto_window(int64_t total) {
@@ -91,13 +84,13 @@ std::vector<StatTrend> stat_trends(HandList hands, std::string_view hero, int64_
   const PlayerStats latest = compute_player_stats(all.subspan(mine.size() - n), hero);
   const PlayerStats previous = compute_player_stats(all.subspan(mine.size() - 2 * n, n), hero);
   std::vector<StatTrend> out;
-  for (const std::string_view field : kTrackedStats) {
-    const Band& band = sixmax_band(field);
-    const double cur = stat_field_value(latest, field);
-    const double prev = stat_field_value(previous, field);
+  for (const BandEntry& entry : kSixmaxBaselines) {
+    const Band& band = entry.band;
+    const double cur = stat_field_value(latest, entry.field);
+    const double prev = stat_field_value(previous, entry.field);
     StatTrend trend;
     trend.stat = band.stat;
-    trend.attr = std::string(field);
+    trend.attr = std::string(entry.field);
     trend.current = round_half_even(cur, 1);
     trend.previous = round_half_even(prev, 1);
     trend.delta = round_half_even(cur - prev, 1);

@@ -42,11 +42,6 @@ struct StatTrend {
   friend bool operator==(const StatTrend&, const StatTrend&) = default;
 };
 
-// The PlayerStats fields the trends track, in their order.
-inline constexpr std::string_view kTrackedStats[] = {
-    "vpip_pct", "pfr_pct", "three_bet_pct", "cbet_flop_pct",
-    "fold_to_cbet_pct", "wtsd_pct", "wsd_pct", "aggression_factor"};
-
 // The window size for `total` hero hands: 500 for 0 or less, else total / 5 (rounded down)
 // clamped to 100…1000.
 int64_t auto_window(int64_t total);
@@ -59,8 +54,9 @@ int64_t hero_hand_count(HandList hands, std::string_view hero);
 std::vector<WindowPoint> winrate_windows(HandList hands, std::string_view hero,
                                          int64_t size = kDefaultProgressWindow);
 
-// The tracked statistics over the newest `size` hero hands against the `size` before them, in
-// kTrackedStats order; empty with fewer than 2 × size hero hands. Requires size > 0.
+// The graded statistics (those of the 6-max band table, in its order) over the newest `size`
+// hero hands against the `size` before them; empty with fewer than 2 × size hero hands.
+// Requires size > 0.
 std::vector<StatTrend> stat_trends(HandList hands, std::string_view hero,
                                    int64_t size = kDefaultProgressWindow);
 

@@ -10,25 +10,29 @@
 #include "base/names.h"
 #include "stats/ledger.h"
 #include "stats/series.h"
+#include "stats/stats.h"
 
 namespace feltwise {
 namespace {
 
 // The share of each graded statistic in the skill score; they sum to 1.
 struct Weight {
-  std::string_view field;
+  double PlayerStats::*stat;
   double weight;
 };
 constexpr Weight kWeights[] = {
-    {"vpip_pct", 0.20},         {"pfr_pct", 0.15},           {"three_bet_pct", 0.12},
-    {"cbet_flop_pct", 0.13},    {"fold_to_cbet_pct", 0.12},  {"aggression_factor", 0.10},
-    {"wtsd_pct", 0.10},         {"wsd_pct", 0.08},
+    {&PlayerStats::vpip_pct, 0.20},          {&PlayerStats::pfr_pct, 0.15},
+    {&PlayerStats::three_bet_pct, 0.12},     {&PlayerStats::cbet_flop_pct, 0.13},
+    {&PlayerStats::fold_to_cbet_pct, 0.12},  {&PlayerStats::aggression_factor, 0.10},
+    {&PlayerStats::wtsd_pct, 0.10},          {&PlayerStats::wsd_pct, 0.08},
 };
 
-// The weight of `field`; 0 for a statistic without one.
+// The weight of the PlayerStats field whose key is `field`; 0 for a statistic without one.
 double weight_of(std::string_view field) {
-  for (const Weight& w : kWeights)
-    if (w.field == field) return w.weight;
+  if (const StatField* f = find_stat_field(field)) {
+    for (const Weight& w : kWeights)
+      if (w.stat == f->value) return w.weight;
+  }
   return 0.0;
 }
 

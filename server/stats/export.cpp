@@ -1,5 +1,6 @@
 #include "stats/export.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -108,24 +109,30 @@ constexpr std::string_view kHandColumns[] = {
     "sb_cents",      "bb_cents",       "hero_position", "hero_net_cents",
     "hero_net_bb",   "num_players",    "went_to_showdown", "run_twice"};
 
-constexpr std::string_view kStatColumns[] = {
-    "player",           "hands",           "vpip_pct", "pfr_pct",
-    "three_bet_pct",    "cbet_flop_pct",   "fold_to_cbet_pct",
-    "aggression_factor", "wtsd_pct",       "wsd_pct",  "net_cents"};
+// The statistics table's columns, named by their keys: the record's first eleven fields with
+// net_cents moved to the end.
+constexpr const StatField* kStatColumns[] = {
+    find_stat_field("player"),           find_stat_field("hands"),
+    find_stat_field("vpip_pct"),         find_stat_field("pfr_pct"),
+    find_stat_field("three_bet_pct"),    find_stat_field("cbet_flop_pct"),
+    find_stat_field("fold_to_cbet_pct"), find_stat_field("aggression_factor"),
+    find_stat_field("wtsd_pct"),         find_stat_field("wsd_pct"),
+    find_stat_field("net_cents")};
+static_assert(std::ranges::none_of(kStatColumns, [](const StatField* f) { return f == nullptr; }),
+              "every column is a field of kStatFields");
 
-void stat_row(std::string& out, std::string_view player, const PlayerStats& s) {
-  CsvRow(out)
-      .text(player)
-      .integer(s.hands)
-      .number(s.vpip_pct)
-      .number(s.pfr_pct)
-      .number(s.three_bet_pct)
-      .number(s.cbet_flop_pct)
-      .number(s.fold_to_cbet_pct)
-      .number(s.aggression_factor)
-      .number(s.wtsd_pct)
-      .number(s.wsd_pct)
-      .integer(s.net_cents);
+void stat_header(std::string& out) {
+  CsvRow row(out);
+  for (const StatField* f : kStatColumns) row.text(f->key);
+}
+
+void stat_row(std::string& out, const PlayerStats& s) {
+  CsvRow row(out);
+  for (const StatField* f : kStatColumns) {
+    if (f->text != nullptr) row.text(s.*f->text);
+    else if (f->count != nullptr) row.integer(s.*f->count);
+    else row.number(s.*f->value);
+  }
 }
 
 // The Name of `hero` when given and ever seen; a name never interned is seated nowhere.
@@ -171,11 +178,12 @@ void export_hands_csv(HandList hands, std::string_view hero, const TextSink& sin
 
 void export_stats_csv(HandList hands, std::string_view hero, const TextSink& sink) {
   Chunker out(sink);
-  header_row(out.buffer(), kStatColumns);
-  const PlayerStats mine = compute_player_stats(hands, hero);
-  stat_row(out.buffer(), std::string(hero) + " (hero)", mine);
+  stat_header(out.buffer());
+  PlayerStats mine = compute_player_stats(hands, hero);
+  mine.player += " (hero)";
+  stat_row(out.buffer(), mine);
   for (const PlayerStats& s : opponent_stats(hands, 1)) {
-    stat_row(out.buffer(), s.player, s);
+    stat_row(out.buffer(), s);
     out.maybe_flush();
   }
 }

@@ -8,6 +8,7 @@
 #include "hand/position.h"
 #include "stats/equity.h"
 #include "stats/ledger.h"
+#include "stats/stats.h"
 
 namespace feltwise {
 namespace {
@@ -31,7 +32,7 @@ bool anybody_at_showdown(const Hand& hand) {
   return !hand.showdown_players().empty() || !hand.shown_cards().empty();
 }
 
-// The row of kGraphPositions a position label folds into, or -1 for a label outside the chart.
+// The row of kSixMaxPositions a position label folds into, or -1 for a label outside the chart.
 int position_row(std::string_view label) {
   struct Fold {
     std::string_view label;
@@ -104,9 +105,9 @@ std::vector<PositionWinnings> winnings_by_position(HandList hands, std::string_v
     }
   }
   std::vector<PositionWinnings> rows;
-  rows.reserve(kGraphPositions.size());
-  for (size_t i = 0; i < kGraphPositions.size(); ++i)
-    rows.push_back({std::string(kGraphPositions[i]), round1(showdown[i]), round1(other[i]),
+  rows.reserve(kSixMaxPositions.size());
+  for (size_t i = 0; i < kSixMaxPositions.size(); ++i)
+    rows.push_back({std::string(kSixMaxPositions[i]), round1(showdown[i]), round1(other[i]),
                     round1(showdown[i] + other[i]), count[i]});
   return rows;
 }
@@ -208,23 +209,6 @@ nlohmann::ordered_json to_json(const StrengthResult& row) {
 
 nlohmann::ordered_json to_json(const PotSizeCount& row) {
   return {{"range", row.range}, {"count", row.count}};
-}
-
-std::vector<PositionStats> stats_by_position(HandList hands, std::string_view player) {
-  std::vector<PositionStats> out;
-  const std::optional<Name> name = Name::find(player);
-  if (!name || name->empty()) return out;
-  std::array<std::vector<const Hand*>, kGraphPositions.size()> by_label;
-  for (const Hand* h : hands) {
-    const std::string_view label = position_of(*h, *name);
-    const auto it = std::find(kGraphPositions.begin(), kGraphPositions.end(), label);
-    if (it != kGraphPositions.end()) by_label[it - kGraphPositions.begin()].push_back(h);
-  }
-  for (size_t i = 0; i < kGraphPositions.size(); ++i) {
-    if (!by_label[i].empty())
-      out.push_back({kGraphPositions[i], compute_player_stats(by_label[i], player)});
-  }
-  return out;
 }
 
 }  // namespace feltwise

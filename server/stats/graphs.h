@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "hand/hand_list.h"
-#include "stats/stats.h"
 
 namespace feltwise {
 
@@ -26,19 +25,6 @@ namespace feltwise {
 inline constexpr std::array<std::string_view, 9> kHandClasses = {
     "High Card", "Pair", "Two Pair", "Trips", "Straight", "Flush", "Full House", "Quads",
     "Straight Flush"};
-
-// The six-handed position labels the position chart uses, in row order.
-inline constexpr std::array<std::string_view, 6> kGraphPositions = {"EP", "MP", "CO",
-                                                                    "BTN", "SB", "BB"};
-
-// One position of stats_by_position.
-struct PositionStats {
-  std::string_view position;  // one of kGraphPositions
-  PlayerStats stats;
-};
-// The statistics of `player` over the hands he played at each of the six-handed positions, in
-// kGraphPositions order, only the positions he played (the hands grouped in one pass).
-std::vector<PositionStats> stats_by_position(HandList hands, std::string_view player);
 
 // The pot-size ranges: range i holds pots in [kPotEdges[i], kPotEdges[i + 1]) big blinds, the
 // last one every pot of 200 big blinds or more (and the first one anything below 2).
@@ -87,10 +73,11 @@ struct PotSizeCount {
   friend bool operator==(const PotSizeCount&, const PotSizeCount&) = default;
 };
 
-// Six rows (EP, MP, CO, BTN, SB, BB) over the hands where `hero` is seated. Nine-and-more-seat
-// labels fold in: UTG and UTG1 count as EP, MP1 and LJ as MP, HJ as CO; any other label (an
-// empty one, MP2 of a table over ten seats) skips the hand. A hand's net goes to the showdown
-// sum when the hero is among the showdown players or showed cards, else to the other one.
+// Six rows (kSixMaxPositions of stats/stats.h: EP, MP, CO, BTN, SB, BB) over the hands where
+// `hero` is seated. Nine-and-more-seat labels fold in: UTG and UTG1 count as EP, MP1 and LJ as
+// MP, HJ as CO; any other label (an empty one, MP2 of a table over ten seats) skips the hand.
+// A hand's net goes to the showdown sum when the hero is among the showdown players or showed
+// cards, else to the other one.
 std::vector<PositionWinnings> winnings_by_position(HandList hands, std::string_view hero);
 
 // Five rows ("Preflop", "Flop", "Turn", "River", "Showdown") counting the hands where `hero` is

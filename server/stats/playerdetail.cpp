@@ -16,7 +16,6 @@ namespace feltwise {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kPositions = {"EP", "MP", "CO", "BTN", "SB", "BB"};
 constexpr std::array<Street, 4> kStreets = {Street::PREFLOP, Street::FLOP, Street::TURN, Street::RIVER};
 
 double pct1(double value) { return round_half_even(value, 1); }
@@ -82,15 +81,15 @@ nlohmann::ordered_json player_detail(HandList hands, std::string_view player) {
   // The pool (hands he is seated in), the pool split by position label, and the action counts
   // per street, in one pass.
   std::vector<const Hand*> pool;
-  std::array<std::vector<const Hand*>, kPositions.size()> by_label;
+  std::array<std::vector<const Hand*>, kSixMaxPositions.size()> by_label;
   std::array<StreetCounts, kStreets.size()> streets{};
   if (name && !name->empty()) {
     for (const Hand* h : hands) {
       if (!is_seated(*h, *name)) continue;
       pool.push_back(h);
       const std::string_view label = position_of(*h, *name);
-      for (size_t i = 0; i < kPositions.size(); ++i)
-        if (kPositions[i] == label) by_label[i].push_back(h);
+      for (size_t i = 0; i < kSixMaxPositions.size(); ++i)
+        if (kSixMaxPositions[i] == label) by_label[i].push_back(h);
       for (const Action& a : h->actions()) {
         if (a.player != *name || a.street == Street::SHOWDOWN) continue;
         StreetCounts& c = streets[static_cast<size_t>(a.street)];
@@ -110,10 +109,10 @@ nlohmann::ordered_json player_detail(HandList hands, std::string_view player) {
   detail["player"] = std::string(player);
   detail["overall"] = overall_json(compute_player_stats(pool, player));
   nlohmann::ordered_json rows = nlohmann::ordered_json::array();
-  for (size_t i = 0; i < kPositions.size(); ++i) {
+  for (size_t i = 0; i < kSixMaxPositions.size(); ++i) {
     if (by_label[i].empty()) continue;
     const PlayerStats s = compute_player_stats(by_label[i], player);
-    rows.push_back({{"position", std::string(kPositions[i])},
+    rows.push_back({{"position", std::string(kSixMaxPositions[i])},
                     {"hands", s.hands},
                     {"vpip", pct1(s.vpip_pct)},
                     {"pfr", pct1(s.pfr_pct)},

@@ -1,8 +1,8 @@
 #include "stats/postflop.h"
 
 #include <nlohmann/json.hpp>
-
-#include "base/money.h"
+#include <optional>
+#include <string>
 
 namespace feltwise {
 namespace {
@@ -42,10 +42,7 @@ constexpr LineField kLines[] = {
     {"check_raise", &StreetLines::check_raise}};
 
 void add_lines(StreetLines& into, const StreetLines& from) {
-  for (const LineField& f : kLines) {
-    (into.*f.tally).made += (from.*f.tally).made;
-    (into.*f.tally).opp += (from.*f.tally).opp;
-  }
+  for (const LineField& f : kLines) into.*f.tally += from.*f.tally;
 }
 
 int index_of(Street s) { return static_cast<int>(s); }
@@ -126,20 +123,6 @@ void count_hand(const Hand& hand, Name player, StreetLines (&all)[3], StreetLine
 }
 
 }  // namespace
-
-std::optional<double> Tally::pct() const {
-  if (opp == 0) return std::nullopt;
-  return round_half_even(100.0 * static_cast<double>(made) / static_cast<double>(opp), 1);
-}
-
-nlohmann::ordered_json tally_json(const Tally& tally) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  const std::optional<double> pct = tally.pct();
-  out["pct"] = pct ? nlohmann::ordered_json(*pct) : nlohmann::ordered_json(nullptr);
-  out["made"] = tally.made;
-  out["opp"] = tally.opp;
-  return out;
-}
 
 nlohmann::ordered_json street_lines_json(const StreetLines& lines) {
   nlohmann::ordered_json out = nlohmann::ordered_json::object();

@@ -7,35 +7,16 @@
 // only the check-raise line on the next one. Every street is counted over all pots and again
 // over its pot type: 3-bet pots (two or more preflop raises) or single pots (everything else).
 //
-// Threading: Tally and StreetLines are plain values; the functions are pure and thread-safe.
+// Threading: StreetLines is a plain value; the functions are pure and thread-safe.
 #pragma once
 
-#include <cstdint>
 #include <nlohmann/json_fwd.hpp>
-#include <optional>
 #include <string_view>
 
 #include "hand/hand_list.h"
+#include "stats/tally.h"
 
 namespace feltwise {
-
-// A made/opportunity counter pair; steal statistics (stats/steals.h) share it.
-struct Tally {
-  int64_t made = 0;
-  int64_t opp = 0;
-
-  // 100 × made / opp rounded to one decimal (half to even); nothing when opp is 0.
-  std::optional<double> pct() const;
-  // Counts one opportunity, and one made when `taken`.
-  void add(bool taken) {
-    ++opp;
-    if (taken) ++made;
-  }
-  friend bool operator==(const Tally&, const Tally&) = default;
-};
-
-// The JSON form of `tally`: {"pct": number or null, "made", "opp"} in that order.
-nlohmann::ordered_json tally_json(const Tally& tally);
 
 // The seven postflop lines of one street (or of one street and pot type), in output order.
 struct StreetLines {

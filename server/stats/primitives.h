@@ -1,9 +1,15 @@
-// primitives: the single definition of every per-hand statistic.
+// primitives: the per-hand predicates behind the player statistics of stats/stats.h.
 //
-// Each predicate answers one question about ONE player in ONE hand: a yes/no, or a Spot (had
-// the opportunity, took it). Aggregation (stats/stats.h) only counts what these return, so the
-// dashboard, the HUD and the coaching features share one definition of each stat. Only the
-// street, player and type of each action are read; blind and ante posts are not actions.
+// Each predicate answers one question about ONE player in ONE hand: a yes/no, a Spot (had the
+// opportunity, took it) or the AggressionCounts of his postflop actions; preflop_aggressor and
+// first_bettor are the two facts about the hand itself that the c-bet spots are built on. Money
+// (net won, rake paid) is stats/ledger.h's. These are the definitions: stats/stats.h counts the
+// same rules in one pass over each hand whose actions run street by street (and calls these for
+// any other hand), and its test checks the two against each other; the leak of the week, the
+// head-to-head view and the hand search call them directly. Of an action only the street,
+// player and type are read, never an amount; besides the actions the predicates read the streets
+// dealt, the seats, the showdown players and the amounts collected. Blind and ante posts are kept
+// apart from the actions (Hand::posts, Hand::antes), and no predicate counts a POST.
 //
 // Threading: pure functions of an immutable hand; thread-safe.
 #pragma once

@@ -1,12 +1,14 @@
 #include "stats/stats.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "base/money.h"
+#include "hand/position.h"
 #include "stats/ledger.h"
 #include "stats/primitives.h"
 
@@ -207,51 +209,27 @@ void tally_impl(const Hand& hand, Name player, Counts& c) {
   c.rake_cents += rake_contribution_cents(hand, player);
 }
 
+static_assert(sizeof(PlayerStats) ==
+                  sizeof(std::string) + sizeof(int64_t) * (kStatFields.size() - 1),
+              "every field of PlayerStats has its row in kStatFields");
+
 PlayerStats finish_impl(std::string player, const Counts& c) {
   PlayerStats s;
+  for (const StatField& f : kStatFields) {
+    switch (f.kind) {
+      case StatKind::kCount: s.*f.count = c.*f.n; break;
+      case StatKind::kPercent: s.*f.value = percent(c.*f.n, c.*f.d); break;
+      case StatKind::kRatio: s.*f.value = ratio(c.*f.n, c.*f.d); break;
+      case StatKind::kName:
+      case StatKind::kPerHand: break;  // below
+    }
+  }
   s.player = std::move(player);
-  s.hands = c.hands;
-  s.net_cents = c.net_cents;
-  s.vpip_pct = percent(c.vpip_n, c.hands);
-  s.pfr_pct = percent(c.pfr_n, c.hands);
-  s.three_bet_pct = percent(c.three_bet_n, c.three_bet_opp);
-  s.cbet_flop_pct = percent(c.cbet_n, c.cbet_opp);
-  s.fold_to_cbet_pct = percent(c.fold_cbet_n, c.fold_cbet_opp);
-  s.aggression_factor = ratio(c.aggressive, c.calls);
-  s.wtsd_pct = percent(c.showdown_n, c.saw_flop_n);
-  s.wsd_pct = percent(c.won_showdown_n, c.showdown_n);
-  s.vpip_n = c.vpip_n;
-  s.pfr_n = c.pfr_n;
-  s.three_bet_n = c.three_bet_n;
-  s.three_bet_opp = c.three_bet_opp;
-  s.cbet_n = c.cbet_n;
-  s.cbet_opp = c.cbet_opp;
-  s.fold_cbet_n = c.fold_cbet_n;
-  s.fold_cbet_opp = c.fold_cbet_opp;
-  s.saw_flop_n = c.saw_flop_n;
-  s.showdown_n = c.showdown_n;
-  s.won_showdown_n = c.won_showdown_n;
-  s.total_rake_cents = c.rake_cents;
-  s.rake_per_hand_cents =
-      c.hands > 0 ? round_half_even(static_cast<double>(c.rake_cents) / static_cast<double>(c.hands), 2) : 0.0;
-  s.wwsf_pct = percent(c.wwsf_n, c.saw_flop_n);
-  s.fold_to_3bet_pct = percent(c.fold_3bet_n, c.fold_3bet_opp);
-  s.bb_100 = c.hands > 0 ? round_half_even(c.bb_total * 100.0 / static_cast<double>(c.hands), 2) : 0.0;
-  s.wwsf_n = c.wwsf_n;
-  s.fold_3bet_n = c.fold_3bet_n;
-  s.fold_3bet_opp = c.fold_3bet_opp;
-  s.cold_call_pct = percent(c.cold_call_n, c.cold_call_opp);
-  s.call_2bet_pct = percent(c.call_2bet_n, c.call_2bet_opp);
-  s.squeeze_pct = percent(c.squeeze_n, c.squeeze_opp);
-  s.cold_4bet_pct = percent(c.cold_4bet_n, c.cold_4bet_opp);
-  s.cold_call_n = c.cold_call_n;
-  s.cold_call_opp = c.cold_call_opp;
-  s.call_2bet_n = c.call_2bet_n;
-  s.call_2bet_opp = c.call_2bet_opp;
-  s.squeeze_n = c.squeeze_n;
-  s.squeeze_opp = c.squeeze_opp;
-  s.cold_4bet_n = c.cold_4bet_n;
-  s.cold_4bet_opp = c.cold_4bet_opp;
+  if (c.hands > 0) {
+    const double hands = static_cast<double>(c.hands);
+    s.rake_per_hand_cents = round_half_even(static_cast<double>(c.rake_cents) / hands, 2);
+    s.bb_100 = round_half_even(c.bb_total * 100.0 / hands, 2);
+  }
   return s;
 }
 
@@ -270,36 +248,25 @@ void tally_hand(const Hand& hand, Name player, StatCounts& counts) {
 
 namespace {
 
+// Every whole count of StatCounts; bb_total is its one floating sum.
+constexpr int64_t StatCounts::*kWholeCounts[] = {
+    &StatCounts::hands,         &StatCounts::net_cents,      &StatCounts::rake_cents,
+    &StatCounts::vpip_n,        &StatCounts::pfr_n,          &StatCounts::three_bet_n,
+    &StatCounts::three_bet_opp, &StatCounts::cbet_n,         &StatCounts::cbet_opp,
+    &StatCounts::fold_cbet_n,   &StatCounts::fold_cbet_opp,  &StatCounts::aggressive,
+    &StatCounts::calls,         &StatCounts::saw_flop_n,     &StatCounts::wwsf_n,
+    &StatCounts::showdown_n,    &StatCounts::won_showdown_n, &StatCounts::fold_3bet_n,
+    &StatCounts::fold_3bet_opp, &StatCounts::cold_call_n,    &StatCounts::cold_call_opp,
+    &StatCounts::call_2bet_n,   &StatCounts::call_2bet_opp,  &StatCounts::squeeze_n,
+    &StatCounts::squeeze_opp,   &StatCounts::cold_4bet_n,    &StatCounts::cold_4bet_opp,
+};
+static_assert(sizeof(StatCounts) == sizeof(double) + sizeof(int64_t) * std::size(kWholeCounts),
+              "every whole count of StatCounts is in kWholeCounts");
+
 // Adds `sign` times the counts of `b` to `a`.
 void merge_counts(StatCounts& a, const StatCounts& b, int64_t sign) {
-  a.hands += sign * b.hands;
-  a.net_cents += sign * b.net_cents;
-  a.rake_cents += sign * b.rake_cents;
+  for (int64_t StatCounts::*count : kWholeCounts) a.*count += sign * (b.*count);
   a.bb_total += static_cast<double>(sign) * b.bb_total;
-  a.vpip_n += sign * b.vpip_n;
-  a.pfr_n += sign * b.pfr_n;
-  a.three_bet_n += sign * b.three_bet_n;
-  a.three_bet_opp += sign * b.three_bet_opp;
-  a.cbet_n += sign * b.cbet_n;
-  a.cbet_opp += sign * b.cbet_opp;
-  a.fold_cbet_n += sign * b.fold_cbet_n;
-  a.fold_cbet_opp += sign * b.fold_cbet_opp;
-  a.aggressive += sign * b.aggressive;
-  a.calls += sign * b.calls;
-  a.saw_flop_n += sign * b.saw_flop_n;
-  a.wwsf_n += sign * b.wwsf_n;
-  a.showdown_n += sign * b.showdown_n;
-  a.won_showdown_n += sign * b.won_showdown_n;
-  a.fold_3bet_n += sign * b.fold_3bet_n;
-  a.fold_3bet_opp += sign * b.fold_3bet_opp;
-  a.cold_call_n += sign * b.cold_call_n;
-  a.cold_call_opp += sign * b.cold_call_opp;
-  a.call_2bet_n += sign * b.call_2bet_n;
-  a.call_2bet_opp += sign * b.call_2bet_opp;
-  a.squeeze_n += sign * b.squeeze_n;
-  a.squeeze_opp += sign * b.squeeze_opp;
-  a.cold_4bet_n += sign * b.cold_4bet_n;
-  a.cold_4bet_opp += sign * b.cold_4bet_opp;
 }
 
 }  // namespace
@@ -399,51 +366,32 @@ std::vector<PlayerStats> opponent_stats(HandList hands, int64_t min_hands) {
   return out;
 }
 
+std::vector<PositionStats> stats_by_position(HandList hands, std::string_view player) {
+  std::vector<PositionStats> out;
+  const std::optional<Name> name = Name::find(player);
+  if (!name || name->empty()) return out;
+  std::array<std::vector<const Hand*>, kSixMaxPositions.size()> by_label;
+  for (const Hand* h : hands) {
+    const std::string_view label = position_of(*h, *name);
+    const auto it = std::find(kSixMaxPositions.begin(), kSixMaxPositions.end(), label);
+    if (it != kSixMaxPositions.end()) by_label[it - kSixMaxPositions.begin()].push_back(h);
+  }
+  for (size_t i = 0; i < kSixMaxPositions.size(); ++i) {
+    if (!by_label[i].empty())
+      out.push_back({kSixMaxPositions[i], compute_player_stats(by_label[i], player)});
+  }
+  return out;
+}
+
 nlohmann::ordered_json to_json(const PlayerStats& s) {
-  return nlohmann::ordered_json{
-      {"player", s.player},
-      {"hands", s.hands},
-      {"net_cents", s.net_cents},
-      {"vpip_pct", s.vpip_pct},
-      {"pfr_pct", s.pfr_pct},
-      {"three_bet_pct", s.three_bet_pct},
-      {"cbet_flop_pct", s.cbet_flop_pct},
-      {"fold_to_cbet_pct", s.fold_to_cbet_pct},
-      {"aggression_factor", s.aggression_factor},
-      {"wtsd_pct", s.wtsd_pct},
-      {"wsd_pct", s.wsd_pct},
-      {"vpip_n", s.vpip_n},
-      {"pfr_n", s.pfr_n},
-      {"three_bet_n", s.three_bet_n},
-      {"three_bet_opp", s.three_bet_opp},
-      {"cbet_n", s.cbet_n},
-      {"cbet_opp", s.cbet_opp},
-      {"fold_cbet_n", s.fold_cbet_n},
-      {"fold_cbet_opp", s.fold_cbet_opp},
-      {"saw_flop_n", s.saw_flop_n},
-      {"showdown_n", s.showdown_n},
-      {"won_showdown_n", s.won_showdown_n},
-      {"total_rake_cents", s.total_rake_cents},
-      {"rake_per_hand_cents", s.rake_per_hand_cents},
-      {"wwsf_pct", s.wwsf_pct},
-      {"fold_to_3bet_pct", s.fold_to_3bet_pct},
-      {"bb_100", s.bb_100},
-      {"wwsf_n", s.wwsf_n},
-      {"fold_3bet_n", s.fold_3bet_n},
-      {"fold_3bet_opp", s.fold_3bet_opp},
-      {"cold_call_pct", s.cold_call_pct},
-      {"call_2bet_pct", s.call_2bet_pct},
-      {"squeeze_pct", s.squeeze_pct},
-      {"cold_4bet_pct", s.cold_4bet_pct},
-      {"cold_call_n", s.cold_call_n},
-      {"cold_call_opp", s.cold_call_opp},
-      {"call_2bet_n", s.call_2bet_n},
-      {"call_2bet_opp", s.call_2bet_opp},
-      {"squeeze_n", s.squeeze_n},
-      {"squeeze_opp", s.squeeze_opp},
-      {"cold_4bet_n", s.cold_4bet_n},
-      {"cold_4bet_opp", s.cold_4bet_opp},
-  };
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  for (const StatField& f : kStatFields) {
+    nlohmann::ordered_json& v = out[std::string(f.key)];
+    if (f.text != nullptr) v = s.*f.text;
+    else if (f.count != nullptr) v = s.*f.count;
+    else v = s.*f.value;
+  }
+  return out;
 }
 
 }  // namespace feltwise

@@ -1,16 +1,19 @@
-// stats: one player's statistics over a list of hands.
+// stats: one player's statistics over a list of hands, whole or by table position.
 //
 // PlayerStats counts the per-hand predicates of stats/primitives.h and the money of stats/ledger.h
 // for one named player; percentages are kept unrounded (0.0 without opportunities), only bb_100 and
-// rake_per_hand_cents are rounded (2 decimals, half to even). The field order is the key order of
-// the record's JSON form.
+// rake_per_hand_cents are rounded (2 decimals, half to even). kStatFields lists every field once,
+// in field order, with its key: it gives the record's JSON form, the statistics CSV's columns,
+// the look-up of a field by key, and how each field is made from the running counts.
 //
-// Threading: pure functions; thread-safe. opponent_stats uses the other cores of the machine
-// for large lists.
+// Threading: pure functions and constant tables; thread-safe. opponent_stats uses the other
+// cores of the machine for large lists.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,7 +84,130 @@ struct StatCounts {
   int64_t fold_3bet_n = 0, fold_3bet_opp = 0, cold_call_n = 0, cold_call_opp = 0;
   int64_t call_2bet_n = 0, call_2bet_opp = 0, squeeze_n = 0, squeeze_opp = 0;
   int64_t cold_4bet_n = 0, cold_4bet_opp = 0;
+
+  friend bool operator==(const StatCounts&, const StatCounts&) = default;
 };
+
+// How a PlayerStats field is made from the counts, which also says what it holds.
+enum class StatKind : uint8_t {
+  kName,     // the player's screen name
+  kCount,    // a whole number (hands, spots or cents) copied from one count
+  kPercent,  // percent(n, d) of two counts
+  kRatio,    // ratio(n, d) of two counts
+  kPerHand,  // an average per hand, rounded to two decimals (rake per hand, bb/100)
+};
+
+// One field of PlayerStats. Exactly one of `text`, `count` and `value` is set, by the field's
+// type; `n` and `d` name the counts a kCount, kPercent or kRatio field is made from.
+struct StatField {
+  std::string_view key;    // the JSON key, the CSV column and the name it is looked up by
+  std::string_view label;  // a graded statistic's display name ("VPIP", "3-Bet" …), else ""
+  StatKind kind = StatKind::kCount;
+  std::string PlayerStats::*text = nullptr;
+  int64_t PlayerStats::*count = nullptr;
+  double PlayerStats::*value = nullptr;
+  int64_t StatCounts::*n = nullptr;
+  int64_t StatCounts::*d = nullptr;
+};
+
+// The rows of kStatFields, one maker per kind.
+constexpr StatField name_field(std::string_view key, std::string PlayerStats::*text) {
+  return {key, {}, StatKind::kName, text};
+}
+constexpr StatField count_field(std::string_view key, int64_t PlayerStats::*count,
+                                int64_t StatCounts::*n) {
+  return {key, {}, StatKind::kCount, nullptr, count, nullptr, n};
+}
+constexpr StatField percent_field(std::string_view key, std::string_view label,
+                                  double PlayerStats::*value, int64_t StatCounts::*n,
+                                  int64_t StatCounts::*d) {
+  return {key, label, StatKind::kPercent, nullptr, nullptr, value, n, d};
+}
+constexpr StatField ratio_field(std::string_view key, std::string_view label,
+                                double PlayerStats::*value, int64_t StatCounts::*n,
+                                int64_t StatCounts::*d) {
+  return {key, label, StatKind::kRatio, nullptr, nullptr, value, n, d};
+}
+constexpr StatField per_hand_field(std::string_view key, double PlayerStats::*value) {
+  return {key, {}, StatKind::kPerHand, nullptr, nullptr, value};
+}
+
+// Every field of PlayerStats in field order: the record's one list of statistics.
+// clang-format off
+inline constexpr std::array<StatField, 42> kStatFields = {{
+    name_field("player", &PlayerStats::player),
+    count_field("hands", &PlayerStats::hands, &StatCounts::hands),
+    count_field("net_cents", &PlayerStats::net_cents, &StatCounts::net_cents),
+    percent_field("vpip_pct", "VPIP", &PlayerStats::vpip_pct, &StatCounts::vpip_n,
+                  &StatCounts::hands),
+    percent_field("pfr_pct", "PFR", &PlayerStats::pfr_pct, &StatCounts::pfr_n,
+                  &StatCounts::hands),
+    percent_field("three_bet_pct", "3-Bet", &PlayerStats::three_bet_pct,
+                  &StatCounts::three_bet_n, &StatCounts::three_bet_opp),
+    percent_field("cbet_flop_pct", "Flop C-Bet", &PlayerStats::cbet_flop_pct,
+                  &StatCounts::cbet_n, &StatCounts::cbet_opp),
+    percent_field("fold_to_cbet_pct", "Fold to C-Bet", &PlayerStats::fold_to_cbet_pct,
+                  &StatCounts::fold_cbet_n, &StatCounts::fold_cbet_opp),
+    ratio_field("aggression_factor", "Aggression Factor", &PlayerStats::aggression_factor,
+                &StatCounts::aggressive, &StatCounts::calls),
+    percent_field("wtsd_pct", "WTSD", &PlayerStats::wtsd_pct, &StatCounts::showdown_n,
+                  &StatCounts::saw_flop_n),
+    percent_field("wsd_pct", "W$SD", &PlayerStats::wsd_pct, &StatCounts::won_showdown_n,
+                  &StatCounts::showdown_n),
+    count_field("vpip_n", &PlayerStats::vpip_n, &StatCounts::vpip_n),
+    count_field("pfr_n", &PlayerStats::pfr_n, &StatCounts::pfr_n),
+    count_field("three_bet_n", &PlayerStats::three_bet_n, &StatCounts::three_bet_n),
+    count_field("three_bet_opp", &PlayerStats::three_bet_opp, &StatCounts::three_bet_opp),
+    count_field("cbet_n", &PlayerStats::cbet_n, &StatCounts::cbet_n),
+    count_field("cbet_opp", &PlayerStats::cbet_opp, &StatCounts::cbet_opp),
+    count_field("fold_cbet_n", &PlayerStats::fold_cbet_n, &StatCounts::fold_cbet_n),
+    count_field("fold_cbet_opp", &PlayerStats::fold_cbet_opp, &StatCounts::fold_cbet_opp),
+    count_field("saw_flop_n", &PlayerStats::saw_flop_n, &StatCounts::saw_flop_n),
+    count_field("showdown_n", &PlayerStats::showdown_n, &StatCounts::showdown_n),
+    count_field("won_showdown_n", &PlayerStats::won_showdown_n, &StatCounts::won_showdown_n),
+    count_field("total_rake_cents", &PlayerStats::total_rake_cents, &StatCounts::rake_cents),
+    per_hand_field("rake_per_hand_cents", &PlayerStats::rake_per_hand_cents),
+    percent_field("wwsf_pct", "", &PlayerStats::wwsf_pct, &StatCounts::wwsf_n,
+                  &StatCounts::saw_flop_n),
+    percent_field("fold_to_3bet_pct", "", &PlayerStats::fold_to_3bet_pct,
+                  &StatCounts::fold_3bet_n, &StatCounts::fold_3bet_opp),
+    per_hand_field("bb_100", &PlayerStats::bb_100),
+    count_field("wwsf_n", &PlayerStats::wwsf_n, &StatCounts::wwsf_n),
+    count_field("fold_3bet_n", &PlayerStats::fold_3bet_n, &StatCounts::fold_3bet_n),
+    count_field("fold_3bet_opp", &PlayerStats::fold_3bet_opp, &StatCounts::fold_3bet_opp),
+    percent_field("cold_call_pct", "", &PlayerStats::cold_call_pct, &StatCounts::cold_call_n,
+                  &StatCounts::cold_call_opp),
+    percent_field("call_2bet_pct", "", &PlayerStats::call_2bet_pct, &StatCounts::call_2bet_n,
+                  &StatCounts::call_2bet_opp),
+    percent_field("squeeze_pct", "", &PlayerStats::squeeze_pct, &StatCounts::squeeze_n,
+                  &StatCounts::squeeze_opp),
+    percent_field("cold_4bet_pct", "", &PlayerStats::cold_4bet_pct, &StatCounts::cold_4bet_n,
+                  &StatCounts::cold_4bet_opp),
+    count_field("cold_call_n", &PlayerStats::cold_call_n, &StatCounts::cold_call_n),
+    count_field("cold_call_opp", &PlayerStats::cold_call_opp, &StatCounts::cold_call_opp),
+    count_field("call_2bet_n", &PlayerStats::call_2bet_n, &StatCounts::call_2bet_n),
+    count_field("call_2bet_opp", &PlayerStats::call_2bet_opp, &StatCounts::call_2bet_opp),
+    count_field("squeeze_n", &PlayerStats::squeeze_n, &StatCounts::squeeze_n),
+    count_field("squeeze_opp", &PlayerStats::squeeze_opp, &StatCounts::squeeze_opp),
+    count_field("cold_4bet_n", &PlayerStats::cold_4bet_n, &StatCounts::cold_4bet_n),
+    count_field("cold_4bet_opp", &PlayerStats::cold_4bet_opp, &StatCounts::cold_4bet_opp),
+}};
+// clang-format on
+
+// The field whose key is `key`, or nullptr.
+constexpr const StatField* find_stat_field(std::string_view key) {
+  for (const StatField& f : kStatFields)
+    if (f.key == key) return &f;
+  return nullptr;
+}
+// The field of the fractional member `value`; every member of PlayerStats has one (a missing
+// one is an error when compiled in a constant expression, and throws std::logic_error else).
+constexpr const StatField& stat_field(double PlayerStats::*value) {
+  for (const StatField& f : kStatFields)
+    if (f.value == value) return f;
+  throw std::logic_error("a PlayerStats member missing from kStatFields");
+}
+
 // Adds one hand; requires `player` to be seated in it.
 void tally_hand(const Hand& hand, Name player, StatCounts& counts);
 // Adds the counts of another (disjoint) list; -= takes away the counts of a sub-list.
@@ -101,7 +227,20 @@ PlayerStats compute_hero_stats(HandList hands);
 // threads for large lists.
 std::vector<PlayerStats> opponent_stats(HandList hands, int64_t min_hands = 1);
 
-// The record's JSON form: its 42 fields in order.
+// The six-handed position labels, in the row order of the per-position tables and charts.
+inline constexpr std::array<std::string_view, 6> kSixMaxPositions = {"EP",  "MP", "CO",
+                                                                     "BTN", "SB", "BB"};
+
+// One position of stats_by_position.
+struct PositionStats {
+  std::string_view position;  // one of kSixMaxPositions
+  PlayerStats stats;
+};
+// The statistics of `player` over the hands he played at each of the six-handed positions, in
+// kSixMaxPositions order, only the positions he played (the hands grouped in one pass).
+std::vector<PositionStats> stats_by_position(HandList hands, std::string_view player);
+
+// The record's JSON form: every field of kStatFields under its key, in that order.
 nlohmann::ordered_json to_json(const PlayerStats& stats);
 
 // 100 × n / d, 0.0 when d is 0.

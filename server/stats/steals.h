@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "hand/hand_list.h"
-#include "stats/postflop.h"
+#include "stats/tally.h"
 
 namespace feltwise {
 
@@ -29,7 +29,7 @@ struct StealStats {
 void count_steals(const Hand& hand, Name player, StealStats& stats);
 
 // The object form of `stats`: the four tally names in the order above, each mapped to
-// tally_json (stats/postflop.h).
+// tally_json (stats/tally.h).
 nlohmann::ordered_json steal_stats_json(const StealStats& stats);
 
 // The steal stats of `player` (a screen name) over `hands`, in object form; hands without him

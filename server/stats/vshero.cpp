@@ -5,27 +5,19 @@
 #include <optional>
 #include <string>
 
-#include "base/money.h"
 #include "stats/ledger.h"
 #include "stats/primitives.h"
+#include "stats/tally.h"
 
 namespace feltwise {
 namespace {
 
-// A count and its number of spots; the rate is 0.0 without spots.
-struct Rate {
-  int64_t n = 0;
-  int64_t opp = 0;
-};
-
-nlohmann::ordered_json rate_json(const Rate& r) {
+// The served form of a head-to-head rate: {"pct", "n", "opp"}, pct 0.0 without spots.
+nlohmann::ordered_json rate_json(const Tally& t) {
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  out["pct"] = r.opp == 0 ? 0.0
-                          : round_half_even(100.0 * static_cast<double>(r.n) /
-                                                static_cast<double>(r.opp),
-                                            1);
-  out["n"] = r.n;
-  out["opp"] = r.opp;
+  out["pct"] = t.pct().value_or(0.0);
+  out["n"] = t.made;
+  out["opp"] = t.opp;
   return out;
 }
 
@@ -77,7 +69,7 @@ nlohmann::ordered_json vs_hero_stats(HandList hands, std::string_view hero,
   int64_t together = 0;
   int64_t contested = 0;
   int64_t hero_net = 0;
-  Rate threebets, folds_to_3bet, folds_to_cbet;
+  Tally threebets, folds_to_3bet, folds_to_cbet;
   const std::optional<Name> h = Name::find(hero);
   const std::optional<Name> v = Name::find(villain);
   if (h && v) {
@@ -89,20 +81,12 @@ nlohmann::ordered_json vs_hero_stats(HandList hands, std::string_view hero,
         hero_net += net_cents(*hand, *h);
       }
       const ReraiseSpot open = reraise_spot(*hand, *h, *v);
-      if (open.spot) {
-        ++threebets.opp;
-        if (open.reraised) ++threebets.n;
-      }
+      if (open.spot) threebets.add(open.reraised);
       const ReraiseSpot three = reraise_spot(*hand, *v, *h);
-      if (three.spot && three.reraised) {
-        ++folds_to_3bet.opp;
-        if (three.opener_folded) ++folds_to_3bet.n;
-      }
+      if (three.spot && three.reraised) folds_to_3bet.add(three.opener_folded);
       if (cbet_flop_spot(*hand, *h).taken) {
-        if (const std::optional<ActionType> answer = answer_to_flop_bet(*hand, *h, *v)) {
-          ++folds_to_cbet.opp;
-          if (*answer == ActionType::FOLD) ++folds_to_cbet.n;
-        }
+        if (const std::optional<ActionType> answer = answer_to_flop_bet(*hand, *h, *v))
+          folds_to_cbet.add(*answer == ActionType::FOLD);
       }
     }
   }

@@ -1,6 +1,8 @@
 // Tests of the player statistics: the record over small hands, the empty record, the one-pass
 // counting against the predicates themselves (on generated and real hands, for every seated
-// player), opponent_stats against per-player computation, and the JSON key order.
+// player), opponent_stats against per-player computation, the JSON key order, and the table of
+// fields (kStatFields) behind the JSON form, the look-ups, finish_stats and the counts'
+// arithmetic.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "base/json_text.h"
+#include "base/money.h"
 #include "corpus_hands.h"
 #include "generator.h"
 #include "hand/parser.h"
@@ -200,6 +203,122 @@ TEST(PlayerStats, OpponentStatsMatchesOneCallPerOpponent) {
   for (const PlayerStats& s : all) EXPECT_NE(s.player, "Hero");
   const Hand* one[] = {&hands.front()};
   EXPECT_EQ(opponent_stats(one).size(), hands.front().seats().size() - 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The table of fields
+
+// A record with a distinct value in every field: the field's index, plus a half in fractional
+// fields.
+const PlayerStats kDistinct{
+    .player = "P", .hands = 1, .net_cents = 2, .vpip_pct = 3.5, .pfr_pct = 4.5,
+    .three_bet_pct = 5.5, .cbet_flop_pct = 6.5, .fold_to_cbet_pct = 7.5,
+    .aggression_factor = 8.5, .wtsd_pct = 9.5, .wsd_pct = 10.5, .vpip_n = 11, .pfr_n = 12,
+    .three_bet_n = 13, .three_bet_opp = 14, .cbet_n = 15, .cbet_opp = 16, .fold_cbet_n = 17,
+    .fold_cbet_opp = 18, .saw_flop_n = 19, .showdown_n = 20, .won_showdown_n = 21,
+    .total_rake_cents = 22, .rake_per_hand_cents = 23.5, .wwsf_pct = 24.5,
+    .fold_to_3bet_pct = 25.5, .bb_100 = 26.5, .wwsf_n = 27, .fold_3bet_n = 28,
+    .fold_3bet_opp = 29, .cold_call_pct = 30.5, .call_2bet_pct = 31.5, .squeeze_pct = 32.5,
+    .cold_4bet_pct = 33.5, .cold_call_n = 34, .cold_call_opp = 35, .call_2bet_n = 36,
+    .call_2bet_opp = 37, .squeeze_n = 38, .squeeze_opp = 39, .cold_4bet_n = 40,
+    .cold_4bet_opp = 41};
+
+TEST(StatFields, JsonFormAndLookUpsReadEveryFieldUnderItsOwnKey) {
+  // The served form: every key once, in this order, with its own field's value and type.
+  EXPECT_EQ(dump_json(to_json(kDistinct)),
+            R"({"player":"P","hands":1,"net_cents":2,"vpip_pct":3.5,"pfr_pct":4.5,)"
+            R"("three_bet_pct":5.5,"cbet_flop_pct":6.5,"fold_to_cbet_pct":7.5,)"
+            R"("aggression_factor":8.5,"wtsd_pct":9.5,"wsd_pct":10.5,"vpip_n":11,"pfr_n":12,)"
+            R"("three_bet_n":13,"three_bet_opp":14,"cbet_n":15,"cbet_opp":16,"fold_cbet_n":17,)"
+            R"("fold_cbet_opp":18,"saw_flop_n":19,"showdown_n":20,"won_showdown_n":21,)"
+            R"("total_rake_cents":22,"rake_per_hand_cents":23.5,"wwsf_pct":24.5,)"
+            R"("fold_to_3bet_pct":25.5,"bb_100":26.5,"wwsf_n":27,"fold_3bet_n":28,)"
+            R"("fold_3bet_opp":29,"cold_call_pct":30.5,"call_2bet_pct":31.5,"squeeze_pct":32.5,)"
+            R"("cold_4bet_pct":33.5,"cold_call_n":34,"cold_call_opp":35,"call_2bet_n":36,)"
+            R"("call_2bet_opp":37,"squeeze_n":38,"squeeze_opp":39,"cold_4bet_n":40,)"
+            R"("cold_4bet_opp":41})");
+  // Each key finds its own row, and each fractional member finds its row back.
+  for (const StatField& f : kStatFields) {
+    EXPECT_EQ(find_stat_field(f.key), &f) << f.key;
+    if (f.value != nullptr) {
+      EXPECT_EQ(&stat_field(f.value), &f) << f.key;
+    }
+  }
+  EXPECT_EQ(find_stat_field("vpip"), nullptr);
+  EXPECT_EQ(kDistinct.*find_stat_field("wwsf_pct")->value, 24.5);
+  EXPECT_EQ(kDistinct.*find_stat_field("cold_4bet_opp")->count, 41);
+}
+
+// Counts with a distinct value in every field.
+const StatCounts kCounts{
+    .hands = 400, .net_cents = -1234, .rake_cents = 333, .bb_total = 56.25, .vpip_n = 101,
+    .pfr_n = 83, .three_bet_n = 7, .three_bet_opp = 61, .cbet_n = 19, .cbet_opp = 29,
+    .fold_cbet_n = 11, .fold_cbet_opp = 23, .aggressive = 47, .calls = 17, .saw_flop_n = 131,
+    .wwsf_n = 59, .showdown_n = 37, .won_showdown_n = 21, .fold_3bet_n = 5, .fold_3bet_opp = 9,
+    .cold_call_n = 13, .cold_call_opp = 43, .call_2bet_n = 31, .call_2bet_opp = 53,
+    .squeeze_n = 2, .squeeze_opp = 3, .cold_4bet_n = 1, .cold_4bet_opp = 4};
+
+TEST(StatFields, FinishMakesEveryFieldFromItsOwnCounts) {
+  const StatCounts& c = kCounts;
+  const PlayerStats want{
+      .player = "P",
+      .hands = c.hands,
+      .net_cents = c.net_cents,
+      .vpip_pct = percent(c.vpip_n, c.hands),
+      .pfr_pct = percent(c.pfr_n, c.hands),
+      .three_bet_pct = percent(c.three_bet_n, c.three_bet_opp),
+      .cbet_flop_pct = percent(c.cbet_n, c.cbet_opp),
+      .fold_to_cbet_pct = percent(c.fold_cbet_n, c.fold_cbet_opp),
+      .aggression_factor = ratio(c.aggressive, c.calls),
+      .wtsd_pct = percent(c.showdown_n, c.saw_flop_n),
+      .wsd_pct = percent(c.won_showdown_n, c.showdown_n),
+      .vpip_n = c.vpip_n,
+      .pfr_n = c.pfr_n,
+      .three_bet_n = c.three_bet_n,
+      .three_bet_opp = c.three_bet_opp,
+      .cbet_n = c.cbet_n,
+      .cbet_opp = c.cbet_opp,
+      .fold_cbet_n = c.fold_cbet_n,
+      .fold_cbet_opp = c.fold_cbet_opp,
+      .saw_flop_n = c.saw_flop_n,
+      .showdown_n = c.showdown_n,
+      .won_showdown_n = c.won_showdown_n,
+      .total_rake_cents = c.rake_cents,
+      .rake_per_hand_cents = round_half_even(333.0 / 400.0, 2),
+      .wwsf_pct = percent(c.wwsf_n, c.saw_flop_n),
+      .fold_to_3bet_pct = percent(c.fold_3bet_n, c.fold_3bet_opp),
+      .bb_100 = round_half_even(56.25 * 100.0 / 400.0, 2),
+      .wwsf_n = c.wwsf_n,
+      .fold_3bet_n = c.fold_3bet_n,
+      .fold_3bet_opp = c.fold_3bet_opp,
+      .cold_call_pct = percent(c.cold_call_n, c.cold_call_opp),
+      .call_2bet_pct = percent(c.call_2bet_n, c.call_2bet_opp),
+      .squeeze_pct = percent(c.squeeze_n, c.squeeze_opp),
+      .cold_4bet_pct = percent(c.cold_4bet_n, c.cold_4bet_opp),
+      .cold_call_n = c.cold_call_n,
+      .cold_call_opp = c.cold_call_opp,
+      .call_2bet_n = c.call_2bet_n,
+      .call_2bet_opp = c.call_2bet_opp,
+      .squeeze_n = c.squeeze_n,
+      .squeeze_opp = c.squeeze_opp,
+      .cold_4bet_n = c.cold_4bet_n,
+      .cold_4bet_opp = c.cold_4bet_opp};
+  EXPECT_EQ(dump_json(to_json(finish_stats("P", c))), dump_json(to_json(want)));
+  // Without hands the two averages per hand stay 0.
+  const PlayerStats none = finish_stats("P", StatCounts{.rake_cents = 5, .bb_total = 2.5});
+  EXPECT_EQ(none.rake_per_hand_cents, 0.0);
+  EXPECT_EQ(none.bb_100, 0.0);
+}
+
+TEST(StatCounts, AddingAndTakingAwayMoveEveryCountOnce) {
+  StatCounts sum;
+  sum += kCounts;
+  EXPECT_TRUE(sum == kCounts);
+  sum += kCounts;
+  sum -= kCounts;
+  EXPECT_TRUE(sum == kCounts);
+  sum -= kCounts;
+  EXPECT_TRUE(sum == StatCounts{});
 }
 
 }  // namespace
