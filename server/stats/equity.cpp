@@ -222,7 +222,7 @@ uint64_t lcm_up_to(uint64_t n) {
 
 // Pot shares in whole units: a board is worth `unit` (divisible by every possible number of
 // winners), so that summing shares is exact and independent of the board order.
-struct Tally {
+struct PotShares {
   std::array<uint64_t, kMaxParticipants> hole_keys{};
   std::array<uint64_t, kMaxParticipants> units{};
   size_t players = 0;
@@ -251,17 +251,18 @@ struct Tally {
 };
 
 // Scores every way to add `need` cards of deck[start..n) to `board_key`, lowest positions first.
-void enumerate(Tally& tally, const int* deck, int n, int start, int need, uint64_t board_key) {
+void enumerate(PotShares& shares, const int* deck, int n, int start, int need,
+               uint64_t board_key) {
   if (need == 0) {
-    tally.score(board_key);
+    shares.score(board_key);
     return;
   }
   if (need == 1) {
-    for (int i = start; i < n; ++i) tally.score(board_key + kCardKeys[deck[i]]);
+    for (int i = start; i < n; ++i) shares.score(board_key + kCardKeys[deck[i]]);
     return;
   }
   for (int i = start; i <= n - need; ++i)
-    enumerate(tally, deck, n, i + 1, need - 1, board_key + kCardKeys[deck[i]]);
+    enumerate(shares, deck, n, i + 1, need - 1, board_key + kCardKeys[deck[i]]);
 }
 
 // The deck index of a Card; throws std::invalid_argument for a non-standard code.
@@ -396,7 +397,7 @@ std::vector<PlayerEquity> equity(std::span<const PlayerCards> hole_cards, std::s
     board_key += kCardKeys[index];
   }
 
-  Tally tally;
+  PotShares shares;
   std::vector<PlayerEquity> result;
   for (const PlayerCards& pc : hole_cards) {
     if (pc.cards.size() != 2) continue;
@@ -406,7 +407,7 @@ std::vector<PlayerEquity> equity(std::span<const PlayerCards> hole_cards, std::s
       take(used, index);
       key += kCardKeys[index];
     }
-    tally.hole_keys[tally.players++] = key;  // at most 26: 52 distinct cards
+    shares.hole_keys[shares.players++] = key;  // at most 26: 52 distinct cards
     result.push_back(PlayerEquity{pc.player, 0.0});
   }
   if (result.size() < 2) {
@@ -421,9 +422,9 @@ std::vector<PlayerEquity> equity(std::span<const PlayerCards> hole_cards, std::s
   const int need = 5 - static_cast<int>(board.size());
   if (n < need) throw std::invalid_argument("too few cards left to complete the board");
 
-  tally.unit = lcm_up_to(tally.players);
+  shares.unit = lcm_up_to(shares.players);
   if (choose_capped(n, need, kExactLimit) <= kExactLimit) {
-    enumerate(tally, deck.data(), n, 0, need, board_key);
+    enumerate(shares, deck.data(), n, 0, need, board_key);
   } else {
     BoardRng rng(seed);
     for (int b = 0; b < kSampledBoards; ++b) {
@@ -433,11 +434,11 @@ std::vector<PlayerEquity> equity(std::span<const PlayerCards> hole_cards, std::s
         std::swap(deck[i], deck[j]);
         key += kCardKeys[deck[i]];
       }
-      tally.score(key);
+      shares.score(key);
     }
   }
-  const double total = static_cast<double>(tally.unit) * static_cast<double>(tally.boards);
-  for (size_t p = 0; p < result.size(); ++p) result[p].share = static_cast<double>(tally.units[p]) / total;
+  const double total = static_cast<double>(shares.unit) * static_cast<double>(shares.boards);
+  for (size_t p = 0; p < result.size(); ++p) result[p].share = static_cast<double>(shares.units[p]) / total;
   return result;
 }
 
