@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <limits>
 #include <thread>
 #include <unordered_set>
 
@@ -15,7 +14,7 @@
 #include "api/live_hud.h"
 #include "base/log.h"
 #include "coach/reviews.h"
-#include "stats/sessions.h"
+#include "hand/play_order.h"
 
 namespace feltwise::api {
 
@@ -23,37 +22,7 @@ namespace {
 
 const Logger& logger() { return get_logger("api"); }
 
-// A hand's place in the merged order: its time stamp read as a date and time (stamps that
-// cannot be read come last), then the stamp's text, then the numeric hand id. For stamps with
-// fixed-width fields this is the order of the stamp texts; it also keeps "9:04" before "10:15"
-// on the same day, where the texts would not.
-struct StampKey {
-  int64_t seconds;
-  const Hand* hand;
-};
-
-StampKey stamp_key(const Hand* hand) {
-  const auto seconds = read_stamp(hand->datetime_et());
-  return {seconds.value_or(std::numeric_limits<int64_t>::max()), hand};
-}
-
-bool key_less(const StampKey& a, const StampKey& b) {
-  if (a.seconds != b.seconds) return a.seconds < b.seconds;
-  const auto sa = a.hand->datetime_et(), sb = b.hand->datetime_et();
-  if (sa != sb) return sa < sb;
-  return hand_id_less(a.hand->hand_id(), b.hand->hand_id());
-}
-
-// Every hand of `hands` in the merged order.
-void sort_by_stamp(std::vector<const Hand*>& hands) {
-  std::vector<StampKey> keys;
-  keys.reserve(hands.size());
-  for (const Hand* h : hands) keys.push_back(stamp_key(h));
-  std::sort(keys.begin(), keys.end(), key_less);
-  for (size_t i = 0; i < keys.size(); ++i) hands[i] = keys[i].hand;
-}
-
-// The position of the hand with id `id` in `hands`, or nothing. `hands` is in the merged order
+// The position of the hand with id `id` in `hands`, or nothing. `hands` is in the order of play
 // (`stamp_ordered`, searched with `probe`'s key, which a richer copy of a hand shares) or in
 // numeric id order.
 std::optional<size_t> find_hand(const std::vector<const Hand*>& hands, bool stamp_ordered,
@@ -61,9 +30,9 @@ std::optional<size_t> find_hand(const std::vector<const Hand*>& hands, bool stam
   const std::string_view id = probe.hand_id();
   std::vector<const Hand*>::const_iterator it;
   if (stamp_ordered) {
-    const StampKey key = stamp_key(&probe);
-    it = std::lower_bound(hands.begin(), hands.end(), key, [](const Hand* h, const StampKey& k) {
-      return key_less(stamp_key(h), k);
+    const PlayKey key = play_key(&probe);
+    it = std::lower_bound(hands.begin(), hands.end(), key, [](const Hand* h, const PlayKey& k) {
+      return key_before(play_key(h), k);
     });
   } else {
     it = std::lower_bound(hands.begin(), hands.end(), id, [](const Hand* h, std::string_view v) {
@@ -80,8 +49,6 @@ const Hand* find_in(const HandSnapshot& list, const Hand& probe) {
   const auto at = find_hand(list.hands, list.stamp_ordered, probe);
   return at ? list.hands[*at] : nullptr;
 }
-
-bool merged_order_less(const Hand* a, const Hand* b) { return key_less(stamp_key(a), stamp_key(b)); }
 
 // The hand slot, its locks and the derived caches. The ingestion subscriber holds it weakly,
 // so a watcher thread that outlives the frame merges nothing.
@@ -188,16 +155,16 @@ struct App::Cache {
       }
       if (current->stamp_ordered && added.size() <= 64) {
         for (const Hand* hand : added) {
-          const StampKey key = stamp_key(hand);
+          const PlayKey key = play_key(hand);
           const auto at = std::upper_bound(hands.begin(), hands.end(), key,
-                                           [](const StampKey& k, const Hand* h) {
-                                             return key_less(k, stamp_key(h));
+                                           [](const PlayKey& k, const Hand* h) {
+                                             return key_before(k, play_key(h));
                                            });
           hands.insert(at, hand);
         }
       } else {
         hands.insert(hands.end(), added.begin(), added.end());
-        sort_by_stamp(hands);
+        sort_in_play_order(hands);
       }
       snapshot->hands = std::move(hands);
       snapshot->stamp_ordered = true;

@@ -7,8 +7,8 @@
 // (numeric hand id order) and hands every caller the same immutable snapshot; a change
 // publishes a new snapshot and never touches a published one, so a request keeps a consistent
 // list for as long as it holds it. New hands are merged in (a richer copy replaces the cached
-// one) and the list is re-ordered by (time stamp, hand id); a failed merge is logged and
-// leaves the previous snapshot, which may then be stale.
+// one) and the list is put in the order of play (hand/play_order.h); a failed merge is logged
+// and leaves the previous snapshot, which may then be stale.
 //
 // Threading: every member may be called from any thread. Loading and merging hold one
 // re-entrant lock, so requests that arrive during a load wait for that load; `peek_hands` and
@@ -43,7 +43,7 @@ struct HandSnapshot {
   // Bumped by every publication (and by clearing), so a derived result can tell which list it
   // was computed from.
   uint64_t generation = 0;
-  // Whether `hands` is ordered by (time stamp, hand id), as after a merge.
+  // Whether `hands` is in the order of play (hand/play_order.h), as after a merge.
   bool stamp_ordered = false;
 
   HandList list() const { return hands; }
@@ -51,17 +51,13 @@ struct HandSnapshot {
 };
 using HandsPtr = std::shared_ptr<const HandSnapshot>;
 
-// The merged order of the hand cache: by time stamp read as a date and time (stamps that
-// cannot be read last), then by the stamp's text, then by the numeric hand id.
-bool merged_order_less(const Hand* a, const Hand* b);
-
 // One merge of new hands into the cache, as the derived caches follow it.
 struct ListChange {
   uint64_t from_generation = 0;  // the list it started from
   uint64_t to_generation = 0;    // the list it published
   std::vector<const Hand*> added;                             // hands new to the list
   std::vector<std::pair<const Hand*, const Hand*>> replaced;  // (cached hand, its richer copy)
-  bool reordered = false;  // the list before was not in the merged order and was sorted whole
+  bool reordered = false;  // the list before was not in the order of play and was sorted whole
 };
 
 struct HudIndex;  // hud_index.h

@@ -18,6 +18,7 @@
 #include "coach/quests.h"
 #include "coach/reportcard.h"
 #include "coach/streaks.h"
+#include "hand/play_order.h"
 #include "stats/sessions.h"
 
 namespace feltwise::api {

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "stats/series.h"
-#include "stats/sessions.h"
+#include "hand/play_order.h"
 
 namespace feltwise::api {
 
@@ -33,13 +32,6 @@ void tally_all(PlayerHistory& entry, std::span<const Hand* const> hands, Name pl
 }
 
 }  // namespace
-
-bool hand_is_later(const Hand& a, const Hand& b) {
-  const auto ta = read_stamp(a.datetime_et()), tb = read_stamp(b.datetime_et());
-  if (ta.has_value() != tb.has_value()) return ta.has_value();
-  if (ta && *ta != *tb) return *ta > *tb;
-  return hand_id_less(b.hand_id(), a.hand_id());
-}
 
 std::span<const Hand* const> PlayerHistory::hands() const {
   if (!list) return {};
@@ -163,7 +155,11 @@ HudIndexPtr advance_index(const HudIndex& old, const HandsPtr& hands,
         if (p.empty() || seated_earlier(hand_seats, k)) continue;
         if (p != index->unlisted) {
           std::vector<const Hand*>& list = list_for(p);
-          list.insert(std::upper_bound(list.begin(), list.end(), hand, merged_order_less), hand);
+          const auto at = std::upper_bound(list.begin(), list.end(), hand,
+                                           [](const Hand* a, const Hand* b) {
+                                             return played_before(*a, *b);
+                                           });
+          list.insert(at, hand);
         }
         if (PlayerHistory* entry = entry_for(p)) {
           tally_hand(*hand, p, entry->counts);

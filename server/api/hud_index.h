@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "api/app.h"
+#include "hand/play_order.h"
 #include "stats/showdowns.h"
 #include "stats/stats.h"
 
@@ -59,9 +60,8 @@ struct HudIndex {
 };
 using HudIndexPtr = std::shared_ptr<const HudIndex>;
 
-// Whether hand `a` is later than `b`: by the time stamp read as a date and time (a readable
-// stamp is later than one that cannot be read), then by the numeric hand id.
-bool hand_is_later(const Hand& a, const Hand& b);
+// Whether hand `a` was played after `b` (played_before of hand/play_order.h, reversed).
+inline bool hand_is_later(const Hand& a, const Hand& b) { return played_before(b, a); }
 
 // `base` (an index of the same list, or null) plus entries for those of `players` it lacks.
 // Without a base every player's hands are listed by one pass over `hands`. The hands of

@@ -2,9 +2,14 @@
 // outside its healthy band over his last hands, a target sentence, and the three hands in
 // which that behaviour cost him the most, for study.
 //
-// Deterministic (no AI) and recomputed on every request; nothing is stored. The recent hands
-// are the hero's last hands by numeric hand id. The leak is the deviation with the largest
-// severity times the statistic's importance weight.
+// Deterministic (no AI) and recomputed on every request; nothing is stored. The leak is the
+// deviation with the largest severity times the statistic's importance weight.
+//
+// The recent hands are the hero's last hands by numeric hand id, not by the order of play
+// (hand/play_order.h): the site numbers hands as it deals them, so the id picks the last hands
+// dealt whether or not their stamps read, where the order of play would count every hand with
+// an unreadable stamp among the most recent. The example hands are ranked by result, equal
+// results by hand-id text.
 //
 // Threading: pure functions; thread-safe.
 #pragma once

@@ -10,7 +10,7 @@
 #include "ai/ai_signatures.h"
 #include "base/money.h"
 #include "coach/baselines.h"
-#include "stats/chrono_order.h"
+#include "hand/play_order.h"
 #include "stats/ledger.h"
 #include "stats/stats.h"
 
@@ -20,7 +20,7 @@ namespace {
 // Distances of the unrounded values closer than this are no real change.
 constexpr double kNoChange = 0.05;
 
-// The hands of `hands` in which `hero` holds a seat, in chronological order.
+// The hands of `hands` in which `hero` holds a seat, in the order of play.
 std::vector<const Hand*> hero_hands(HandList hands, std::string_view hero) {
   const std::optional<Name> name = Name::find(hero);
   if (!name || name->empty()) return {};
@@ -28,7 +28,8 @@ std::vector<const Hand*> hero_hands(HandList hands, std::string_view hero) {
   for (const Hand* h : hands) {
     if (is_seated(*h, *name)) mine.push_back(h);
   }
-  return chronological(mine);
+  sort_in_play_order(mine);
+  return mine;
 }
 
 // How far `value` lies outside [low, high]; 0 inside.

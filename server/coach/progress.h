@@ -4,7 +4,7 @@
 // compare the key statistics of the newest `size` hands with the `size` hands before them and
 // say whether each moved toward or away from its healthy 6-max band. Fixed-size windows make
 // the comparison like for like whatever the sessions' lengths. The hero's hands are those of
-// the list in which he holds a seat, in chronological() order.
+// the list in which he holds a seat, in the order of play (hand/play_order.h).
 //
 // Threading: pure functions; thread-safe.
 #pragma once

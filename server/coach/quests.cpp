@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/money.h"
-#include "stats/chrono_order.h"
+#include "hand/play_order.h"
 #include "stats/stats.h"
 
 namespace feltwise {
@@ -18,10 +18,10 @@ std::vector<const Hand*> recent_hero_hands(HandList hands, std::string_view hero
   if (!name || window <= 0) return seated;
   for (const Hand* h : hands)
     if (is_seated(*h, *name)) seated.push_back(h);
-  std::vector<const Hand*> ordered = chronological(seated);
-  if (ordered.size() > static_cast<uint64_t>(window))
-    ordered.erase(ordered.begin(), ordered.end() - static_cast<ptrdiff_t>(window));
-  return ordered;
+  sort_in_play_order(seated);
+  if (seated.size() > static_cast<uint64_t>(window))
+    seated.erase(seated.begin(), seated.end() - static_cast<ptrdiff_t>(window));
+  return seated;
 }
 
 }  // namespace

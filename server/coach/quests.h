@@ -2,7 +2,7 @@
 // hands, each with a progress bar that fills as the statistic nears its healthy band.
 //
 // Quests are recomputed from the hands on every request and never stored. The recent hands are
-// the hero's last hands in the order they were played (chronological, stats/chrono_order.h).
+// the hero's last hands in the order they were played (hand/play_order.h).
 //
 // Threading: pure functions; thread-safe.
 #pragma once

@@ -8,7 +8,7 @@
 
 #include "ai/ai_signatures.h"
 #include "base/money.h"
-#include "stats/chrono_order.h"
+#include "hand/play_order.h"
 #include "stats/ledger.h"
 #include "stats/sessions.h"
 
@@ -182,7 +182,7 @@ std::optional<TiltReport> post_loss_drift(HandList hands, std::string_view hero)
   std::vector<const Hand*> mine;
   for (const Hand* h : hands)
     if (is_seated(*h, *name)) mine.push_back(h);
-  mine = chronological(mine);
+  sort_in_play_order(mine);
 
   std::vector<const Hand*> unmarked;
   std::vector<const Hand*> marked;
@@ -226,7 +226,7 @@ LiveTilt live_tilt_signal(HandList session_hands, std::string_view player) {
   for (const Hand* h : session_hands)
     if (is_seated(*h, *name)) mine.push_back(h);
   if (mine.size() < kLiveRecentWindow + kLiveMinimum) return live;
-  mine = chronological(mine);
+  sort_in_play_order(mine);
   const HandList all(mine);
   const HandList earlier = all.first(all.size() - kLiveRecentWindow);
   const HandList recent = all.last(kLiveRecentWindow);

@@ -9,8 +9,10 @@
 // player: a recent big loss together with a VPIP jump or a rise in aggression. An optional AI
 // note (`annotate`) puts a report into one plain sentence.
 //
-// Hands are followed through time in the order of stats/chrono_order.h (hours without a leading
-// zero are read as times); stamps that cannot be read compare as text.
+// Hands are followed through time in the order of play of hand/play_order.h (hours without a
+// leading zero are read as times; stamps that cannot be read come after those that can), and
+// a hand lies within a session when its stamp lies between the session's first and last stamps
+// by stamp_before.
 //
 // Threading: detection functions are pure and thread-safe (`detect` reads a large list on two
 // threads); `annotate` blocks its thread until the AI answer or the time-out and may run on any

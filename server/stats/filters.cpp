@@ -14,8 +14,8 @@
 #include <unordered_map>
 
 #include "base/utf8.h"
+#include "hand/play_order.h"
 #include "hand/position.h"
-#include "stats/sessions.h"
 
 namespace feltwise {
 namespace {

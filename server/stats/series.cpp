@@ -8,23 +8,6 @@
 
 namespace feltwise {
 
-bool hand_id_less(std::string_view a, std::string_view b) {
-  // Hand ids are runs of digits: without leading zeros, a shorter run is a smaller number and
-  // runs of one length compare as text.
-  const auto strip = [](std::string_view s) {
-    const size_t first = s.find_first_not_of('0');
-    return first == std::string_view::npos ? s.substr(s.size()) : s.substr(first);
-  };
-  const bool a_digits = std::all_of(a.begin(), a.end(), [](char c) { return c >= '0' && c <= '9'; });
-  const bool b_digits = std::all_of(b.begin(), b.end(), [](char c) { return c >= '0' && c <= '9'; });
-  if (a_digits && b_digits) {
-    const std::string_view x = strip(a), y = strip(b);
-    if (x.size() != y.size()) return x.size() < y.size();
-    if (x != y) return x < y;
-  }
-  return a < b;
-}
-
 void sort_by_hand_id(std::vector<const Hand*>& hands) {
   // Ids of 1 to 19 digits without a leading zero order as their values, which fit in 64
   // bits; a list with any other id takes the comparison sort.

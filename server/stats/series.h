@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "hand/hand_list.h"
+#include "hand/play_order.h"
 
 namespace feltwise {
 
@@ -67,10 +68,9 @@ nlohmann::ordered_json to_json(const WinningsPoint& point);
 nlohmann::ordered_json to_json(const RakePoint& point);
 nlohmann::ordered_json to_json(const AllInPoint& point);
 
-// Order of numeric hand ids ("99" before "100"); ids of equal value compare as text.
-bool hand_id_less(std::string_view a, std::string_view b);
-// Sorts `hands` by hand_id_less, hands of equal id keeping their order. Reads each id once,
-// so a million hands sort in a fraction of the time of a comparison sort on the ids.
+// Sorts `hands` by hand_id_less (hand/play_order.h), hands of equal id keeping their order.
+// Reads each id once, so a million hands sort in a fraction of the time of a comparison sort on
+// the ids.
 void sort_by_hand_id(std::vector<const Hand*>& hands);
 
 }  // namespace feltwise

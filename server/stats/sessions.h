@@ -4,6 +4,12 @@
 // than the gap after the last readable time seen. Times are the hands' Eastern-time stamps read
 // as plain wall-clock values (read_stamp).
 //
+// Sessions keep hand-id order rather than the order of play (hand/play_order.h): the site
+// numbers hands as it deals them, and every hand has an id while a stamp may not read, so a hand
+// whose stamp cannot be read still falls into the session it was dealt in, where the order of
+// play would move it after every readable hand. Session numbers and bounds are what the session
+// list, report cards, debriefs and the review inbox refer to.
+//
 // Threading: pure functions; thread-safe.
 #pragma once
 
@@ -15,6 +21,7 @@
 #include <vector>
 
 #include "hand/hand_list.h"
+#include "hand/play_order.h"
 #include "stats/stats.h"
 
 namespace feltwise {
@@ -43,14 +50,6 @@ std::vector<Session> session_bounds(HandList hands, std::string_view hero,
 // when the hero has no hands; nothing for an index out of range.
 std::optional<std::vector<const Hand*>> session_hands_at(HandList hands, std::string_view hero,
                                                          int64_t index);
-
-// A wall-clock date and time as seconds from 1970-01-01 00:00:00 of the same clock.
-using WallSeconds = int64_t;
-// Reads a hand stamp: every " ET" removed and blanks trimmed, then "Y/M/D h:m:s" or "Y/M/D h:m"
-// (month, day and hours of one or two digits). A stamp written as local time followed by the
-// Eastern time in brackets ("2025/08/02 11:24:53 CET [2025/08/02 5:24:53 ET]") is read from
-// its bracketed part. Nothing for any other text.
-std::optional<WallSeconds> read_stamp(std::string_view stamp);
 
 // The JSON form of a session, its fields in order; without "stats" when `with_stats` is false.
 nlohmann::ordered_json to_json(const Session& session, bool with_stats = true);

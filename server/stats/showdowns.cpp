@@ -6,6 +6,7 @@
 
 #include "base/json_text.h"
 #include "base/money.h"
+#include "hand/play_order.h"
 
 namespace feltwise {
 namespace {
@@ -72,10 +73,18 @@ ShowdownProfile showdown_profile(HandList hands, std::string_view player, int ma
   p.player = std::string(player);
   const std::optional<Name> name = Name::find(player);
   if (!name) return p;
+  // The hands he showed two cards in, newest first in the order of play (copies of one hand
+  // keep their list order).
+  std::vector<PlayKey> showings;
+  for (const Hand* h : hands)
+    if (h->shown_cards_of(*name).size() == 2) showings.push_back(play_key(h));
+  std::stable_sort(showings.begin(), showings.end(),
+                   [](const PlayKey& a, const PlayKey& b) { return key_before(b, a); });
   std::vector<RevealedEntry> entries;
-  for (const Hand* h : hands) {
+  entries.reserve(showings.size());
+  for (const PlayKey& showing : showings) {
+    const Hand* h = showing.hand;
     const auto shown = h->shown_cards_of(*name);
-    if (shown.size() != 2) continue;
     Holding holding = classify_holding(shown);
     const bool won = amount_of(h->collected_cents(), *name) > 0;
     const auto t = static_cast<size_t>(holding.tier);
@@ -84,8 +93,6 @@ ShowdownProfile showdown_profile(HandList hands, std::string_view player, int ma
     entries.push_back({std::string(h->hand_id()), std::string(h->datetime_et()), {shown[0], shown[1]},
                        std::move(holding.label), holding.tier, won, h->bb_cents()});
   }
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const RevealedEntry& x, const RevealedEntry& y) { return x.date > y.date; });
   p.n_revealed = static_cast<int64_t>(entries.size());
   if (p.n_revealed > 0) {
     const auto loose = p.tiers[static_cast<size_t>(Tier::SPECULATIVE)] + p.tiers[static_cast<size_t>(Tier::JUNK)];

@@ -3,8 +3,9 @@
 // Every hand records the cards any player showed, including hands the history's owner folded
 // early, so each opponent's actual holdings are known. This module puts each revealed two-card
 // holding into one of four coarse preflop tiers (deterministic, so it stays stable on small
-// samples), counts the tiers, keeps the entries newest first, builds the label grid the HUD
-// draws as a 13 × 13 chart, and writes a short text about the profile for the AI player read.
+// samples), counts the tiers, keeps the entries newest first (the order of play of
+// hand/play_order.h, reversed), builds the label grid the HUD draws as a 13 × 13 chart, and
+// writes a short text about the profile for the AI player read.
 //
 // Threading: pure functions of immutable hands; thread-safe.
 #pragma once

@@ -95,7 +95,10 @@ class Store {
   // Number of stored hands.
   int64_t count();
   // The hand_id of the stored hand with the greatest played_at text, ties going to the greatest
-  // hand_id text; nothing when the store is empty.
+  // hand_id text; nothing when the store is empty. This is text order, not the order of play
+  // (hand/play_order.h), so that the answer comes from the played_at index without decoding a
+  // hand: the sync status shows it as the database's own latest hand beside the cache's last
+  // one, and the two differ where hours of one and two digits mix.
   std::optional<std::string> latest_hand_id();
   // Deletes every hand and seat row, commits, and returns how many hands there were. Notes,
   // settings, cached texts and the generation log stay.

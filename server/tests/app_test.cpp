@@ -1,8 +1,8 @@
 // Tests of the application frame's hand cache over a real database file in a temporary folder:
-// the lazy first load, immutable snapshots, the merge order of new hands (time stamp read as a
-// date and time, then stamp text, then numeric id) on each merge path, richer copies, failed
-// merges, clearing, the hero rule, the all-in curve's cache, concurrent first use, and the live
-// HUD's index per player carried through merges.
+// the lazy first load, immutable snapshots, the merge order of new hands (the order of play of
+// hand/play_order.h) on each merge path, richer copies, failed merges, clearing, the hero rule,
+// the all-in curve's cache, concurrent first use, and the live HUD's index per player carried
+// through merges.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <latch>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <random>
@@ -25,9 +24,8 @@
 #include "base/log.h"
 #include "generator.h"
 #include "hand/parser.h"
+#include "hand/play_order.h"
 #include "parser_test_support.h"
-#include "stats/series.h"
-#include "stats/sessions.h"
 #include "store/store.h"
 #include "store/store_schema.h"
 
@@ -68,17 +66,6 @@ Ids ids_of(const HandsPtr& snapshot) {
   if (snapshot)
     for (const Hand* h : snapshot->hands) out.emplace_back(h->hand_id());
   return out;
-}
-
-// The merged order, written out: stamp read as date and time (unreadable last), stamp text,
-// numeric id.
-bool merged_before(const Hand* a, const Hand* b) {
-  const auto key = [](const Hand* h) {
-    return read_stamp(h->datetime_et()).value_or(std::numeric_limits<int64_t>::max());
-  };
-  if (key(a) != key(b)) return key(a) < key(b);
-  if (a->datetime_et() != b->datetime_et()) return a->datetime_et() < b->datetime_et();
-  return hand_id_less(a->hand_id(), b->hand_id());
 }
 
 // A frame on a fresh database file in its own temporary folder.
@@ -267,7 +254,7 @@ TEST_F(AppTest, MergingInRandomBatchesEqualsSortingTheWholeSet) {
         continue;
       }
       std::vector<const Hand*> expected = stored;
-      std::stable_sort(expected.begin(), expected.end(), merged_before);
+      sort_in_play_order(expected);
       Ids expected_ids;
       for (const Hand* h : expected) expected_ids.emplace_back(h->hand_id());
       ASSERT_EQ(ids_of(app().peek_hands()), expected_ids) << "after " << stored.size() << " hands";
@@ -520,8 +507,9 @@ TEST_F(AppTest, TheHudIndexFollowsMergesLikeAFreshBuild) {
   EXPECT_TRUE(replaced);
 }
 
-// The latest hand of a player is found by its stamp read as a date and time, then by the
-// numeric id; text order would misplace "9:04" after "10:15" and "99" after "100".
+// The latest hand of a player is the last in the order of play: by its stamp read as a date and
+// time, then by the numeric id; text order would misplace "9:04" after "10:15" and "99" after
+// "100".
 TEST(HandIsLater, ByTimeThenNumericId) {
   struct Case {
     std::string_view a_id, a_stamp, b_id, b_stamp;
@@ -532,7 +520,7 @@ TEST(HandIsLater, ByTimeThenNumericId) {
       {"2", k0904, "1", k1015, false},
       {"100", k0904, "99", k0904, true},
       {"99", k0904, "100", k0904, false},
-      {"1", k0904, "2", "not a time", true},   // a readable stamp is later than none
+      {"1", k0904, "2", "not a time", false},  // an unreadable stamp comes last
       {"3", "not a time", "2", "no time either", true},
       {"7", "2026/06/25 16:04:33 CET [2026/06/25 10:04:33 ET]", "8", k0930, true},
   };

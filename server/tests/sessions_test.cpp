@@ -1,13 +1,11 @@
-// Tests of sessions: reading hand stamps (the Eastern form, the bracketed form of computers in
-// other zones, and the texts that stay unreadable), the gap rule, unreadable and earlier
-// stamps, bucketing in hand-id order, the session summaries, session_hands_at's index rules
-// and the JSON form.
+// Tests of sessions: the gap rule, unreadable and earlier stamps, bucketing in hand-id order,
+// the session summaries, session_hands_at's index rules and the JSON form. The stamp reader's
+// own cases are in play_order_test.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <tuple>
 
-#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -15,129 +13,11 @@
 #include <vector>
 
 #include "base/json_text.h"
-#include "hand/parser.h"
 #include "stats/sessions.h"
 #include "stats/stats.h"
 
 namespace feltwise {
 namespace {
-
-// ---- Reading stamps ----
-
-// Seconds of 2025/08/02 0:00:00 on the wall clock.
-constexpr WallSeconds kAug2 = 1754092800;
-
-TEST(ParseDt, ReadableStamps) {
-  struct Case {
-    const char* stamp;
-    WallSeconds want;
-  };
-  const Case cases[] = {
-      {"1970/01/01 00:00:00 ET", 0},
-      {"1970/1/1 0:00:00 ET", 0},
-      {"2025/08/02 5:24:53 ET", kAug2 + 5 * 3600 + 24 * 60 + 53},
-      {"2025/08/02 05:24:53 ET", kAug2 + 5 * 3600 + 24 * 60 + 53},
-      {"2025/8/2 23:59:59 ET", kAug2 + 86399},
-      {"2025/08/02 21:04 ET", kAug2 + 21 * 3600 + 4 * 60},  // no seconds
-      {"2025/08/02 21:04:33", kAug2 + 21 * 3600 + 4 * 60 + 33},  // no zone word
-      {" \t2025/08/02 21:04:33 ET \r\n", kAug2 + 21 * 3600 + 4 * 60 + 33},
-      {"2025/08/02 21:04:33 ET ET", kAug2 + 21 * 3600 + 4 * 60 + 33},  // every " ET" goes
-      {"2000/02/29 23:59:59 ET", 951868799},   // a leap day of a 400-year leap year
-      {"2000/03/01 00:00:00 ET", 951868800},
-      {"1969/12/31 23:59:59 ET", -1},
-      {"0001/01/01 00:00:00 ET", -62135596800},
-      // A computer outside Eastern Time: the Eastern time in brackets is the one read.
-      {"2025/08/02 11:24:53 CET [2025/08/02 5:24:53 ET]", kAug2 + 5 * 3600 + 24 * 60 + 53},
-      {"2015/10/22 0:24:41 CET [2015/10/21 18:24:41 ET]", 1445451881},
-      {"2025/08/02 2:59:34 PT [2025/08/02 5:59:34 ET]", kAug2 + 5 * 3600 + 59 * 60 + 34},
-      {"2025/08/02 11:24 CET [2025/08/02 5:24 ET]", kAug2 + 5 * 3600 + 24 * 60},
-      {"2025/08/02 13:24:53 MSK [2025/08/02 5:24:53 ET]", kAug2 + 5 * 3600 + 24 * 60 + 53},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.stamp);
-    const std::optional<WallSeconds> t = read_stamp(c.stamp);
-    ASSERT_TRUE(t.has_value());
-    EXPECT_EQ(*t, c.want);
-  }
-}
-
-TEST(ParseDt, UnreadableStamps) {
-  const char* const stamps[] = {
-      "",
-      "ET",
-      "2025/08/02 ET",
-      "21:04:33 ET",
-      "23:45:12 (ET)",
-      "2025-08-02 21:04:33 ET",
-      "25/08/02 21:04:33 ET",     // two-digit year
-      "02025/08/02 21:04:33 ET",  // five-digit year
-      "0000/01/01 00:00:00 ET",   // there is no year 0
-      "2025/008/02 21:04:33 ET",
-      "2025/08/002 21:04:33 ET",
-      "2025/08/02 021:04:33 ET",
-      "2025/08/02 21:4:33 ET",    // minutes and seconds have two digits
-      "2025/08/02 21:04:3 ET",
-      "2025/08/02 21 ET",
-      "2025/08/02 21:04:33:00 ET",
-      "2025/08/02  21:04:33 ET",  // two blanks inside
-      "2025/08/02T21:04:33 ET",
-      "2025/13/01 10:00:00 ET",
-      "2025/00/10 10:00:00 ET",
-      "2025/04/31 10:00:00 ET",
-      "2025/02/29 10:00:00 ET",   // not a leap year
-      "1900/02/29 10:00:00 ET",   // nor is a century not divisible by 400
-      "2025/08/00 10:00:00 ET",
-      "2025/08/02 24:00:00 ET",
-      "2025/08/02 23:60:00 ET",
-      "2025/08/02 23:59:60 ET",
-      "2025/08/02 21:04:33 EST",
-      "2025/08/02 21:04:33 EET",
-      "2025/08/02 21:04:33 ET extra",
-      "2025/08/02 21:04:33 ETX",
-      "2025/08/02 ２1:04:33 ET",  // a full-width digit
-      // Bracketed forms other than the client's own.
-      "2025/08/02 11:24:53 CET [2025/08/02 5:24:53]",
-      "2025/08/02 11:24:53 [2025/08/02 5:24:53 ET]",
-      "2025/08/02 11:24:53 C3T [2025/08/02 5:24:53 ET]",
-      "2025/08/02 11:24:53 Central European [2025/08/02 5:24:53 ET]",
-      "yesterday CET [2025/08/02 5:24:53 ET]",
-      "2025/08/32 11:24:53 CET [2025/08/02 5:24:53 ET]",
-      "2025/08/02 11:24:53 CET [2025/08/02 25:24:53 ET]",
-      "2025/08/02 11:24:53 CET [2025/08/02 5:24:53 ET] later",
-      "2025/08/02 11:24:53 CET  [2025/08/02 5:24:53 ET]",
-      "2025/08/02 11:24:53 CET [2025/08/02 5:24:53 ET ]",
-      "2025/08/02 11:24:53 CET [2025/08/02 5:24:53 ET] [2025/08/02 5:24:53 ET]",
-      "2025/08/02 11:24:53 CET [[2025/08/02 5:24:53 ET]",
-      "CET [2025/08/02 5:24:53 ET]",
-      "[2025/08/02 5:24:53 ET]",
-  };
-  for (const char* stamp : stamps) EXPECT_FALSE(read_stamp(stamp).has_value()) << stamp;
-}
-
-TEST(ParseDt, EveryRealStampReads) {
-  // The corpus's clients ran in Eastern Time and in many other zones (CET, WET, EET, MSK, PT,
-  // CT); a bracketed stamp reads as its bracketed Eastern part alone would.
-  std::vector<std::filesystem::path> files;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(FELTWISE_CORPUS_DIR))
-    if (e.is_regular_file() && e.path().extension() == ".txt") files.push_back(e.path());
-  const std::vector<Hand> hands = parse_files(files);
-  ASSERT_GE(hands.size(), 20u);
-  int bracketed = 0;
-  for (const Hand& h : hands) {
-    const std::string_view stamp = h.datetime_et();
-    SCOPED_TRACE(std::string(stamp));
-    const std::optional<WallSeconds> t = read_stamp(stamp);
-    ASSERT_TRUE(t.has_value());
-    const size_t open = stamp.find('[');
-    if (open == std::string_view::npos) continue;
-    ++bracketed;
-    const std::string_view eastern = stamp.substr(open + 1, stamp.size() - open - 2);
-    EXPECT_EQ(read_stamp(eastern), t);
-  }
-  EXPECT_GE(bracketed, 10);
-}
-
-// ---- Bucketing ----
 
 const Name kHero = Name::intern("Hero");
 const Name kVillain = Name::intern("Villain");

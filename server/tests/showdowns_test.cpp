@@ -119,7 +119,7 @@ TEST(Showdowns, OnlyTwoCardShowsCount) {
 }
 
 TEST(Showdowns, ProfileOrderCountsGridAndText) {
-  // Listed out of date order; hands 4 and 5 share a stamp and must keep their list order.
+  // Listed out of date order; hands 4 and 5 share a stamp, so the higher id, 5, is the newer.
   const std::string text =
       hand_text(1, "2026/06/25 21:00:00 ET", "Ad Kc") +                   // AKo lost
       hand_text(2, "2026/06/25 23:00:00 ET", "Kh Ah", {"Vic"}) +          // AKs won
@@ -133,15 +133,15 @@ TEST(Showdowns, ProfileOrderCountsGridAndText) {
   EXPECT_EQ(p.n_revealed, 6);
   std::string ids;
   for (const RevealedEntry& e : p.recent) ids += e.hand_id;
-  EXPECT_EQ(ids, "245");
+  EXPECT_EQ(ids, "254");
   const nlohmann::ordered_json j = to_json(p);
   EXPECT_EQ(dump_json(j["tiers"]), R"({"premium":3,"strong":1,"speculative":1,"junk":1})");
   EXPECT_EQ(dump_json(j["won_by_tier"]), R"({"premium":2,"strong":0,"speculative":1,"junk":0})");
   EXPECT_EQ(j["loose_showdown_pct"].get<double>(), 33.3);
   // Labels in order of their newest showing; the grid counts all six entries, not the three kept.
   EXPECT_EQ(dump_json(j["grid"]),
-            R"({"AKs":{"n":1,"won":1,"tier":"premium"},"72o":{"n":1,"won":0,"tier":"junk"},)"
-            R"("65s":{"n":1,"won":1,"tier":"speculative"},"AKo":{"n":2,"won":1,"tier":"premium"},)"
+            R"({"AKs":{"n":1,"won":1,"tier":"premium"},"65s":{"n":1,"won":1,"tier":"speculative"},)"
+            R"("72o":{"n":1,"won":0,"tier":"junk"},"AKo":{"n":2,"won":1,"tier":"premium"},)"
             R"("TT":{"n":1,"won":0,"tier":"strong"}})");
   std::vector<std::string> keys;
   for (const auto& [key, value] : j.items()) keys.push_back(key);
@@ -149,7 +149,7 @@ TEST(Showdowns, ProfileOrderCountsGridAndText) {
                                             "loose_showdown_pct", "recent", "grid"}));
   EXPECT_EQ(profile_prompt_lines(p),
             "Revealed holdings: 6 total — premium 3, strong 1, speculative 1, junk 1 (33.3% "
-            "speculative-or-junk).\nMost recent shown hands (✓=won pot): AKs✓, 72o✗, 65s✓");
+            "speculative-or-junk).\nMost recent shown hands (✓=won pot): AKs✓, 65s✓, 72o✗");
   // The hero's own shows are profiled the same way.
   const ShowdownProfile hero = showdown_profile(refs(hands), "Hero");
   EXPECT_EQ(hero.n_revealed, 6);
@@ -159,6 +159,20 @@ TEST(Showdowns, ProfileOrderCountsGridAndText) {
   EXPECT_EQ(hero_text.substr(0, hero_text.find('\n')),
             "Revealed holdings: 6 total — premium 6, strong 0, speculative 0, junk 0 (0.0% "
             "speculative-or-junk).");
+}
+
+TEST(Showdowns, NewestFirstInTheOrderOfPlay) {
+  // Read as text "9:30" would be newer than "10:15"; a stamp that does not read comes last in
+  // the order of play, so it is the newest.
+  const std::string text = hand_text(1, "2026/06/25 10:15:00 ET", "Ad Kc") +
+                           hand_text(2, "2026/06/25 9:30:00 ET", "7h 2c") +
+                           hand_text(3, "2026/06/25 11:00:00 ET (replayed)", "Td Ts") +
+                           hand_text(4, "2026/06/24 23:00:00 ET", "6s 5s");
+  const std::vector<Hand> hands = parse_text(text);
+  ASSERT_EQ(hands.size(), 4u);
+  std::string ids;
+  for (const RevealedEntry& e : showdown_profile(refs(hands), "Vic").recent) ids += e.hand_id;
+  EXPECT_EQ(ids, "3124");
 }
 
 TEST(Showdowns, RecentLimitAndPromptLength) {
