@@ -64,6 +64,12 @@ double stat_field_value(const PlayerStats& stats, std::string_view field) {
   throw std::invalid_argument("not a graded statistic: " + std::string(field));
 }
 
+const BandEntry* entry_by_stat(BandTable table, std::string_view stat) {
+  for (const BandEntry& e : table)
+    if (e.band.stat == stat) return &e;
+  return nullptr;
+}
+
 BandTable baselines_for_hands(HandList hands) {
   std::vector<int32_t> seats;
   seats.reserve(hands.size());

@@ -58,6 +58,10 @@ double stat_field_value(const PlayerStats& stats, std::string_view field);
 // else (also for no hands or no positive seat counts) 6-max.
 BandTable baselines_for_hands(HandList hands);
 
+// The entry of `table` whose band has the display name `stat`, or null: how a Deviation (which
+// carries the display name) is tied back to its field.
+const BandEntry* entry_by_stat(BandTable table, std::string_view stat);
+
 // The statistics of `stats` outside their band in `table` (6-max when empty), worst first;
 // equal severities keep table order.
 std::vector<Deviation> find_deviations(const PlayerStats& stats, BandTable table = {});

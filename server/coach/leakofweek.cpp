@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/money.h"
+#include "coach/baselines.h"
 #include "coach/quests.h"
 #include "hand/position.h"
 #include "stats/ledger.h"

@@ -26,12 +26,6 @@ std::vector<const Hand*> recent_hero_hands(HandList hands, std::string_view hero
 
 }  // namespace
 
-const BandEntry* entry_by_stat(BandTable table, std::string_view stat) {
-  for (const BandEntry& e : table)
-    if (e.band.stat == stat) return &e;
-  return nullptr;
-}
-
 std::string edge_text(double edge) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.0f", round_half_even(edge, 0));

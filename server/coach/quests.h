@@ -56,9 +56,6 @@ QuestSummary quest_summary(const std::vector<Quest>& quests);
 // The quest for one deviation, with its field looked up by display name in `table`.
 Quest quest_for(const Deviation& deviation, BandTable table);
 
-// The entry of `table` whose band has the display name `stat`, or null. Shared with the leak
-// of the week, which ties its deviation back to a field the same way.
-const BandEntry* entry_by_stat(BandTable table, std::string_view stat);
 // A band edge as the goal sentences write it: rounded to a whole number ("20", "4").
 std::string edge_text(double edge);
 
