@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -63,32 +64,68 @@ struct Options {
   std::optional<fs::path> web_dir;
 };
 
+constexpr std::string_view kUsage =
+    "usage: feltwise-server [--no-browser] [--port N] [--web-dir PATH]\n"
+    "Serves the Feltwise analysis API and pages on http://127.0.0.1:PORT (data in ~/.feltwise).\n"
+    "  --no-browser     do not open the browser on the pages\n"
+    "  --port N         the port to listen on (default 8765; the host is always 127.0.0.1)\n"
+    "  --web-dir PATH   the built pages to serve (default: the program's own copy)\n"
+    "  --help           print this text and exit\n"
+    "  --version        print the version and exit\n"
+    "Options that take a value also take it as --port=N.\n";
+
+// Ends the program with one line on standard error and exit status 2.
 [[noreturn]] void usage_error(const std::string& message) {
-  std::cerr << "feltwise-server: " << message << "\n"
-            << "usage: feltwise-server [--no-browser] [--port N] [--web-dir PATH]\n";
+  std::cerr << "feltwise-server: " << message << " (try --help)\n";
   std::exit(2);
 }
 
+// The port of `value`, a whole number from 1 to 65535.
+int port_of(const std::string& value) {
+  char* end = nullptr;
+  errno = 0;
+  const long port = std::strtol(value.c_str(), &end, 10);
+  if (value.empty() || *end != '\0' || errno != 0 || port < 1 || port > 65535)
+    usage_error("--port needs a port number from 1 to 65535, got '" + value + "'");
+  return static_cast<int>(port);
+}
+
+// The options of the command line; --help and --version print and exit 0, anything not
+// understood ends the program with status 2.
 Options read_options(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
+    std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      std::exit(0);
+    }
+    if (arg == "--version") {
+      std::cout << "feltwise-server " << FELTWISE_VERSION << "\n";
+      std::exit(0);
+    }
     if (arg == "--no-browser") {
       o.open_browser = false;
-    } else if (arg == "--port" || arg == "--web-dir") {
-      if (i + 1 >= argc) usage_error(std::string(arg) + " needs a value");
-      const std::string value = argv[++i];
-      if (arg == "--web-dir") {
-        o.web_dir = fs::path(value);
-        continue;
-      }
-      char* end = nullptr;
-      const long port = std::strtol(value.c_str(), &end, 10);
-      if (value.empty() || *end != '\0' || port < 1 || port > 65535)
-        usage_error("--port needs a port number from 1 to 65535, got '" + value + "'");
-      o.port = static_cast<int>(port);
+      continue;
     }
-    // Other arguments are ignored, as the desktop shell may add its own.
+    // --port and --web-dir take the next argument, or the text after "=".
+    std::optional<std::string> value;
+    if (const size_t eq = arg.find('='); eq != std::string_view::npos && arg.starts_with("--")) {
+      value = std::string(arg.substr(eq + 1));
+      arg = arg.substr(0, eq);
+    }
+    if (arg != "--port" && arg != "--web-dir")
+      usage_error("unknown option '" + std::string(argv[i]) + "'");
+    if (!value) {
+      if (i + 1 >= argc) usage_error(std::string(arg) + " needs a value");
+      value = argv[++i];
+    }
+    if (arg == "--port") {
+      o.port = port_of(*value);
+    } else {
+      if (value->empty()) usage_error("--web-dir needs a folder");
+      o.web_dir = fs::path(*value);
+    }
   }
   return o;
 }

@@ -6,10 +6,12 @@ import json
 import os
 import sqlite3
 import stat
+import subprocess
 import sys
 import tempfile
 import threading
 import time
+import urllib.request
 
 sys.path.insert(0, os.path.dirname(__file__))
 from feltwise_http import Checks, Server, free_port, generate_hands  # noqa: E402
@@ -232,6 +234,65 @@ def test_start_failures():
     srv.cleanup()
 
 
+def run_server(*args):
+    """Runs the program with `args` and a private HOME; (exit status, stdout, stderr)."""
+    home = tempfile.mkdtemp(prefix="feltwise-home-")
+    done = subprocess.run([SERVER, *args], env=dict(os.environ, HOME=home), capture_output=True,
+                          text=True, timeout=30)
+    return done.returncode, done.stdout, done.stderr
+
+
+def test_command_line():
+    # Options that end the program before it serves: (arguments, status, stdout holds,
+    # stderr holds). Errors are one line on standard error.
+    cases = [
+        (["--help"], 0, "usage: feltwise-server", ""),
+        (["-h"], 0, "--version", ""),
+        (["--version"], 0, "feltwise-server 0.", ""),
+        (["--no-browser", "--help"], 0, "--port N", ""),
+        (["--bogus"], 2, "", "unknown option '--bogus'"),
+        (["--port"], 2, "", "--port needs a value"),
+        (["--port", "http"], 2, "", "got 'http'"),
+        (["--port=0"], 2, "", "got '0'"),
+        (["--port=65536"], 2, "", "got '65536'"),
+        (["--port="], 2, "", "got ''"),
+        (["--web-dir="], 2, "", "--web-dir needs a folder"),
+        (["--no-browser=yes"], 2, "", "unknown option '--no-browser=yes'"),
+        (["serve"], 2, "", "unknown option 'serve'"),
+    ]
+    for args, status, out, err in cases:
+        code, stdout, stderr = run_server(*args)
+        what = " ".join(args) or "(none)"
+        t.equal(code, status, f"{what}: exit status")
+        t.check(out in stdout, f"{what}: standard output holds {out!r}: {stdout!r}")
+        t.check(err in stderr, f"{what}: standard error holds {err!r}: {stderr!r}")
+        if status == 2:
+            t.equal(stderr.count("\n"), 1, f"{what}: the error is one line: {stderr!r}")
+            t.check("Feltwise starting" not in stdout, f"{what}: nothing is served")
+    # The value forms serve alike: --port=N and --web-dir=PATH.
+    pages = tempfile.mkdtemp(prefix="feltwise-pages-")
+    with open(os.path.join(pages, "index.html"), "w") as f:
+        f.write("<p>own pages</p>")
+    port = free_port()
+    home = tempfile.mkdtemp(prefix="feltwise-home-")
+    proc = subprocess.Popen([SERVER, f"--port={port}", f"--web-dir={pages}", "--no-browser"],
+                            env=dict(os.environ, HOME=home), stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+
+    def page():
+        try:
+            with urllib.request.urlopen(f"http://127.0.0.1:{port}/", timeout=5) as answer:
+                return answer.read().decode()
+        except OSError:
+            return None
+    try:
+        t.check("own pages" in (poll(page, timeout=60) or ""),
+                "--port=N and --web-dir=PATH are taken")
+    finally:
+        proc.terminate()
+        proc.wait(10)
+
+
 def test_hand_cache_and_parallel_watching():
     gen = tempfile.mkdtemp(prefix="feltwise-gen-")
     generate_hands(CLI, gen, 600, seed=11)
@@ -307,7 +368,7 @@ def test_hand_cache_and_parallel_watching():
 
 
 for test in [test_first_and_second_start, test_browser_opener, test_loopback_rules,
-             test_error_forms_and_static_pages, test_start_failures,
+             test_error_forms_and_static_pages, test_start_failures, test_command_line,
              test_hand_cache_and_parallel_watching]:
     print("==", test.__name__)
     test()
