@@ -9,6 +9,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -48,8 +49,15 @@ constexpr std::string_view kWatchDir = "hh_watch_dir";
 constexpr std::string_view kOnboarded = "onboarded";
 constexpr std::string_view kDefaultSkill = "intermediate";
 
-bool is_skill_level(std::string_view level) {
-  return level == "beginner" || level == "intermediate" || level == "advanced";
+constexpr std::array<std::string_view, 3> kSkillLevels = {"beginner", "intermediate", "advanced"};
+
+// The body's skill level, the default when it is left out; 422 naming the accepted values for
+// any other text, before anything is stored.
+std::string skill_level_of(Call& call) {
+  std::string level = call.body_text("skill_level").value_or(std::string(kDefaultSkill));
+  if (std::find(kSkillLevels.begin(), kSkillLevels.end(), level) == kSkillLevels.end())
+    invalid("skill_level must be one of beginner, intermediate, advanced; got '" + level + "'");
+  return level;
 }
 
 // The setting `key`, or `fallback` when it is unset or empty.
@@ -258,12 +266,12 @@ void post_check_folder(App&, Call& call) {
 
 void post_onboarding(App& app, Call& call) {
   const std::string hero_name = call.body_text("hero_name").value_or("");
-  const std::string skill_level = call.body_text("skill_level").value_or(std::string(kDefaultSkill));
+  const std::string skill_level = skill_level_of(call);
   const std::string hh_folder = call.body_text("hh_folder").value_or("");
   {
     Store store = app.open_store();
     if (!hero_name.empty()) put_setting(store, kHeroName, hero_name);
-    if (is_skill_level(skill_level)) put_setting(store, kSkillLevel, skill_level);
+    put_setting(store, kSkillLevel, skill_level);
     if (!hh_folder.empty()) {
       // Stored as entered; the watcher expands "~" and copes with a missing folder.
       put_setting(store, kWatchDir, hh_folder);
@@ -274,7 +282,7 @@ void post_onboarding(App& app, Call& call) {
   Json out = Json::object();
   out["onboarded"] = true;
   out["hero_name"] = hero_name;
-  out["skill_level"] = skill_level;  // as received, also when it was not stored
+  out["skill_level"] = skill_level;
   out["hh_folder"] = hh_folder;
   call.json(out);
 }
@@ -303,13 +311,13 @@ void get_settings(App& app, Call& call) {
 void put_settings(App& app, Call& call) {
   // Left out (or null) means unchanged, except the skill level, which defaults.
   const std::optional<std::string> hero_name = call.body_text("hero_name");
-  const std::string skill_level = call.body_text("skill_level").value_or(std::string(kDefaultSkill));
+  const std::string skill_level = skill_level_of(call);
   const std::optional<std::string> hh_folder = call.body_text("hh_folder");
   Json out;
   {
     Store store = app.open_store();
     if (hero_name) put_setting(store, kHeroName, *hero_name);
-    if (is_skill_level(skill_level)) put_setting(store, kSkillLevel, skill_level);
+    put_setting(store, kSkillLevel, skill_level);
     if (hh_folder) {
       if (hh_folder->empty()) {
         store.clear_setting(kWatchDir);

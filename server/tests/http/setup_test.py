@@ -119,13 +119,17 @@ def test_onboarding_and_settings(c, server_bin, cli):
                      "hh_folder": "", "hand_count": 0}, "empty onboarding body: state after")
             c.equal(status(srv)["active"], False, "empty onboarding body: no watcher started")
 
-            # An unknown skill level is echoed but not stored.
-            srv.post("/api/onboarding", {"skill_level": "advanced"})
-            r = srv.post("/api/onboarding", {"hero_name": "Zed", "skill_level": "expert"})
-            c.equal(r.json()["skill_level"], "expert", "expert: echoed")
+            # An unknown skill level is refused, naming the accepted ones, and nothing is stored.
+            srv.post("/api/onboarding", {"hero_name": "Zed", "skill_level": "advanced"})
+            for level in ["expert", "Advanced", ""]:
+                r = srv.post("/api/onboarding", {"hero_name": "Yan", "skill_level": level})
+                c.equal(r.status, 422, f"skill level {level!r}: refused")
+                c.check(all(w in r.json()["detail"] for w in
+                            ["beginner", "intermediate", "advanced", repr(level)]),
+                        f"skill level {level!r}: the detail names the accepted values: {r.json()}")
             after = srv.get("/api/onboarding").json()
             c.equal((after["hero_name"], after["skill_level"]), ("Zed", "advanced"),
-                    "expert: hero stored, skill level left as it was")
+                    "unknown skill level: neither the hero nor the skill level stored")
             c.equal(srv.post("/api/onboarding", {"hero_name": 7}).status, 422,
                     "onboarding: a hero name that is not text")
 
@@ -172,14 +176,20 @@ def test_onboarding_and_settings(c, server_bin, cli):
                 ({"hero_name": "Bob", "hh_folder": None},
                  {"hero_name": "Bob", "skill_level": "intermediate", "hh_folder": settings_dir},
                  "hero only: skill level back to its default, null folder unchanged"),
-                ({"hero_name": "", "skill_level": "expert"},
+                ({"hero_name": ""},
                  {"hero_name": "", "skill_level": "intermediate", "hh_folder": settings_dir},
-                 "empty hero stored, unknown skill level ignored"),
+                 "empty hero stored"),
             ]
             for body, want, what in cases:
                 r = srv.put("/api/settings", body)
                 c.equal((r.status, r.json()), (200, want), f"PUT settings, {what}")
                 c.equal(srv.get("/api/settings").json(), want, f"PUT settings, {what}: read back")
+            r = srv.put("/api/settings", {"hero_name": "Eve", "skill_level": "expert"})
+            c.equal(r.status, 422, "PUT settings, unknown skill level: refused")
+            c.check("beginner, intermediate, advanced" in r.json()["detail"],
+                    f"PUT settings, unknown skill level: accepted values named: {r.json()}")
+            c.equal(srv.get("/api/settings").json(), want,
+                    "PUT settings, unknown skill level: nothing stored")
             c.equal(status(srv)["active"], True, "PUT settings without folder: watcher kept")
 
             r = srv.put("/api/settings", {"hh_folder": ""})
