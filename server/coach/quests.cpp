@@ -48,8 +48,11 @@ Quest quest_for(const Deviation& d, BandTable table) {
     const double width = std::max(d.high - d.low, 1.0);
     q.progress_pct = round_half_even(std::max(0.0, 100.0 * (1.0 - distance / width)), 1);
   }
+  // A percentage's band is written with "%"; a ratio's (the aggression factor) is not.
+  const StatField* field = find_stat_field(q.attr);
+  const bool percent = field == nullptr || field->kind == StatKind::kPercent;
   q.target = "Bring " + d.stat + (d.direction == "above" ? " down to " : " up to ") +
-             edge_text(d.low) + "\u2013" + edge_text(d.high) + "%";
+             edge_text(d.low) + "\u2013" + edge_text(d.high) + (percent ? "%" : "");
   q.note = d.note;
   q.complete = false;
   return q;

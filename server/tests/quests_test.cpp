@@ -60,9 +60,9 @@ TEST(Quest, ProgressAndTargetOfOneDeviation) {
   const Case cases[] = {
       {"two points over a six-point band", &PlayerStats::vpip_pct, 28.0, kSixmaxBaselines,
        "vpip_pct", "above", 66.7, "Bring VPIP down to 20\u201326%"},
-      {"the aggression factor also gets a percent sign", &PlayerStats::aggression_factor, 1.0,
+      {"the aggression factor, a ratio, has no percent sign", &PlayerStats::aggression_factor, 1.0,
        kSixmaxBaselines, "aggression_factor", "below", 50.0,
-       "Bring Aggression Factor up to 2\u20134%"},
+       "Bring Aggression Factor up to 2\u20134"},
       {"more than a band width away", &PlayerStats::vpip_pct, 40.0, kSixmaxBaselines,
        "vpip_pct", "above", 0.0, "Bring VPIP down to 20\u201326%"},
       {"exactly one band width away", &PlayerStats::wsd_pct, 40.0, kSixmaxBaselines, "wsd_pct",
