@@ -69,7 +69,6 @@ const Hand* find_in(const HandSnapshot& list, const Hand& probe);
 // What the frame is built with.
 struct AppConfig {
   std::filesystem::path db_path;    // the database file
-  std::string startup_folder;       // the watch folder saved at start-up ("" for none)
   std::filesystem::path web_dir;    // the server's copy of the web pages; may not exist
   int port = 8765;                  // the port the server listens on (for the origin rules)
   // Monotonic seconds for the AI back-off; empty means the steady clock (tests inject one).

@@ -20,7 +20,6 @@
 #include "api/live_hud.h"
 #include "base/log.h"
 #include "base/money.h"
-#include "base/paths.h"
 #include "hand/history_files.h"
 #include "stats/showdowns.h"
 #include "store/ingestion.h"
@@ -44,12 +43,16 @@ json inactive(std::string_view reason) {
   return body;
 }
 
-// The folder (or file) the HUD reads: the saved folder the server started with, else the
-// running watcher's folder, else none.
+// The folder the HUD reads: the one being watched now (the saved folder, read at start and
+// replaced whenever the user picks another), else none.
 fs::path live_location(App& app) {
-  if (!app.config().startup_folder.empty()) return expand_home(app.config().startup_folder);
   if (const auto watcher = app.watcher()) return watcher->folder();
   return {};
+}
+
+// " in FOLDER (only files written in the last ten minutes count)": where a reason looked.
+std::string where_looked(const fs::path& location) {
+  return " in " + location.string() + " (only files written in the last ten minutes count)";
 }
 
 // The hand-history files below `location` (hand/history_files.h) written in the last ten
@@ -256,14 +259,15 @@ void get_hud_live(App& app, Call& call) {
   const fs::path location = live_location(app);
   if (location.empty()) return call.json(inactive("no hand-history path configured"));
   const std::vector<fs::path> files = recent_files(location);
-  if (files.empty()) return call.json(inactive("no hand-history files found in folder"));
+  if (files.empty())
+    return call.json(inactive("no hand-history files found" + where_looked(location)));
 
   int new_hands = 0;
   for (const fs::path& file : files) new_hands += core.poll(file);
   forget_idle_tables(app, live);
 
   const auto no_hands = [&] {
-    json body = inactive("no hands seen yet");
+    json body = inactive("no hands seen yet" + where_looked(location));
     body["new_hands"] = new_hands;
     call.json(body);
   };

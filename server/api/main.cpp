@@ -221,7 +221,6 @@ int main(int argc, char** argv) {
 
     api::AppConfig config;
     config.db_path = db_path;
-    config.startup_folder = watch_folder;
     config.web_dir = options.web_dir ? *options.web_dir : default_web_dir(argv[0]);
     config.port = options.port;
     api::App app(config);

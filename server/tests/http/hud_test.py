@@ -60,16 +60,40 @@ def inactive_answers(server_bin, c):
             c.equal(r.status, 200, "folder saved")
             body = hud(c, srv, "old files")
             c.equal(list(body.items()), [("active", False),
-                                         ("reason", "no hand-history files found in folder")],
+                                         ("reason", "no hand-history files found" + looked(folder))],
                     "only a file written 700 s ago")
             # A recent file without a hand start: looked at, nothing seen.
             with open(os.path.join(folder, "sub", "new.txt"), "w") as f:
                 f.write("\ufeffTable header of a client that has not dealt yet\n")
             body = hud(c, srv, "no hands")
-            c.equal(list(body.items()), [("active", False), ("reason", "no hands seen yet"),
+            c.equal(list(body.items()), [("active", False),
+                                         ("reason", "no hands seen yet" + looked(folder)),
                                          ("new_hands", 0)], "recent file without a hand")
+        # After a restart the saved folder is read; a folder picked later wins over it, and a
+        # cleared folder leaves none.
+        home = tempfile.mkdtemp(prefix="feltwise-hud-home-")
+        with Server(server_bin, home=home) as srv:
+            c.equal(srv.put("/api/settings", {"hh_folder": folder}).status, 200, "folder saved")
+        other = tempfile.mkdtemp(prefix="feltwise-hud-other-")
+        with Server(server_bin, home=home) as srv:
+            c.equal(hud(c, srv, "saved folder")["reason"], "no hands seen yet" + looked(folder),
+                    "after a restart: the saved folder")
+            c.equal(srv.put("/api/settings", {"hh_folder": other}).status, 200, "folder changed")
+            c.equal(hud(c, srv, "changed folder")["reason"],
+                    "no hand-history files found" + looked(other),
+                    "after a change: the folder being watched now")
+            c.equal(srv.put("/api/settings", {"hh_folder": ""}).status, 200, "folder cleared")
+            c.equal(hud(c, srv, "cleared folder")["reason"], "no hand-history path configured",
+                    "after the folder is cleared: none")
+        shutil.rmtree(other, ignore_errors=True)
+        shutil.rmtree(home, ignore_errors=True)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
+
+
+def looked(folder):
+    """The end of an inactive reason that names the folder looked in."""
+    return f" in {folder} (only files written in the last ten minutes count)"
 
 
 class Session:
@@ -200,7 +224,7 @@ def live_session(server_bin, cli, c):
 
         with Server(server_bin, home=home) as srv:
             body = hud(c, srv, "before any live hand")
-            c.equal(body.get("reason"), "no hand-history files found in folder",
+            c.equal(body.get("reason"), "no hand-history files found" + looked(session.live_dir),
                     "an empty live folder")
             steps = max(len(t[1]) for t in session.tables)
             order = []
