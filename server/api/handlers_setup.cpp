@@ -255,10 +255,13 @@ void post_check_folder(App&, Call& call) {
   Json out = Json::object();
   if (path.empty()) {
     out["exists"] = false;
+    out["hand_files"] = 0;
     out["folder"] = "";
   } else {
     const fs::path folder = expand_home(fs::path(path));
-    out["exists"] = is_folder(folder);
+    const bool exists = is_folder(folder);
+    out["exists"] = exists;
+    out["hand_files"] = exists ? count_hand_files(folder) : 0;
     out["folder"] = folder.string();
   }
   call.json(out);

@@ -258,18 +258,24 @@ def test_detection(c, server_bin, cli):
             c.equal(srv.get("/api/onboarding/detect-folder").status, 422,
                     "detect-folder without name")
 
-            # check-folder: trimmed, "~" expanded, existence reported.
+            # check-folder: trimmed, "~" expanded, existence and the hand-history files below
+            # it reported.
             os.makedirs(os.path.join(box.home, "hands"))
+            parent = os.path.dirname(bob)
             cases = [
-                ({"path": "  ~/hands \t"}, {"exists": True,
+                ({"path": "  ~/hands \t"}, {"exists": True, "hand_files": 0,
                                             "folder": os.path.join(box.home, "hands")}),
-                ({"path": bob}, {"exists": True, "folder": bob}),
-                ({"path": "/no/such/folder"}, {"exists": False, "folder": "/no/such/folder"}),
+                ({"path": bob}, {"exists": True, "hand_files": 3, "folder": bob}),
+                # Every file below, in subfolders too: Alice 1, Bob 3, Dave 1, .hidden 9 and
+                # loose.txt.
+                ({"path": parent}, {"exists": True, "hand_files": 15, "folder": parent}),
+                ({"path": "/no/such/folder"}, {"exists": False, "hand_files": 0,
+                                               "folder": "/no/such/folder"}),
                 ({"path": os.path.join(bob, "h0.txt")},
-                 {"exists": False, "folder": os.path.join(bob, "h0.txt")}),
-                ({"path": "   "}, {"exists": False, "folder": ""}),
-                ({}, {"exists": False, "folder": ""}),
-                ({"other": 1, "path": None}, {"exists": False, "folder": ""}),
+                 {"exists": False, "hand_files": 0, "folder": os.path.join(bob, "h0.txt")}),
+                ({"path": "   "}, {"exists": False, "hand_files": 0, "folder": ""}),
+                ({}, {"exists": False, "hand_files": 0, "folder": ""}),
+                ({"other": 1, "path": None}, {"exists": False, "hand_files": 0, "folder": ""}),
             ]
             for body, want in cases:
                 r = srv.post("/api/onboarding/check-folder", body)
