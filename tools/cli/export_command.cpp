@@ -23,7 +23,7 @@ int fail(const std::string& message) {
 
 int export_command(int argc, char** argv) {
   static const std::string usage = std::string(
-      "usage: feltwise-cli export (hands-csv|stats-csv|json) [--hero NAME] (--db PATH | FILE|FOLDER...)\n"
+      "usage: feltwise-cli export (hands-csv|stats-csv|json) [--hero NAME] [--db PATH | FILE|FOLDER...]\n"
       "\n"
       "  hands-csv        one row per hand, seen from the hero's side\n"
       "  stats-csv        the statistics of the hero and of every opponent\n"

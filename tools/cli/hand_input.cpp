@@ -63,8 +63,16 @@ std::optional<std::vector<feltwise::Hand>> load_source(const HandSource& source,
     }
   }
   if (source.paths.empty()) {
-    error = "no input given: --db PATH or hand-history files (try --help)";
-    return std::nullopt;
+    // Neither: the user's own database, as the import writes it.
+    HandSource own;
+    own.db = feltwise::data_folder() / "feltwise.db";
+    std::error_code ec;
+    if (!fs::is_regular_file(*own.db, ec)) {
+      error = "no database at " + own.db->string() +
+              ": import hands first (feltwise-cli import), or give --db PATH or files";
+      return std::nullopt;
+    }
+    return load_source(own, error);
   }
   std::vector<fs::path> files;
   for (const fs::path& p : source.paths) {

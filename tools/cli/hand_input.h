@@ -27,16 +27,18 @@ struct HandSource {
 bool take_source_arg(int argc, char** argv, int& i, HandSource& source, std::string& error);
 
 // The hands of `source`, unique by hand id (a hand found twice in the files keeps its richer
-// copy, as the store does) and ordered by numeric hand id, as the store loads them. Sets
-// `error` and returns nothing when the source is empty or ambiguous (both a database and
-// files), a path names nothing or the database cannot be opened.
+// copy, as the store does) and ordered by numeric hand id, as the store loads them. An empty
+// source reads the user's database, ~/.feltwise/feltwise.db. Sets `error` and returns nothing
+// when the source is ambiguous (both a database and files), a path names nothing, or the
+// database is missing or cannot be opened.
 std::optional<std::vector<feltwise::Hand>> load_source(const HandSource& source, std::string& error);
 
 // The usage lines of the input, for the commands' --help.
 inline constexpr std::string_view kSourceUsage =
     "  --db PATH        the hands stored in this database\n"
     "  FILE|FOLDER...   or the hands of these hand-history files (a folder gives its \".txt\"\n"
-    "                   files, subfolders included)\n";
+    "                   files, subfolders included)\n"
+    "                   (neither: the database ~/.feltwise/feltwise.db)\n";
 
 // Prints `value`'s JSON text (base/json_text.h) and a newline on standard output.
 void print_json(const nlohmann::ordered_json& value, int indent = 2);

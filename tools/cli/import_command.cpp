@@ -9,7 +9,7 @@
 //
 // On a terminal, standard error shows the files, hands and hands per second after each
 // batch, with a progress bar (by input bytes) on long imports; the per-file log lines are
-// then held back (FELTWISE_LOG_LEVEL defaults to WARNING) so that they do not break it.
+// held back (the tool logs at WARNING unless FELTWISE_LOG_LEVEL says otherwise).
 #include <unistd.h>
 
 #include <algorithm>
@@ -288,9 +288,7 @@ int import_command(int argc, char** argv) {
     paths.push_back(feltwise::expand_home(fs::path(std::string(arg))));
   }
   if (paths.empty()) return fail("no files or folders given (try --help)");
-  // Before anything logs: logging reads its level once, on first use.
   const bool on_terminal = isatty(STDERR_FILENO) == 1;
-  if (on_terminal) setenv("FELTWISE_LOG_LEVEL", "WARNING", /*overwrite=*/0);
 
   std::string error;
   const std::optional<std::vector<InputFile>> files = gather_files(paths, error);

@@ -1,5 +1,6 @@
 // feltwise-cli: command-line access to the Feltwise engine.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string_view>
@@ -18,18 +19,19 @@ constexpr const char* kUsage =
     "                                          write synthetic hand-history files\n"
     "  import [--db PATH] PATH...              store hand-history files and folders in the\n"
     "                                          database (default ~/.feltwise/feltwise.db)\n"
-    "  stats --player NAME (--db PATH | FILE...)   a player's statistics\n"
-    "  detail --player NAME (--db PATH | FILE...)  a player's full profile\n"
-    "  export (hands-csv|stats-csv|json) [--hero NAME] (--db PATH | FILE...)\n"
+    "  stats --player NAME [--db PATH | FILE...]   a player's statistics\n"
+    "  detail --player NAME [--db PATH | FILE...]  a player's full profile\n"
+    "  export (hands-csv|stats-csv|json) [--hero NAME] [--db PATH | FILE...]\n"
     "                                          the hands or statistics as CSV, or the hands\n"
     "                                          as JSON records\n"
-    "  opponents [--min-hands N] (--db PATH | FILE...)\n"
+    "  opponents [--min-hands N] [--db PATH | FILE...]\n"
     "                                          every opponent's statistics, busiest first\n"
-    "  sessions [--hero NAME] (--db PATH | FILE...)\n"
+    "  sessions [--hero NAME] [--db PATH | FILE...]\n"
     "                                          the hero's play sessions\n"
     "  equity HAND HAND... [--board CARDS]     each hand's share of the pot, such as\n"
     "                                          equity AsKs QdQc --board 2c7hTd\n"
     "\n"
+    "Without --db and files, a command reads the database ~/.feltwise/feltwise.db.\n"
     "Each command takes --help.\n";
 
 struct Command {
@@ -46,6 +48,9 @@ constexpr Command kCommands[] = {
 
 int main(int argc, char** argv) {
   feltwise::use_huge_page_heap(argv);
+  // Warnings and errors only, unless FELTWISE_LOG_LEVEL asks for more: a command's answer is
+  // its output. Set before anything logs (logging reads the level once, on first use).
+  setenv("FELTWISE_LOG_LEVEL", "WARNING", /*overwrite=*/0);
   if (argc < 2) {
     std::fputs("feltwise-cli: no command given (try --help)\n", stderr);
     return 2;

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: feltwise-cli sessions [--hero NAME] (--db PATH | FILE|FOLDER...)\n"
+    "usage: feltwise-cli sessions [--hero NAME] [--db PATH | FILE|FOLDER...]\n"
     "\n"
     "Prints a JSON array of the hero's sessions, oldest first: the hands split wherever more\n"
     "than 45 minutes pass between two of his hands, each session with index, started, ended,\n"

@@ -66,7 +66,7 @@ std::optional<int> read_args(std::string_view command, const std::string& usage,
   return std::nullopt;
 }
 
-// Runs a command of the form "COMMAND --player NAME (--db PATH | FILE...)": reads the command
+// Runs a command of the form "COMMAND --player NAME [--db PATH | FILE...]": reads the command
 // line, loads the hands and prints `report` of them for the player.
 int player_command(std::string_view command, const std::string& usage, int argc, char** argv,
                    nlohmann::ordered_json (*report)(feltwise::HandList, std::string_view)) {
@@ -96,7 +96,7 @@ nlohmann::ordered_json stats_report(feltwise::HandList hands, std::string_view p
 
 int stats_command(int argc, char** argv) {
   static const std::string usage = std::string(
-      "usage: feltwise-cli stats --player NAME (--db PATH | FILE|FOLDER...)\n"
+      "usage: feltwise-cli stats --player NAME [--db PATH | FILE|FOLDER...]\n"
       "\n"
       "Prints the player's statistics over the hands as one JSON object.\n"
       "  --player NAME    the screen name\n") + std::string(kSourceUsage);
@@ -105,7 +105,7 @@ int stats_command(int argc, char** argv) {
 
 int opponents_command(int argc, char** argv) {
   static const std::string usage = std::string(
-      "usage: feltwise-cli opponents [--min-hands N] (--db PATH | FILE|FOLDER...)\n"
+      "usage: feltwise-cli opponents [--min-hands N] [--db PATH | FILE|FOLDER...]\n"
       "\n"
       "Prints a JSON array with the statistics of every player other than the hands' owner,\n"
       "most hands first.\n"
@@ -135,7 +135,7 @@ int opponents_command(int argc, char** argv) {
 
 int detail_command(int argc, char** argv) {
   static const std::string usage = std::string(
-      "usage: feltwise-cli detail --player NAME (--db PATH | FILE|FOLDER...)\n"
+      "usage: feltwise-cli detail --player NAME [--db PATH | FILE|FOLDER...]\n"
       "\n"
       "Prints the player's full profile as one JSON object: overall statistics, preflop\n"
       "numbers per position, per-street actions and postflop lines, and steals.\n"

@@ -14,6 +14,8 @@ import tempfile
 import unittest
 
 CLI = sys.argv.pop(1)
+# A private home: without --db and files, commands read HOME/.feltwise/feltwise.db.
+HOME = tempfile.mkdtemp(prefix="feltwise-cli-home-")
 
 SESSION_KEYS = ["index", "started", "ended", "hands", "net_cents", "bb_per_100"]
 GAP = datetime.timedelta(minutes=45)
@@ -24,7 +26,7 @@ STAMP = re.compile(r"^(?:\d{4}/\d{1,2}/\d{1,2} \d{1,2}:\d{2}:\d{2} [A-Za-z]+ \[)
 
 
 def run(*args):
-    env = dict(os.environ, FELTWISE_LOG_LEVEL="WARNING")
+    env = dict(os.environ, FELTWISE_LOG_LEVEL="WARNING", HOME=HOME)
     return subprocess.run([CLI, *args], capture_output=True, text=True, env=env, timeout=300)
 
 

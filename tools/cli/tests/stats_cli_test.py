@@ -10,18 +10,20 @@ import tempfile
 import unittest
 
 CLI = sys.argv.pop(1)
+# A private home: without --db and files, commands read HOME/.feltwise/feltwise.db.
+HOME = tempfile.mkdtemp(prefix="feltwise-cli-home-")
 
 STATS_KEYS_HEAD = ["player", "hands", "net_cents", "vpip_pct", "pfr_pct", "three_bet_pct"]
 
 
 def run(*args):
-    env = dict(os.environ, FELTWISE_LOG_LEVEL="WARNING")
+    env = dict(os.environ, FELTWISE_LOG_LEVEL="WARNING", HOME=HOME)
     return subprocess.run([CLI, *args], capture_output=True, text=True, env=env, timeout=120)
 
 
 def run_raw(*args):
     """Like run, with standard output as sent (CR LF kept)."""
-    env = dict(os.environ, FELTWISE_LOG_LEVEL="WARNING")
+    env = dict(os.environ, FELTWISE_LOG_LEVEL="WARNING", HOME=HOME)
     r = subprocess.run([CLI, *args], capture_output=True, env=env, timeout=120)
     return r.returncode, r.stdout.decode("utf-8")
 
@@ -117,17 +119,40 @@ class StatsCommands(unittest.TestCase):
                          sorted(parsed, key=lambda r: int(r["hand_id"])))
         for args, message in [(["export", "--db", self.db], "which export?"),
                               (["export", "pdf", "--db", self.db], "unknown export 'pdf'"),
-                              (["export", "json"], "no input given")]:
+                              (["export", "json"], "no database at " + HOME)]:
             r = run(*args)
             self.assertEqual(r.returncode, 2, args)
             self.assertIn(message, r.stderr)
+
+    def test_the_users_database_without_db_or_files(self):
+        # An import without --db writes HOME/.feltwise/feltwise.db; the other commands then read
+        # it when given neither --db nor files. Without FELTWISE_LOG_LEVEL, only warnings log.
+        home = os.path.join(self.tmp.name, "home")
+        os.makedirs(home)
+        env = {k: v for k, v in os.environ.items() if k != "FELTWISE_LOG_LEVEL"}
+        env["HOME"] = home
+
+        def cli(*args):
+            return subprocess.run([CLI, *args], capture_output=True, text=True, env=env,
+                                  timeout=120)
+        imported = cli("import", self.hh)
+        self.assertEqual(imported.returncode, 0, imported.stderr)
+        self.assertEqual(imported.stderr, "")
+        self.assertTrue(os.path.isfile(os.path.join(home, ".feltwise", "feltwise.db")))
+        for args in (["stats", "--player", "Hero"], ["opponents"], ["sessions"],
+                     ["detail", "--player", "Hero"], ["export", "json"]):
+            with self.subTest(args=args):
+                own = cli(*args)
+                self.assertEqual(own.returncode, 0, own.stderr)
+                self.assertEqual(own.stderr, "")
+                self.assertEqual(own.stdout, cli(*args, "--db", self.db).stdout)
 
     def test_bad_input(self):
         cases = [
             (["stats", "--db", self.db], "--player NAME is required"),
             (["stats", "--player"], "--player needs a value"),
             (["stats", "--player=", "--db", self.db], "--player needs a name"),
-            (["stats", "--player", "Hero"], "no input given"),
+            (["stats", "--player", "Hero"], "no database at " + HOME),
             (["stats", "--player", "Hero", "--db", self.db, self.hh], "not both"),
             (["stats", "--player", "Hero", "/nonexistent/folder"], "no such file or folder"),
             (["stats", "--player", "Hero", "--db", "/nonexistent/f.db"], "no such database"),
