@@ -77,7 +77,7 @@ class AppTest : public ::testing::Test {
               ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    app_ = std::make_unique<App>(AppConfig{dir_ / "feltwise.db", "", "", 8765, {}});
+    app_ = std::make_unique<App>(AppConfig{dir_ / "feltwise.db", "", 8765, {}});
   }
   ~AppTest() override {
     app_.reset();
