@@ -102,21 +102,118 @@ struct App::Cache {
     allin_hero.clear();
   }
 
+  // Rows of the store the cache reflects: every row numbered up to `mark.last_row`, and the
+  // rows above it in `rows_above` (ascending) that the frame's own ingestions merged since.
+  // Guarded by load_mu. Any other row above the mark was stored by someone else (StoredHand);
+  // a change of `mark.deleted` means hands the cache holds may be gone.
+  StoreMark mark;
+  std::vector<int64_t> rows_above;
+
   HandsPtr load() {
     if (auto current = peek()) return current;
     std::lock_guard lock(load_mu);
     if (auto current = peek()) return current;  // loaded while this caller waited
     Store store = feltwise::open_store(db_path);
-    auto storage = std::make_shared<const std::vector<Hand>>(store.load_hands());
+    StoreMark loaded;
+    auto storage = std::make_shared<const std::vector<Hand>>(store.load_hands(&loaded));
     store.close();
     auto snapshot = std::make_shared<HandSnapshot>();
     snapshot->hands = hand_refs(*storage);
+    snapshot->by_id = snapshot->hands;  // the store gives numeric id order
+    if (!std::is_sorted(snapshot->by_id.begin(), snapshot->by_id.end(), id_less))
+      std::sort(snapshot->by_id.begin(), snapshot->by_id.end(), id_less);
     snapshot->storage.push_back(std::move(storage));
     snapshot->generation = ++generation;
+    mark = loaded;
+    rows_above.clear();
     HandsPtr result = snapshot;
     publish(result);
     logger().info(fmt::format("hand cache loaded: {} hands", result->size()));
     return result;
+  }
+
+  static bool id_less(const Hand* a, const Hand* b) {
+    return hand_id_less(a->hand_id(), b->hand_id());
+  }
+
+  // Publishes `current` with the hands of `chunk` (distinct ids) put in: a hand whose id the
+  // list holds replaces the cached one, the others are added, and the list is in the order of
+  // play afterwards. Caller holds load_mu; throws on failure, leaving the slot as it was.
+  void put_in(const HandSnapshot& current, std::shared_ptr<const std::vector<Hand>> chunk) {
+    auto snapshot = std::make_shared<HandSnapshot>();
+    snapshot->storage = current.storage;
+    snapshot->storage.push_back(chunk);
+    std::vector<const Hand*> by_id = current.by_id;
+    // Room for the new hands up front: one copy of the list, no growth while inserting.
+    std::vector<const Hand*> hands;
+    hands.reserve(current.hands.size() + chunk->size());
+    hands.assign(current.hands.begin(), current.hands.end());
+    ListChange change;
+    std::vector<const Hand*> added;   // hands new to the list
+    std::vector<const Hand*> placed;  // hands to insert in the order of play: new or moved
+    for (const Hand& hand : *chunk) {
+      const auto it = std::lower_bound(by_id.begin(), by_id.end(), &hand, id_less);
+      if (it == by_id.end() || (*it)->hand_id() != hand.hand_id()) {
+        added.push_back(&hand);
+        placed.push_back(&hand);
+        continue;
+      }
+      // Found by its id, which a copy shares whatever its stamp says.
+      const Hand* cached = *it;
+      *it = &hand;
+      change.replaced.emplace_back(cached, &hand);
+      const auto at = find_hand(hands, current.stamp_ordered, *cached);
+      if (!at) throw std::logic_error("a cached hand is missing from the order of play");
+      if (!current.stamp_ordered || cached->datetime_et() == hand.datetime_et()) {
+        hands[*at] = &hand;  // the richer copy replaces the cached one, in its place
+      } else {
+        // A copy stamped otherwise (another time zone's form) takes its own place.
+        hands.erase(hands.begin() + static_cast<std::ptrdiff_t>(*at));
+        placed.push_back(&hand);
+        change.reordered = true;
+      }
+    }
+    if (!added.empty()) {
+      std::vector<const Hand*> sorted = added;
+      std::sort(sorted.begin(), sorted.end(), id_less);
+      const auto middle = by_id.insert(by_id.end(), sorted.begin(), sorted.end());
+      std::inplace_merge(by_id.begin(), middle, by_id.end(), id_less);
+    }
+    if (current.stamp_ordered && placed.size() <= 64) {
+      for (const Hand* hand : placed) {
+        const PlayKey key = play_key(hand);
+        const auto at = std::upper_bound(hands.begin(), hands.end(), key,
+                                         [](const PlayKey& k, const Hand* h) {
+                                           return key_before(k, play_key(h));
+                                         });
+        hands.insert(at, hand);
+      }
+    } else {
+      hands.insert(hands.end(), placed.begin(), placed.end());
+      sort_in_play_order(hands);
+    }
+    snapshot->hands = std::move(hands);
+    snapshot->by_id = std::move(by_id);
+    snapshot->stamp_ordered = true;
+    snapshot->generation = ++generation;
+    change.from_generation = current.generation;
+    change.to_generation = snapshot->generation;
+    change.added = std::move(added);
+    change.reordered = change.reordered || !current.stamp_ordered;
+    std::string ids;
+    for (size_t i = 0; i < chunk->size() && i < 3; ++i)
+      ids += (i ? ", '" : "'") + std::string((*chunk)[i].hand_id()) + "'";
+    const size_t size = snapshot->size();
+    // Recorded before the list is published, so whoever sees the list can follow the change.
+    record_change(std::move(change));
+    publish(std::move(snapshot));
+    logger().info(
+        fmt::format("cache updated: +{} hands (cache={}, ids=[{}])", chunk->size(), size, ids));
+  }
+
+  // Whether the cache already reflects store row `row`. Caller holds load_mu.
+  bool reflects(int64_t row) const {
+    return row <= mark.last_row || std::binary_search(rows_above.begin(), rows_above.end(), row);
   }
 
   void merge(const IngestResult& result) {
@@ -128,67 +225,78 @@ struct App::Cache {
       // One ingestion may store a hand twice (a copy, then a richer one): fetch each id once.
       std::unordered_set<std::string_view> seen;
       std::vector<Hand> fetched;
+      std::vector<int64_t> rows;
       {
         Store store = feltwise::open_store(db_path);
         for (const std::string& id : result.new_hand_ids) {
           if (!seen.insert(id).second) continue;
-          if (auto hand = store.hand_by_id(id)) fetched.push_back(std::move(*hand));
+          auto stored = store.stored_hand(id);
+          // A row the cache reflects was taken in by a refresh already.
+          if (!stored || reflects(stored->row)) continue;
+          rows.push_back(stored->row);
+          fetched.push_back(std::move(stored->hand));
         }
       }
-      auto chunk = std::make_shared<const std::vector<Hand>>(std::move(fetched));
-      auto snapshot = std::make_shared<HandSnapshot>();
-      snapshot->storage = current->storage;
-      snapshot->storage.push_back(chunk);
-      // Room for the new hands up front: one copy of the list, no growth while inserting.
-      std::vector<const Hand*> hands;
-      hands.reserve(current->hands.size() + chunk->size());
-      hands.assign(current->hands.begin(), current->hands.end());
-      std::vector<const Hand*> added;
-      ListChange change;
-      for (const Hand& hand : *chunk) {
-        if (const auto at = find_hand(hands, current->stamp_ordered, hand)) {
-          change.replaced.emplace_back(hands[*at], &hand);
-          hands[*at] = &hand;  // the richer copy replaces the cached one, in its place
-        } else {
-          added.push_back(&hand);
-        }
-      }
-      if (current->stamp_ordered && added.size() <= 64) {
-        for (const Hand* hand : added) {
-          const PlayKey key = play_key(hand);
-          const auto at = std::upper_bound(hands.begin(), hands.end(), key,
-                                           [](const PlayKey& k, const Hand* h) {
-                                             return key_before(k, play_key(h));
-                                           });
-          hands.insert(at, hand);
-        }
-      } else {
-        hands.insert(hands.end(), added.begin(), added.end());
-        sort_in_play_order(hands);
-      }
-      snapshot->hands = std::move(hands);
-      snapshot->stamp_ordered = true;
-      snapshot->generation = ++generation;
-      change.from_generation = current->generation;
-      change.to_generation = snapshot->generation;
-      change.added = std::move(added);
-      change.reordered = !current->stamp_ordered;
-      std::string ids;
-      for (size_t i = 0; i < chunk->size() && i < 3; ++i)
-        ids += (i ? ", '" : "'") + std::string((*chunk)[i].hand_id()) + "'";
-      const size_t size = snapshot->size();
-      // Recorded before the list is published, so whoever sees the list can follow the change.
-      record_change(std::move(change));
-      publish(std::move(snapshot));
-      logger().info(fmt::format("cache updated: +{} hands (cache={}, ids=[{}])", chunk->size(),
-                                size, ids));
+      if (!fetched.empty())
+        put_in(*current, std::make_shared<const std::vector<Hand>>(std::move(fetched)));
+      for (const int64_t row : rows)
+        rows_above.insert(std::upper_bound(rows_above.begin(), rows_above.end(), row), row);
     } catch (...) {
       logger().error("merge_new_hands FAILED — cache is stale: " + current_exception_text());
     }
   }
 
+  // Takes in the hands another process stored (or replaced, or cleared) since the cache last
+  // looked, when the store's row numbers or count say there are any. Never waits for a load or
+  // merge in progress: the next call looks again.
+  void refresh() {
+    if (!peek()) return;
+    try {
+      Store store = feltwise::open_store(db_path);
+      const int64_t count = store.count();
+      const StoreMark now_mark = store.mark();
+      std::unique_lock lock(load_mu, std::try_to_lock);
+      if (!lock.owns_lock()) return;
+      const HandsPtr current = peek();
+      if (!current) return;
+      if (now_mark == mark && count == static_cast<int64_t>(current->size())) return;
+      if (now_mark.deleted != mark.deleted || now_mark.last_row < mark.last_row) {
+        logger().info("hands were deleted from the store by another process; the hand cache "
+                      "reloads");
+        clear();
+        return;
+      }
+      StoreChanges changes = store.changes_after(mark.last_row, rows_above);
+      store.close();
+      if (changes.mark.deleted != mark.deleted) {  // deleted since the first look
+        clear();
+        return;
+      }
+      if (!changes.hands.empty()) {
+        std::vector<Hand> hands;
+        hands.reserve(changes.hands.size());
+        for (StoredHand& stored : changes.hands) hands.push_back(std::move(stored.hand));
+        put_in(*current, std::make_shared<const std::vector<Hand>>(std::move(hands)));
+      }
+      mark = changes.mark;
+      rows_above.clear();
+      const HandsPtr now = peek();
+      if (now && static_cast<int64_t>(now->size()) != changes.count) {
+        logger().warning(fmt::format(
+            "hand cache out of step with the store ({} cached, {} stored); it reloads",
+            now->size(), changes.count));
+        clear();
+      }
+    } catch (...) {
+      logger().error("refreshing the hand cache FAILED — cache may be stale: " +
+                     current_exception_text());
+    }
+  }
+
   void clear() {
     std::lock_guard lock(load_mu);
+    mark = {};
+    rows_above.clear();
     ++generation;
     ++clears;
     publish(nullptr);
@@ -305,7 +413,10 @@ Store App::open_store() const { return feltwise::open_store(config_.db_path); }
 
 int64_t App::store_count() const { return open_store().count(); }
 
-HandsPtr App::hands() { return cache_->load(); }
+HandsPtr App::hands() {
+  cache_->refresh();
+  return cache_->load();
+}
 
 HandsPtr App::peek_hands() const { return cache_->peek(); }
 

@@ -17,6 +17,7 @@ namespace {
 // The statements a Store runs, prepared on first use and kept until it closes.
 enum Sql : size_t {
   kBegin,
+  kBeginRead,
   kCommit,
   kRollback,
   kUpsertHand,
@@ -24,9 +25,13 @@ enum Sql : size_t {
   kCountHands,
   kTallyHands,
   kHasTally,
+  kHasDeletedTally,
+  kMark,
+  kMarkWithoutDeleted,
   kLatestHandId,
   kLoadHands,
   kHandById,
+  kHandsAfter,
   kHandsWith,
   kCountHandsWith,
   kDeletePlayers,
@@ -45,12 +50,15 @@ enum Sql : size_t {
   kSqlCount
 };
 
-// A richer encoding (a longer text) replaces the stored blob and hero; the other columns keep
-// their first values. sqlite3_changes is 1 when a row was created or replaced, else 0.
+// A richer encoding (a longer text) replaces the stored blob and hero and moves the row to the
+// end (a row number above every other, as a new row gets), so that readers following the row
+// numbers see the replacement; the other columns keep their first values. sqlite3_changes is 1
+// when a row was created or replaced, else 0.
 constexpr std::string_view kUpsertHandSql =
     "INSERT INTO hands (hand_id, played_at, table_name, max_seats, bb_cents, hero, blob) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) "
-    "ON CONFLICT(hand_id) DO UPDATE SET blob = excluded.blob, hero = excluded.hero "
+    "ON CONFLICT(hand_id) DO UPDATE SET blob = excluded.blob, hero = excluded.hero, "
+    "rowid = (SELECT max(rowid) FROM hands) + 1 "
     "WHERE length(excluded.blob) > length(hands.blob)";
 
 // Hand queries return CAST(hand_id AS INTEGER), hand_id and blob; the order by the first
@@ -58,6 +66,7 @@ constexpr std::string_view kUpsertHandSql =
 constexpr std::array<std::string_view, kSqlCount> kSqlText = [] {
   std::array<std::string_view, kSqlCount> t{};
   t[kBegin] = "BEGIN IMMEDIATE";
+  t[kBeginRead] = "BEGIN";
   t[kCommit] = "COMMIT";
   t[kRollback] = "ROLLBACK";
   t[kUpsertHand] = kUpsertHandSql;
@@ -71,7 +80,12 @@ constexpr std::array<std::string_view, kSqlCount> kSqlText = [] {
       "SELECT hand_id FROM hands WHERE played_at = (SELECT max(played_at) FROM hands) "
       "ORDER BY hand_id DESC LIMIT 1";
   t[kLoadHands] = "SELECT CAST(hand_id AS INTEGER), hand_id, blob FROM hands";
-  t[kHandById] = "SELECT CAST(hand_id AS INTEGER), hand_id, blob FROM hands WHERE hand_id = ?1";
+  t[kHandById] = "SELECT rowid, hand_id, blob FROM hands WHERE hand_id = ?1";
+  t[kHasDeletedTally] =
+      "SELECT count(*) FROM pragma_table_info('hand_tally') WHERE name = 'deleted'";
+  t[kMark] = "SELECT (SELECT coalesce(max(rowid), 0) FROM hands), deleted FROM hand_tally";
+  t[kMarkWithoutDeleted] = "SELECT coalesce(max(rowid), 0), 0 FROM hands";
+  t[kHandsAfter] = "SELECT rowid, hand_id, blob FROM hands WHERE rowid > ?1";
   t[kHandsWith] = kHandsWithSql;
   t[kCountHandsWith] = "SELECT count(*) FROM hand_players WHERE player = ?1";
   t[kDeletePlayers] = "DELETE FROM hand_players";
@@ -112,6 +126,7 @@ struct Store::Impl {
   std::array<sqlite3_stmt*, kSqlCount> stmts{};
   std::string encoded;  // the encode buffer insert_hands reuses
   std::optional<bool> has_tally;  // whether the hand_tally table exists; asked once
+  std::optional<bool> has_deleted_tally;  // whether it counts deleted hands; asked once
 
   Impl() = default;
   Impl(const Impl&) = delete;
@@ -150,6 +165,19 @@ struct Store::Impl {
    private:
     Impl& impl_;
     std::string_view what_;
+  };
+
+  // A read transaction: the reads made while it lives see one state of the database. It ends
+  // when it goes out of scope.
+  class ReadTransaction {
+   public:
+    ReadTransaction(Impl& impl, std::string_view what);
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+    ~ReadTransaction();
+
+   private:
+    Impl& impl_;
   };
 };
 
@@ -202,6 +230,17 @@ class Query {
   std::string_view what_;
 };
 
+// The hand of the current row of `s` (columns: integer key, hand_id, blob).
+Hand decode_row(HandDecoder& decoder, sqlite3_stmt* s) {
+  try {
+    return decoder.decode(column_text(s, 2));
+  } catch (const HandDecodeError& e) {
+    throw StoreError(fmt::format("stored hand {} cannot be decoded: {}", column_text(s, 1),
+                                 e.what()),
+                     SQLITE_CORRUPT);
+  }
+}
+
 // Steps `q` to its end, decoding the blob of every row (columns: integer key, hand_id, blob)
 // into `out`, then orders the new hands by key; equal keys keep their row order. Ordering here
 // rather than in SQL keeps SQLite's sorter from carrying every blob through temporary files.
@@ -212,13 +251,7 @@ void read_hands(Query& q, std::vector<Hand>& out) {
   sqlite3_stmt* s = q.stmt();
   while (q.step()) {
     keys.push_back(sqlite3_column_int64(s, 0));
-    try {
-      out.push_back(decoder.decode(column_text(s, 2)));
-    } catch (const HandDecodeError& e) {
-      throw StoreError(fmt::format("stored hand {} cannot be decoded: {}", column_text(s, 1),
-                                   e.what()),
-                       SQLITE_CORRUPT);
-    }
+    out.push_back(decode_row(decoder, s));
   }
   if (std::is_sorted(keys.begin(), keys.end())) return;
   std::vector<uint32_t> order(keys.size());
@@ -257,6 +290,18 @@ Store::Impl::Transaction::~Transaction() {
 }
 
 void Store::Impl::Transaction::commit() { Query(impl_.db, impl_.stmt(kCommit), what_).run(); }
+
+Store::Impl::ReadTransaction::ReadTransaction(Impl& impl, std::string_view what) : impl_(impl) {
+  impl.stmt(kRollback);  // prepared first, so that ending the read cannot fail to prepare
+  Query(impl.db, impl.stmt(kBeginRead), what).run();
+}
+
+Store::Impl::ReadTransaction::~ReadTransaction() {
+  if (sqlite3_get_autocommit(impl_.db) != 0) return;
+  sqlite3_stmt* rollback = impl_.stmts[kRollback];
+  sqlite3_step(rollback);
+  sqlite3_reset(rollback);
+}
 
 Store::Store(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Store::Store(Store&&) noexcept = default;
@@ -306,9 +351,11 @@ InsertResult Store::insert_hands(std::span<const Hand> hands) {
   return result;
 }
 
-std::vector<Hand> Store::load_hands() {
+std::vector<Hand> Store::load_hands(StoreMark* mark) {
   Impl& impl = open_impl();
   constexpr std::string_view kWhat = "loading hands";
+  Impl::ReadTransaction tx(impl, kWhat);
+  if (mark != nullptr) *mark = this->mark();
   std::vector<Hand> hands;
   hands.reserve(static_cast<size_t>(count()));
   Query q(impl.db, impl.stmt(kLoadHands), kWhat);
@@ -317,13 +364,47 @@ std::vector<Hand> Store::load_hands() {
 }
 
 std::optional<Hand> Store::hand_by_id(std::string_view hand_id) {
+  if (auto stored = stored_hand(hand_id)) return std::move(stored->hand);
+  return std::nullopt;
+}
+
+std::optional<StoredHand> Store::stored_hand(std::string_view hand_id) {
   Impl& impl = open_impl();
   Query q(impl.db, impl.stmt(kHandById), "loading a hand");
   q.text(1, hand_id);
-  std::vector<Hand> hands;
-  read_hands(q, hands);
-  if (hands.empty()) return std::nullopt;
-  return std::move(hands.front());
+  if (!q.step()) return std::nullopt;
+  HandDecoder decoder;
+  return StoredHand{sqlite3_column_int64(q.stmt(), 0), decode_row(decoder, q.stmt())};
+}
+
+StoreMark Store::mark() {
+  Impl& impl = open_impl();
+  constexpr std::string_view kWhat = "reading the store's mark";
+  // Databases migrated by another list may lack the count of deleted hands; it reads as 0.
+  if (!impl.has_deleted_tally)
+    impl.has_deleted_tally = Query(impl.db, impl.stmt(kHasDeletedTally), kWhat).single_integer() > 0;
+  Query q(impl.db, impl.stmt(*impl.has_deleted_tally ? kMark : kMarkWithoutDeleted), kWhat);
+  if (!q.step()) return {};
+  return {sqlite3_column_int64(q.stmt(), 0), sqlite3_column_int64(q.stmt(), 1)};
+}
+
+StoreChanges Store::changes_after(int64_t after, std::span<const int64_t> skip) {
+  Impl& impl = open_impl();
+  constexpr std::string_view kWhat = "reading the hands stored lately";
+  Impl::ReadTransaction tx(impl, kWhat);
+  StoreChanges changes;
+  changes.count = count();
+  changes.mark = mark();
+  Query q(impl.db, impl.stmt(kHandsAfter), kWhat);
+  q.integer(1, after);
+  HandDecoder decoder;
+  sqlite3_stmt* s = q.stmt();
+  while (q.step()) {
+    const int64_t row = sqlite3_column_int64(s, 0);
+    if (std::binary_search(skip.begin(), skip.end(), row)) continue;
+    changes.hands.push_back({row, decode_row(decoder, s)});
+  }
+  return changes;
 }
 
 std::vector<Hand> Store::hands_with(std::string_view player) {

@@ -55,6 +55,30 @@ struct ImportResult {
   int64_t skipped = 0;
 };
 
+// A stored hand and its row number. Storing a hand new, or replacing it by a richer copy, gives
+// its row a number above every other row's, so a reader that remembers the greatest row number
+// it has seen finds everything stored since, whoever stored it. Clearing every hand lets the
+// numbers start again from 1.
+struct StoredHand {
+  int64_t row = 0;
+  Hand hand;
+};
+
+// Where the store's history of changes stands: a reader that remembers a mark and sees the
+// same `deleted` later finds every hand stored or replaced since above `last_row`.
+struct StoreMark {
+  int64_t last_row = 0;  // the greatest row number; 0 when the store is empty
+  int64_t deleted = 0;   // hands deleted over the store's life
+  bool operator==(const StoreMark&) const = default;
+};
+
+// What the store holds after a row number, read at one moment.
+struct StoreChanges {
+  int64_t count = 0;               // the number of stored hands
+  StoreMark mark;                  // the store's mark
+  std::vector<StoredHand> hands;   // the hands after the given row, in row order
+};
+
 // A player's note; note, tag and updated_at are empty when he has none.
 struct PlayerNote {
   std::string player;
@@ -85,11 +109,19 @@ class Store {
   // Stores each hand (richer wins) and commits once; nothing is stored when it throws.
   InsertResult insert_hands(std::span<const Hand> hands);
 
-  // Every stored hand, ordered by hand_id as an integer (ties in storing order). A stored hand
-  // that cannot be decoded throws StoreError (SQLITE_CORRUPT), as in the two calls below.
-  std::vector<Hand> load_hands();
+  // Every stored hand, ordered by hand_id as an integer (ties in storing order), and, when
+  // `mark` is given, the store's mark of the same moment. A stored hand that cannot be decoded
+  // throws StoreError (SQLITE_CORRUPT), as in the calls below.
+  std::vector<Hand> load_hands(StoreMark* mark = nullptr);
   // The hand with that id, or nothing.
   std::optional<Hand> hand_by_id(std::string_view hand_id);
+  // The hand with that id and its row number, or nothing.
+  std::optional<StoredHand> stored_hand(std::string_view hand_id);
+  // The store's mark: its greatest row number and the number of hands ever deleted.
+  StoreMark mark();
+  // The number of hands, the mark and the hands whose row number is above `after`, except the
+  // rows listed in `skip` (ascending), all read at one moment.
+  StoreChanges changes_after(int64_t after, std::span<const int64_t> skip = {});
   // Every stored hand with a seat of `player`, ordered by hand_id as an integer.
   std::vector<Hand> hands_with(std::string_view player);
   // Number of stored hands.

@@ -65,6 +65,8 @@ namespace {
 // counting the hands (polled by the pages every few seconds) reads one row instead of an index
 // of a million entries. A richer copy replaces a hand through the upsert's UPDATE, which leaves
 // the count alone.
+// Version 3 counts the hands ever deleted beside it: with the greatest row number (StoredHand in
+// store.h) it tells a reader that remembers both whether anything was stored or deleted since.
 constexpr std::string_view kMigrations[] = {
     "",
     R"sql(
@@ -80,6 +82,14 @@ END;
 CREATE TRIGGER IF NOT EXISTS hand_tally_delete AFTER DELETE ON hands
 BEGIN
   UPDATE hand_tally SET hands = hands - 1 WHERE id = 1;
+END;
+)sql",
+    R"sql(
+ALTER TABLE hand_tally ADD COLUMN deleted INTEGER NOT NULL DEFAULT 0;
+DROP TRIGGER IF EXISTS hand_tally_delete;
+CREATE TRIGGER hand_tally_delete AFTER DELETE ON hands
+BEGIN
+  UPDATE hand_tally SET hands = hands - 1, deleted = deleted + 1 WHERE id = 1;
 END;
 )sql",
 };

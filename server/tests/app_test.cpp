@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <latch>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@
 
 #include "api/app.h"
 #include "api/hud_index.h"
+#include "cache_check.h"
 #include "base/log.h"
 #include "generator.h"
 #include "hand/parser.h"
@@ -313,6 +315,87 @@ TEST_F(AppTest, BothCopiesOfANewHandInOneIngestionMergeAsOneHand) {
   EXPECT_EQ(app().store_count(), 2);
   EXPECT_EQ(ids_of(app().peek_hands()), (Ids{"1", "2"})) << "ids named by the ingestion: "
                                                            << result.new_hand_ids.size();
+}
+
+// The same hand written on a computer set to another time zone carries a longer stamp: the
+// store keeps that richer copy under the same id, and the cache must hold it once, at its time.
+TEST_F(AppTest, ACopyStampedInAnotherFormReplacesTheCachedHand) {
+  constexpr std::string_view k0930Bracketed = "2026/06/25 15:30:00 CET [2026/06/25 9:30:00 ET]";
+  for (const bool merge_first : {false, true}) {
+    SCOPED_TRACE(merge_first ? "after a merge" : "as loaded");
+    app().clear_hands();
+    app().open_store().clear_all_hands();
+    ingest(hand("30", k1015) + hand("4", k0930) + hand("100", k0904));
+    app().hands();
+    if (merge_first) ingest(hand("2", kEve));
+    ASSERT_EQ(ingest(hand("4", k0930Bracketed)).inserted, 1) << "the store keeps the longer copy";
+    const HandsPtr after = app().peek_hands();
+    EXPECT_EQ(ids_of(after), merge_first ? (Ids{"2", "100", "4", "30"}) : (Ids{"100", "4", "30"}));
+    EXPECT_EQ(cache_against_store(app()), "");
+  }
+}
+
+// Another process (the command-line import, a second server) writes the same database file:
+// the next use of the hand list takes in what it stored, replaced or cleared.
+TEST_F(AppTest, HandsStoredByAnotherProcessJoinTheListAtItsNextUse) {
+  ingest(hand("1", k0904) + poor_hand("2", k0930));
+  const HandsPtr first = app().hands();
+  struct Step {
+    const char* what;
+    std::function<void(Store&)> change;
+    Ids expected;
+    bool reloads;  // the list is read anew rather than merged
+  };
+  const Step steps[] = {
+      {"new hands", [](Store& s) { s.insert_hands(parse_text(hand("3", k1015) + hand("0", kEve))); },
+       {"0", "1", "2", "3"}, false},
+      {"a richer copy", [](Store& s) { s.insert_hands(parse_text(hand("2", k0930))); },
+       {"0", "1", "2", "3"}, false},
+      {"nothing", [](Store&) {}, {"0", "1", "2", "3"}, false},
+      {"cleared and refilled",
+       [](Store& s) {
+         s.clear_all_hands();
+         s.insert_hands(parse_text(hand("7", k1100)));
+       },
+       {"7"}, true},
+      {"cleared and refilled with more hands than before",
+       [](Store& s) {
+         s.clear_all_hands();
+         s.insert_hands(parse_text(hand("8", k0904) + hand("9", k0930) + hand("10", k1015)));
+       },
+       {"8", "9", "10"}, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const HandsPtr before = app().hands();
+    const uint64_t clears = app().clear_count();
+    {
+      Store other = open_store(fs::path(app().config().db_path));
+      step.change(other);
+    }
+    const HandsPtr after = app().hands();
+    EXPECT_EQ(ids_of(after), step.expected);
+    EXPECT_EQ(app().clear_count() > clears, step.reloads);
+    if (std::string_view(step.what) == "nothing") EXPECT_EQ(after, before);
+    EXPECT_EQ(cache_against_store(app()), "");
+  }
+  EXPECT_EQ(ids_of(first), (Ids{"1", "2"})) << "a held list never changes";
+}
+
+// The frame's own ingestion and a refresh may both see a stored hand: whichever comes second
+// finds it taken in and publishes nothing.
+TEST_F(AppTest, AHandSeenByARefreshIsNotMergedAgain) {
+  ingest(hand("1", k0904));
+  app().hands();
+  store_quietly(hand("2", k0930));
+  const HandsPtr refreshed = app().hands();
+  ASSERT_EQ(ids_of(refreshed), (Ids{"1", "2"}));
+  IngestResult result;
+  result.inserted = 1;
+  result.new_hand_ids = {"2"};
+  app().merge_new_hands(result);
+  EXPECT_EQ(app().peek_hands(), refreshed);
+  EXPECT_EQ(app().hands(), refreshed);
 }
 
 TEST_F(AppTest, AFailedMergeIsLoggedAndKeepsTheOldSnapshot) {

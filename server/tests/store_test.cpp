@@ -191,7 +191,7 @@ TEST_F(StoreTest, CreatesExactlyTheTablesColumnsAndIndexes) {
   EXPECT_EQ(rows(db, "SELECT \"table\", \"from\", \"to\", on_delete FROM "
                      "pragma_foreign_key_list('hand_players')"),
             (std::vector<std::string>{"hands|hand_id|hand_id|CASCADE"}));
-  EXPECT_EQ(single(db, "PRAGMA user_version"), "2");
+  EXPECT_EQ(single(db, "PRAGMA user_version"), "3");
 }
 
 TEST_F(StoreTest, EveryConnectionGetsItsSettings) {
@@ -298,7 +298,7 @@ TEST_F(StoreTest, TheHandCountFollowsEveryChangeAndSurvivesTheUpgrade) {
     EXPECT_EQ(old.count(), 3);  // no tally yet: rows are counted
   }
   Store store = open_store(db_path());
-  EXPECT_EQ(store.user_version(), 2);
+  EXPECT_EQ(store.user_version(), 3);
   sqlite3* db = StoreTestAccess::connection(store);
   EXPECT_EQ(single(db, "SELECT hands FROM hand_tally"), "3");
   EXPECT_EQ(store.count(), 3);
@@ -312,6 +312,46 @@ TEST_F(StoreTest, TheHandCountFollowsEveryChangeAndSurvivesTheUpgrade) {
   EXPECT_EQ(store.count(), 1);
   // Every way of counting agrees with the rows themselves.
   EXPECT_EQ(single(db, "SELECT count(*) FROM hands"), "1");
+}
+
+// A reader that remembers the store's mark finds everything stored or replaced since above its
+// row number, whichever connection stored it, and sees any deletion in the mark.
+TEST_F(StoreTest, TheMarkShowsWhatWasStoredReplacedOrDeletedSince) {
+  Store store = open_store(db_path());
+  EXPECT_EQ(store.mark(), StoreMark{});
+  store.insert_hands(std::vector<Hand>{make_hand("1"), make_hand("2"), make_hand("3")});
+  StoreMark loaded;
+  ASSERT_EQ(store.load_hands(&loaded).size(), 3u);
+  EXPECT_EQ(loaded, (StoreMark{3, 0}));
+
+  const auto ids = [](const StoreChanges& c) {
+    std::vector<std::string> out;
+    for (const StoredHand& h : c.hands) out.push_back(std::to_string(h.row) + ":" +
+                                                      std::string(h.hand.hand_id()));
+    return out;
+  };
+  {
+    Store other = open_store(db_path());
+    other.insert_hands(std::vector<Hand>{make_hand("4")});
+    other.insert_hands(std::vector<Hand>{make_hand("2", "Bob", 2)});  // richer: moves up
+    other.insert_hands(std::vector<Hand>{make_hand("3")});  // the same again: stays
+  }
+  StoreChanges changes = store.changes_after(loaded.last_row);
+  EXPECT_EQ(changes.count, 4);
+  EXPECT_EQ(changes.mark, (StoreMark{5, 0}));
+  EXPECT_EQ(ids(changes), (std::vector<std::string>{"4:4", "5:2"}));
+  EXPECT_EQ(changes.hands[1].hand.hero(), N("Bob"));
+  EXPECT_EQ(store.stored_hand("2")->row, 5);
+  EXPECT_FALSE(store.stored_hand("9").has_value());
+  // Rows the reader knows already are passed over.
+  const int64_t known[] = {4};
+  EXPECT_EQ(ids(store.changes_after(loaded.last_row, known)), (std::vector<std::string>{"5:2"}));
+  EXPECT_TRUE(store.changes_after(5).hands.empty());
+
+  // Row numbers start again after a clear; the count of deleted hands tells.
+  EXPECT_EQ(store.clear_all_hands(), 4);
+  store.insert_hands(std::vector<Hand>{make_hand("7"), make_hand("8")});
+  EXPECT_EQ(store.mark(), (StoreMark{2, 4}));
 }
 
 TEST_F(StoreTest, HandsComeBackInNumericOrderOfTheirIds) {
@@ -639,7 +679,7 @@ TEST_F(StoreTest, ReopeningAFileKeepsEverything) {
     store.set_setting("onboarded", "true", "2026-06-25T14:03:07+00:00");
   }  // closed by its destructor
   Store store = open_store(db_path());
-  EXPECT_EQ(store.user_version(), 2);
+  EXPECT_EQ(store.user_version(), 3);
   EXPECT_EQ(store.count(), 2);
   EXPECT_EQ(encodings(store.load_hands()), encodings({hands[1], hands[0]}));
   EXPECT_EQ(store.get_note("Bob").tag, "tag");
