@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -76,6 +77,10 @@ struct StoreOptions {
   std::optional<std::span<const std::string_view>> migrations;
 };
 
+// Told, as insert_hands goes through its hands, how many it has gone through (stored or
+// skipped), before its commit; called on the thread of the call.
+using InsertProgress = std::function<void(int64_t hands_done)>;
+
 class Store {
  public:
   Store(Store&&) noexcept;
@@ -83,7 +88,8 @@ class Store {
   ~Store();  // closes
 
   // Stores each hand (richer wins) and commits once; nothing is stored when it throws.
-  InsertResult insert_hands(std::span<const Hand> hands);
+  // `progress`, when given, is told after each hand.
+  InsertResult insert_hands(std::span<const Hand> hands, const InsertProgress& progress = {});
 
   // Every stored hand, ordered by hand_id as an integer (ties in storing order). A stored hand
   // that cannot be decoded throws StoreError (SQLITE_CORRUPT), as in the two calls below.
