@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """feltwise-cli import's progress line, watched through a pseudo-terminal as a user's terminal
-shows it, over one large generated file with broken hands before, inside and after it: the
+shows it. Over one large generated file with broken hands before, inside and after it, the
 line is redrawn several times a second with growing counts while that one file is stored, and
-each warning logged meanwhile takes a line of its own above the line. Without a terminal,
-standard error holds the warnings and nothing else."""
+each warning logged meanwhile takes a line of its own above the line; over many files in many
+batches, it ends with the whole import's counts. Without a terminal, standard error holds the
+warnings and nothing else."""
 import json
 import os
 import pty
@@ -86,14 +87,14 @@ class ImportProgress(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.tmp)
 
-    def import_on_terminal(self):
-        """Runs the import with standard error on a pseudo-terminal; returns its report and
-        what the terminal received, as (seconds since the start, bytes) per read."""
+    def import_on_terminal(self, db, *args):
+        """Runs the import of `args` into the database `db` (a name in the test's folder) with
+        standard error on a pseudo-terminal; returns its report and what the terminal
+        received, as (seconds since the start, bytes) per read."""
         master, slave = pty.openpty()
         start = time.monotonic()
-        p = subprocess.Popen([CLI, "import", "--db", os.path.join(self.tmp, "tty.db"),
-                              self.inputs], stdout=subprocess.PIPE, stderr=slave,
-                             env=environment())
+        p = subprocess.Popen([CLI, "import", "--db", os.path.join(self.tmp, db), *args],
+                             stdout=subprocess.PIPE, stderr=slave, env=environment())
         os.close(slave)
         reads = []
         while True:
@@ -110,8 +111,8 @@ class ImportProgress(unittest.TestCase):
         self.assertEqual(p.returncode, 0, stream[-2000:])
         return json.loads(out), reads
 
-    def test_terminal(self):
-        report, reads = self.import_on_terminal()
+    def test_one_large_file(self):
+        report, reads = self.import_on_terminal("tty.db", self.inputs)
         self.assertEqual(report, {"files": 3, "parsed": HANDS, "inserted": HANDS, "skipped": 0})
         stream = b"".join(chunk for _, chunk in reads)
         ends, end = [], 0  # where each read ends in the stream
@@ -159,6 +160,22 @@ class ImportProgress(unittest.TestCase):
             # The machine is shared: a stall may delay the odd redraw, never more.
             self.assertGreaterEqual(len(times), (times[-1] - times[0]) / MAX_GAP, gaps)
             self.assertLessEqual(len([g for g in gaps if g > MAX_GAP]), len(gaps) // 10, gaps)
+
+    def test_many_files_in_many_batches(self):
+        # Large enough (> 16 MB of text) for the progress bar.
+        hh = os.path.join(self.tmp, "hh")
+        subprocess.run([CLI, "gen", "--seed", "11", "--hands", "16000", "--tables", "8",
+                        "--out", hh], check=True, capture_output=True)
+        report, reads = self.import_on_terminal("batches.db", "--batch-hands", "4000", hh)
+        self.assertEqual(report["inserted"], 16000)
+        text = b"".join(chunk for _, chunk in reads).decode()
+        last = text.rstrip("\r\n").split("\r")[-1]
+        files = len(os.listdir(hh))
+        self.assertIn(f"{files}/{files} files", last)
+        self.assertIn("16000 hands", last)
+        self.assertIn("hands/s", last)
+        self.assertIn("100%", last)
+        self.assertNotIn("parsed", text)  # the per-file info lines stay quiet on a terminal
 
     def test_no_terminal(self):
         # Standard error to a pipe: the warnings as the log writes them, no progress at all.
