@@ -1,13 +1,14 @@
 #include "base/log.h"
 
 #include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/dist_sink.h>
 #include <spdlog/sinks/ostream_sink.h>
-#include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -70,12 +71,41 @@ LogLevel level_from_env() {
   return LogLevel::INFO;
 }
 
+// Standard error, or the StderrLogHook's writer while one lives. Lines are written under the
+// sink's mutex, so a hook that is set or cleared never sees a line half written.
+class StderrSink final : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  void set_hook(std::function<void(std::string_view)> hook) {
+    std::lock_guard lock(mutex_);
+    hook_ = std::move(hook);
+  }
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    spdlog::memory_buf_t line;
+    formatter_->format(msg, line);
+    if (hook_) {
+      hook_(std::string_view(line.data(), line.size()));
+      return;
+    }
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+  }
+  void flush_() override { std::fflush(stderr); }
+
+ private:
+  std::function<void(std::string_view)> hook_;
+};
+
 struct State {
   LogLevel level = level_from_env();
-  std::shared_ptr<spdlog::sinks::dist_sink_mt> sinks = [] {
+  std::shared_ptr<StderrSink> err = [] {
+    auto sink = std::make_shared<StderrSink>();
+    sink->set_formatter(make_formatter());
+    return sink;
+  }();
+  std::shared_ptr<spdlog::sinks::dist_sink_mt> sinks = [this] {
     auto dist = std::make_shared<spdlog::sinks::dist_sink_mt>();
-    auto err = std::make_shared<spdlog::sinks::stderr_sink_mt>();
-    err->set_formatter(make_formatter());
     dist->add_sink(err);
     return dist;
   }();
@@ -150,5 +180,11 @@ std::string LogCapture::text() const {
   impl_->sink->flush();
   return impl_->out.str();
 }
+
+StderrLogHook::StderrLogHook(std::function<void(std::string_view line)> write) {
+  state().err->set_hook(std::move(write));
+}
+
+StderrLogHook::~StderrLogHook() { state().err->set_hook(nullptr); }
 
 }  // namespace feltwise

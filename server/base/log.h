@@ -3,11 +3,13 @@
 // One configuration for the whole process, made on first use: standard error, level from
 // FELTWISE_LOG_LEVEL (case-insensitive level name, INFO when unset or unknown), each line
 //   HH:MM:SS LEVEL   feltwise.module — message
-// Each module logs under "feltwise." followed by its own name.
+// Each module logs under "feltwise." followed by its own name. A StderrLogHook may take over
+// the standard-error output for a while (a progress line on a terminal).
 //
-// Threading: loggers may be fetched and used from any thread.
+// Threading: loggers may be fetched and used from any thread; lines are written one at a time.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,6 +54,18 @@ class LogCapture {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+};
+
+// While it lives, every line the log would write to standard error goes to `write` instead:
+// the whole formatted line, ended by a line feed, one line at a time on the thread that logs.
+// For the one part of a program that draws on the terminal, so that it can clear its drawing
+// before a log line and draw it again after. At most one lives at a time; `write` must not log.
+class StderrLogHook {
+ public:
+  explicit StderrLogHook(std::function<void(std::string_view line)> write);
+  ~StderrLogHook();  // standard error again; returns once no line is being written to `write`
+  StderrLogHook(const StderrLogHook&) = delete;
+  StderrLogHook& operator=(const StderrLogHook&) = delete;
 };
 
 }  // namespace feltwise

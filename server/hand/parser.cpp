@@ -592,15 +592,23 @@ std::optional<Hand> parse_hand(std::string_view block) {
   return parse_valid_block(utf8::valid_view(block, storage));
 }
 
-std::vector<Hand> parse_text(std::string_view text) {
+std::vector<Hand> parse_text(std::string_view text, const ParseProgress& progress) {
   std::string storage;
   const std::string_view valid = utf8::valid_view(text, storage);
   const std::vector<std::string_view> blocks = split_hand_blocks(valid);
   std::vector<Hand> hands;
   hands.reserve(blocks.size());
+  // Replacement characters make `valid` longer than `text`: its offsets are scaled down.
+  const double scale =
+      valid.empty() ? 1.0 : static_cast<double>(text.size()) / static_cast<double>(valid.size());
   for (std::string_view block : blocks) {
     if (auto hand = parse_valid_block(block)) hands.push_back(std::move(*hand));
+    if (progress) {
+      const size_t end = static_cast<size_t>(block.data() + block.size() - valid.data());
+      progress(static_cast<size_t>(static_cast<double>(end) * scale));
+    }
   }
+  if (progress) progress(text.size());
   return hands;
 }
 
@@ -623,9 +631,9 @@ PartialParse parse_text_partial(std::string_view text) {
   return out;
 }
 
-std::vector<Hand> parse_file(const std::filesystem::path& path) {
+std::vector<Hand> parse_file(const std::filesystem::path& path, const ParseProgress& progress) {
   const FileBytes bytes = read_file(path);
-  std::vector<Hand> hands = parse_text(bytes.view());
+  std::vector<Hand> hands = parse_text(bytes.view(), progress);
   logger().info(fmt::format("parsed {} hands from {}", hands.size(), path.filename().string()));
   return hands;
 }

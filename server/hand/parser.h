@@ -9,7 +9,9 @@
 // Threading: all functions are pure apart from logging and may run concurrently.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,16 +36,22 @@ inline constexpr std::string_view kHandStartPrefixes[] = {"PokerStars Hand #",
 // Tails of this many characters or more are never carried over.
 inline constexpr size_t kMaxTailChars = 262144;
 
+// Told, as a text is parsed, how many of its bytes have been parsed so far; called on the
+// parsing thread.
+using ParseProgress = std::function<void(size_t bytes_parsed)>;
+
 // Reads the whole file as UTF-8 (ill-formed bytes become U+FFFD), parses it with parse_text
-// and logs "parsed N hands from NAME". Throws std::system_error with the OS error when the
-// file cannot be read.
-std::vector<Hand> parse_file(const std::filesystem::path& path);
+// (which tells `progress` the bytes of the file parsed so far) and logs "parsed N hands from
+// NAME". Throws std::system_error with the OS error when the file cannot be read.
+std::vector<Hand> parse_file(const std::filesystem::path& path, const ParseProgress& progress = {});
 
 // The hands of every file in turn (each through parse_file), concatenated in order.
 std::vector<Hand> parse_files(std::span<const std::filesystem::path> paths);
 
-// The hands of `text`, in text order.
-std::vector<Hand> parse_text(std::string_view text);
+// The hands of `text`, in text order. `progress`, when given, is told after each hand block
+// how many bytes of `text` come before the block's end (in proportion where ill-formed bytes
+// were replaced), and text.size() last.
+std::vector<Hand> parse_text(std::string_view text, const ParseProgress& progress = {});
 
 // The hands of a text whose last hand may still be growing: every complete block, plus the
 // last block when it already has its summary, and that last block as the tail when it begins

@@ -313,7 +313,7 @@ Store::Impl& Store::open_impl() {
   return *impl_;
 }
 
-InsertResult Store::insert_hands(std::span<const Hand> hands) {
+InsertResult Store::insert_hands(std::span<const Hand> hands, const InsertProgress& progress) {
   Impl& impl = open_impl();
   InsertResult result;
   if (hands.empty()) return result;
@@ -336,16 +336,17 @@ InsertResult Store::insert_hands(std::span<const Hand> hands) {
     upsert.reset();
     if (sqlite3_changes(impl.db) == 0) {
       ++result.skipped;
-      continue;
+    } else {
+      seat.text(1, hand.hand_id());
+      for (const Seat& s : hand.seats()) {
+        seat.text(2, s.player.str()).integer(3, s.seat_no);
+        seat.run();
+        seat.reset();
+      }
+      ++result.stored;
+      result.ids.emplace_back(hand.hand_id());
     }
-    seat.text(1, hand.hand_id());
-    for (const Seat& s : hand.seats()) {
-      seat.text(2, s.player.str()).integer(3, s.seat_no);
-      seat.run();
-      seat.reset();
-    }
-    ++result.stored;
-    result.ids.emplace_back(hand.hand_id());
+    if (progress) progress(result.stored + result.skipped);
   }
   tx.commit();
   return result;

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -100,6 +101,10 @@ struct StoreOptions {
   std::optional<std::span<const std::string_view>> migrations;
 };
 
+// Told, as insert_hands goes through its hands, how many it has gone through (stored or
+// skipped), before its commit; called on the thread of the call.
+using InsertProgress = std::function<void(int64_t hands_done)>;
+
 class Store {
  public:
   Store(Store&&) noexcept;
@@ -107,7 +112,8 @@ class Store {
   ~Store();  // closes
 
   // Stores each hand (richer wins) and commits once; nothing is stored when it throws.
-  InsertResult insert_hands(std::span<const Hand> hands);
+  // `progress`, when given, is told after each hand.
+  InsertResult insert_hands(std::span<const Hand> hands, const InsertProgress& progress = {});
 
   // Every stored hand, ordered by hand_id as an integer (ties in storing order), and, when
   // `mark` is given, the store's mark of the same moment. A stored hand that cannot be decoded

@@ -167,10 +167,17 @@ TEST(ParseFile, ReadsDecodesAndLogs) {
     std::ofstream out(path, std::ios::binary);
     out << "\xEF\xBB\xBF" << replace_all(replace_all(lf, "\n", "\r\n"), "Jos\xC3\xA9", "Jos\xE9");
   }
+  const auto size = static_cast<size_t>(fs::file_size(path));
   LogCapture log;
-  const auto hands = parse_file(path);
+  std::vector<size_t> told;
+  const auto hands = parse_file(path, [&](size_t bytes) { told.push_back(bytes); });
   fs::remove(path);
   EXPECT_EQ(records(hands), records(parse_text(replace_all(lf, "Jos\xC3\xA9", "Jos\uFFFD"))));
+  // Progress in bytes of the file as read, the replaced byte notwithstanding: one per hand
+  // and the whole file last.
+  ASSERT_EQ(told.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+  EXPECT_EQ(told.back(), size);
   // The file's name without its folder.
   EXPECT_EQ(count_of(log.text(), "INFO    feltwise.parser \xE2\x80\x94 parsed 2 hands from " + name + "\n"),
             1u)

@@ -72,6 +72,32 @@ TEST(ParseText, TextBetweenHandsGivesNothing) {
   EXPECT_EQ(log.text(), "");
 }
 
+TEST(ParseText, TellsTheBytesParsedAfterEachBlock) {
+  const std::string one = hand_text(kFullHandLines, "1");
+  const std::string two = hand_text(kFullHandLines, "2");
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<size_t> told;
+  };
+  const Case cases[] = {
+      {"empty", "", {0}},
+      {"blank", "\n \n", {3}},
+      {"two hands, the blank lines after the last in its block", one + two + "\n\n",
+       {one.size(), one.size() + two.size() + 2, one.size() + two.size() + 2}},
+      {"text before the first hand is a block", "saved\n" + one,
+       {6, 6 + one.size(), 6 + one.size()}},
+      {"a byte-order mark counts", bom + one, {3 + one.size(), 3 + one.size()}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<size_t> told;
+    parse_text(c.text, [&](size_t bytes) { told.push_back(bytes); });
+    EXPECT_EQ(told, c.told);
+  }
+}
+
 TEST(ParseText, CrLfAndByteOrderMarkParseLikeLineFeeds) {
   const std::string lf = hand_text(kFullHandLines, "1") + "\n\n" + hand_text(kFullHandLines, "2");
   const std::string crlf = "\xEF\xBB\xBF" + replace_all(lf, "\n", "\r\n");

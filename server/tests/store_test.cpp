@@ -12,6 +12,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,33 @@ TEST_F(StoreTest, StoringTheSameHandsAgainStoresNothing) {
 
   const InsertResult none = store.insert_hands({});
   EXPECT_EQ(none.stored + none.skipped, 0);
+}
+
+TEST_F(StoreTest, AnInsertTellsEachHandGoneThroughBeforeItCommits) {
+  Store store = open_store(db_path());
+  RawDb reader(db_path());
+  struct Case {
+    const char* name;
+    std::vector<Hand> hands;
+  };
+  const Case cases[] = {
+      {"new hands", {make_hand("12"), make_hand("3"), make_hand("7")}},
+      {"skipped hands count too", {make_hand("3"), make_hand("8"), make_hand("12")}},
+      {"a repeat inside the call", {make_hand("5"), make_hand("5")}},
+      {"no hands", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = single(reader.get(), "SELECT count(*) FROM hands");
+    std::vector<int64_t> told;
+    store.insert_hands(c.hands, [&](int64_t done) {
+      told.push_back(done);
+      EXPECT_EQ(single(reader.get(), "SELECT count(*) FROM hands"), before);  // not committed
+    });
+    std::vector<int64_t> each(c.hands.size());
+    std::iota(each.begin(), each.end(), 1);
+    EXPECT_EQ(told, each);
+  }
 }
 
 TEST_F(StoreTest, TheLongerEncodingWins) {

@@ -7,14 +7,13 @@
 // stored are skipped). One thread reads and parses the next batch while the main thread
 // stores the current one through a single connection.
 //
-// On a terminal, standard error shows the files, hands and hands per second after each
-// batch, with a progress bar (by input bytes) on long imports; the per-file log lines are
-// held back (the tool logs at WARNING unless FELTWISE_LOG_LEVEL says otherwise).
+// On a terminal, standard error shows a progress line redrawn several times a second while
+// the import runs, also inside a single large file (import_progress.h); log lines (the tool
+// logs at WARNING unless FELTWISE_LOG_LEVEL says otherwise) are written above it.
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -37,6 +36,7 @@
 #include "commands.h"
 #include "hand/history_files.h"
 #include "hand/parser.h"
+#include "import_progress.h"
 #include "store/store.h"
 
 namespace fs = std::filesystem;
@@ -62,9 +62,6 @@ constexpr const char* kUsage =
     "import fails on the way (the batches committed before stay).\n";
 
 constexpr int64_t kDefaultBatchHands = 50000;
-// Inputs at least this large get a progress bar as well as the counts.
-constexpr uintmax_t kBarBytes = uintmax_t{16} << 20;
-constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "feltwise-cli import: %s\n", message.c_str());
@@ -115,12 +112,12 @@ struct Batch {
 
 // Parses the files on a thread of its own and hands out batches in file order, at most two
 // waiting, so memory stays bounded while the store works. A read error ends the batches and
-// is rethrown by next().
+// is rethrown by next(). Tells `progress` the bytes read as it goes.
 class BatchReader {
  public:
-  // Starts reading `files`; `batch_hands` is at least 1.
-  BatchReader(const std::vector<InputFile>& files, int64_t batch_hands)
-      : thread_([this, &files, batch_hands] { run(files, batch_hands); }) {}
+  // Starts reading `files`; `batch_hands` is at least 1. `progress` outlives the reader.
+  BatchReader(const std::vector<InputFile>& files, int64_t batch_hands, ImportProgress& progress)
+      : progress_(progress), thread_([this, &files, batch_hands] { run(files, batch_hands); }) {}
 
   ~BatchReader() {
     {
@@ -151,8 +148,13 @@ class BatchReader {
   void run(const std::vector<InputFile>& files, int64_t batch_hands) {
     try {
       Batch batch;
+      uintmax_t bytes_before = 0;  // of the files before `f`
       for (const InputFile& f : files) {
-        std::vector<feltwise::Hand> hands = feltwise::parse_file(f.path);
+        std::vector<feltwise::Hand> hands = feltwise::parse_file(f.path, [&](size_t parsed) {
+          // A file that grew since it was measured counts its measured size only.
+          progress_.set_bytes_read(bytes_before + std::min<uintmax_t>(parsed, f.bytes));
+        });
+        bytes_before += f.bytes;
         if (batch.hands.empty()) {
           batch.hands = std::move(hands);
         } else {
@@ -186,6 +188,7 @@ class BatchReader {
     return true;
   }
 
+  ImportProgress& progress_;
   std::mutex mu_;  // guards everything below
   std::condition_variable cv_;
   std::deque<Batch> ready_;
@@ -193,49 +196,6 @@ class BatchReader {
   bool cancelled_ = false;
   std::exception_ptr error_;
   std::thread thread_;  // last: starts after the members it uses
-};
-
-// The progress line on standard error: files, hands, hands per second and, for large inputs,
-// a bar by bytes. Draws nothing when not enabled.
-class Progress {
- public:
-  Progress(bool enabled, int64_t total_files, uintmax_t total_bytes)
-      : enabled_(enabled), total_files_(total_files), total_bytes_(total_bytes),
-        start_(std::chrono::steady_clock::now()) {}
-
-  // Redraws with the counts of the committed batches, at most every kRedrawEvery unless
-  // `last`; the last drawing ends the line.
-  void show(int64_t files, int64_t hands, uintmax_t bytes, bool last = false) {
-    if (!enabled_) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (!last && drawn_ && now - last_draw_ < kRedrawEvery) return;
-    drawn_ = true;
-    last_draw_ = now;
-    const double seconds = std::chrono::duration<double>(now - start_).count();
-    const double rate = seconds > 0 ? static_cast<double>(hands) / seconds : 0.0;
-    std::string line = "\r\033[Kimport: " + std::to_string(files) + "/" +
-                       std::to_string(total_files_) + " files  " + std::to_string(hands) +
-                       " hands  " + std::to_string(static_cast<int64_t>(rate)) + " hands/s";
-    if (total_bytes_ >= kBarBytes) {
-      constexpr int kWidth = 24;
-      const double done = static_cast<double>(bytes) / static_cast<double>(total_bytes_);
-      const int filled = std::clamp(static_cast<int>(done * kWidth), 0, kWidth);
-      line += "  [" + std::string(static_cast<size_t>(filled), '#') +
-              std::string(static_cast<size_t>(kWidth - filled), '.') + "] " +
-              std::to_string(static_cast<int>(done * 100)) + "%";
-    }
-    if (last) line += '\n';
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
-  }
-
- private:
-  bool enabled_;
-  int64_t total_files_;
-  uintmax_t total_bytes_;
-  std::chrono::steady_clock::time_point start_;
-  std::chrono::steady_clock::time_point last_draw_;
-  bool drawn_ = false;
 };
 
 // The whole text as a number of at least 1, or nothing.
@@ -313,7 +273,7 @@ int import_command(int argc, char** argv) {
 
   uintmax_t total_bytes = 0;
   for (const InputFile& f : *files) total_bytes += f.bytes;
-  Progress progress(on_terminal, static_cast<int64_t>(files->size()), total_bytes);
+  ImportProgress progress(on_terminal, static_cast<int64_t>(files->size()), total_bytes);
 
   // One connection for the whole import: its page cache stays warm from batch to batch, and
   // the log is checkpointed as it grows rather than emptied by a close after every batch.
@@ -323,20 +283,28 @@ int import_command(int argc, char** argv) {
   int64_t files_done = 0;
   uintmax_t bytes_done = 0;
   {
-    BatchReader reader(*files, batch_hands);
-    progress.show(0, 0, 0);
+    BatchReader reader(*files, batch_hands, progress);
     while (std::optional<Batch> batch = reader.next()) {
-      const feltwise::InsertResult r = store.insert_hands(batch->hands);
+      // The batch's bytes count in proportion to its hands gone through.
+      const double bytes_per_hand =
+          batch->hands.empty() ? 0.0
+                               : static_cast<double>(batch->bytes) /
+                                     static_cast<double>(batch->hands.size());
+      const feltwise::InsertResult r = store.insert_hands(batch->hands, [&](int64_t done) {
+        const double bytes = bytes_per_hand * static_cast<double>(done);
+        progress.set_stored(total.parsed + done, bytes_done + static_cast<uintmax_t>(bytes));
+      });
       total.parsed += static_cast<int64_t>(batch->hands.size());
       total.inserted += r.stored;
       total.skipped += r.skipped;
       files_done += batch->files;
       bytes_done += batch->bytes;
-      progress.show(files_done, total.parsed, bytes_done);
+      progress.set_stored(total.parsed, bytes_done);
+      progress.set_files_done(files_done);
     }
   }
   store.close();
-  progress.show(files_done, total.parsed, bytes_done, /*last=*/true);
+  progress.finish();
 
   const nlohmann::ordered_json report = {{"files", total.files},
                                          {"parsed", total.parsed},

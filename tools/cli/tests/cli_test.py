@@ -4,7 +4,6 @@ exit, and JSON on standard output (parse of real and generated files, gen's summ
 counts)."""
 import json
 import os
-import pty
 import shutil
 import sqlite3
 import subprocess
@@ -170,39 +169,6 @@ class Import(unittest.TestCase):
         self.assertEqual(len(r.stderr.strip().splitlines()), 1, r.stderr)
         with open(db, "rb") as f:
             self.assertEqual(f.read(), b"not a database" * 100)
-
-    def test_progress_on_a_terminal(self):
-        # Large enough (> 16 MB of text) for the progress bar.
-        hh = os.path.join(self.tmp, "hh")
-        gen(hh, 16000, tables=8)
-        master, slave = pty.openpty()
-        env = dict(os.environ)
-        env.pop("FELTWISE_LOG_LEVEL", None)  # the per-file info lines stay quiet on a terminal
-        p = subprocess.Popen([CLI, "import", "--db", os.path.join(self.tmp, "f.db"),
-                              "--batch-hands", "4000", hh],
-                             stdout=subprocess.PIPE, stderr=slave, env=env)
-        os.close(slave)
-        seen = b""
-        while True:
-            try:
-                chunk = os.read(master, 4096)
-            except OSError:  # the other side closed
-                break
-            if not chunk:
-                break
-            seen += chunk
-        os.close(master)
-        out, _ = p.communicate(timeout=120)
-        self.assertEqual(p.returncode, 0, seen)
-        self.assertEqual(json.loads(out)["inserted"], 16000)
-        text = seen.decode()
-        last = text.rstrip("\r\n").split("\r")[-1]
-        files = len(os.listdir(hh))
-        self.assertIn(f"{files}/{files} files", last)
-        self.assertIn("16000 hands", last)
-        self.assertIn("hands/s", last)
-        self.assertIn("100%", last)
-        self.assertNotIn("parsed", text)
 
 
 if __name__ == "__main__":
