@@ -334,8 +334,9 @@ void put_settings(App& app, Call& call) {
     if (hh_folder->empty()) {
       app.stop_watcher();
     } else {
-      // The answer comes after a first full pass over the new folder.
-      app.start_watcher(*hh_folder)->scan_once();
+      // A folder of a year of hands takes a minute or more: the first pass runs beside the
+      // answer, and the sync status shows its progress.
+      first_scan_in_background("settings-first-scan", app.start_watcher(*hh_folder));
     }
   }
   call.json(out);
@@ -392,6 +393,21 @@ void get_sync_status(App& app, Call& call) {
   out["last_cache_hand_id"] =
       cache && !cache->hands.empty() ? Json(std::string(cache->hands.back()->hand_id())) : Json(nullptr);
   out["last_db_hand_id"] = last_db_id ? Json(*last_db_id) : Json(nullptr);
+  if (watcher) {
+    const FirstPass pass = watcher->first_pass();
+    Json first = Json::object();
+    first["running"] = pass.running;
+    first["done"] = pass.done;
+    first["files_done"] = pass.files_done;
+    first["files_total"] = pass.files_total;
+    first["hands_read"] = pass.hands_read;
+    first["hands_stored"] = pass.hands_stored;
+    first["bytes_done"] = pass.bytes_done;
+    first["bytes_total"] = pass.bytes_total;
+    out["first_scan"] = std::move(first);
+  } else {
+    out["first_scan"] = nullptr;
+  }
   call.json(out);
 }
 

@@ -99,9 +99,24 @@ struct FolderWatcher::State {
   std::mutex life_mu;  // guards thread (start and stop)
   std::thread thread;
 
+  std::atomic<uint64_t> stops{0};  // calls of stop, so that a scan can see one made meanwhile
   std::atomic<double> last_scan{0.0};
   std::atomic<int64_t> lifetime_inserted{0};
   std::atomic<int64_t> bytes_read{0};
+
+  mutable std::mutex pass_mu;  // guards first_pass
+  FirstPass first_pass;
+  bool in_first_pass = false;  // guarded by scan_mu: the running scan is the first pass
+
+  // Adds to the first pass's counts while it runs.
+  void count_pass(int64_t files, int64_t bytes, int64_t hands_read, int64_t hands_stored) {
+    if (!in_first_pass) return;
+    std::lock_guard lock(pass_mu);
+    first_pass.files_done += files;
+    first_pass.bytes_done += bytes;
+    first_pass.hands_read += hands_read;
+    first_pass.hands_stored += hands_stored;
+  }
 
   int64_t scan();
   int64_t tail(const fs::path& path);
@@ -152,8 +167,42 @@ int64_t FolderWatcher::State::scan() {
     std::erase_if(files, [&](const auto& entry) { return !keys.contains(entry.first); });
   }
 
+  // The first pass over the folder is counted, so that a large folder shows its progress.
+  in_first_pass = false;
+  {
+    std::lock_guard lock(pass_mu);
+    if (!first_pass.done) {
+      first_pass = FirstPass{.running = true, .files_total = static_cast<int64_t>(listed.size())};
+      for (const fs::path& path : listed) {
+        std::error_code size_ec;
+        const uintmax_t size = fs::file_size(path, size_ec);
+        if (!size_ec) first_pass.bytes_total += static_cast<int64_t>(size);
+      }
+      in_first_pass = true;
+    }
+  }
+  struct PassEnd {  // a pass cut short by an error is counted afresh by the next scan
+    State& state;
+    bool completed = false;
+    ~PassEnd() {
+      if (!state.in_first_pass) return;
+      std::lock_guard lock(state.pass_mu);
+      state.first_pass.running = false;
+      state.first_pass.done = completed;
+      state.in_first_pass = false;
+    }
+  } pass_end{*this};
+
   int64_t stored = 0;
-  for (const fs::path& path : listed) stored += tail(path);
+  const uint64_t stops_at_start = stops;
+  for (const fs::path& path : listed) {
+    // A scan running when its watcher is stopped (a first pass on a thread of its own, or the
+    // loop's) ends between two files.
+    if (stops != stops_at_start) return stored;
+    stored += tail(path);
+    count_pass(1, 0, 0, 0);
+  }
+  pass_end.completed = true;
   return stored;
 }
 
@@ -173,6 +222,7 @@ int64_t FolderWatcher::State::tail(const fs::path& path) {
     }
     if (!piece.found) return stored;  // vanished since the listing: next scan
     bytes_read += piece.new_bytes;
+    count_pass(0, piece.new_bytes, 0, 0);
     // A hand of the old text waiting for its end is stored as it stands before the file is read
     // again; so is one of a file unchanged since the last scan.
     if (piece.restarted && file.last_hand_waiting) stored += store_waiting_hand(file);
@@ -231,6 +281,7 @@ int64_t FolderWatcher::State::take_piece(WatchedFile& file, const CursorPiece& p
     // Throws when the hands cannot be stored: the piece then stays unconsumed.
     inserted = pipeline->ingest_hands(hands).inserted;
     lifetime_inserted += inserted;
+    count_pass(0, 0, static_cast<int64_t>(hands.size()), inserted);
   }
   file.cursor.consume(piece, pending);
   file.last_hand_waiting = last_hand_waiting;
@@ -244,6 +295,7 @@ int64_t FolderWatcher::State::store_waiting_hand(WatchedFile& file) {
   if (!hands.empty()) {
     inserted = pipeline->ingest_hands(hands).inserted;  // throws: the hand keeps waiting
     lifetime_inserted += inserted;
+    count_pass(0, 0, static_cast<int64_t>(hands.size()), inserted);
   }
   file.last_hand_waiting = false;
   return inserted;
@@ -281,6 +333,7 @@ void FolderWatcher::start() {
 
 void FolderWatcher::stop() {
   std::lock_guard life(state_->life_mu);
+  ++state_->stops;
   {
     std::lock_guard lock(state_->mu);
     state_->stop_requested = true;
@@ -315,6 +368,11 @@ double FolderWatcher::last_scan() const { return state_->last_scan; }
 int64_t FolderWatcher::lifetime_inserted() const { return state_->lifetime_inserted; }
 
 int64_t FolderWatcher::bytes_read() const { return state_->bytes_read; }
+
+FirstPass FolderWatcher::first_pass() const {
+  std::lock_guard lock(state_->pass_mu);
+  return state_->first_pass;
+}
 
 std::optional<FileProgress> FolderWatcher::progress(const fs::path& file) const {
   std::lock_guard scan_lock(state_->scan_mu);

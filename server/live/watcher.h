@@ -17,10 +17,15 @@
 // A piece is consumed only once its hands are stored: an ingestion that fails leaves the
 // file's offset and pending text as they were, so the next scan reads the piece again.
 //
+// The first scan that runs (the loop's own, or scan_once on a thread of the caller's) is the
+// first pass over the folder, and its progress is counted for the sync status: a folder of a
+// year of hands takes a minute or more. A scan running when its watcher is stopped ends between
+// two files.
+//
 // Threading: the loop runs on its own thread named "hh-watcher". scan_once may also be called
 // from other threads; scans of one watcher never overlap (a second caller waits). last_scan,
-// lifetime_inserted, bytes_read and active may be read from any thread at any time; progress
-// waits for a running scan.
+// lifetime_inserted, bytes_read, first_pass and active may be read from any thread at any time;
+// progress waits for a running scan.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +46,19 @@ struct FileProgress {
   int64_t offset = 0;
   std::string pending;
   std::string held_bytes;
+};
+
+// The first pass over the folder: running, then done once it read every file listed at its
+// start (a pass cut short by an error or a stop is not done, and the next scan counts afresh).
+struct FirstPass {
+  bool running = false;
+  bool done = false;
+  int64_t files_done = 0;
+  int64_t files_total = 0;   // the hand-history files listed at its start
+  int64_t bytes_done = 0;
+  int64_t bytes_total = 0;   // their sizes at its start
+  int64_t hands_read = 0;    // hands parsed from them
+  int64_t hands_stored = 0;  // of which new to the store (or richer copies)
 };
 
 class FolderWatcher {
@@ -73,6 +91,8 @@ class FolderWatcher {
   int64_t lifetime_inserted() const;
   // Bytes this watcher has read from files since it was created.
   int64_t bytes_read() const;
+  // The first pass's progress; all zero before it starts.
+  FirstPass first_pass() const;
   // What the watcher holds for `file` (a path under folder()), or nothing for a file it has not
   // seen or has forgotten. Waits for a running scan.
   std::optional<FileProgress> progress(const std::filesystem::path& file) const;

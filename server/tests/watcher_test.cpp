@@ -449,6 +449,8 @@ TEST_F(WatcherTest, FailedIngestionLeavesThePieceForTheNextScan) {
   EXPECT_EQ(watcher.progress(file)->offset, 0);  // nothing consumed
   EXPECT_EQ(watcher.progress(file)->pending, "");
   EXPECT_EQ(watcher.lifetime_inserted(), 0);
+  EXPECT_FALSE(watcher.first_pass().done) << "a pass cut short is not the first pass done";
+  EXPECT_FALSE(watcher.first_pass().running);
 
   {
     LogCapture log;
@@ -460,6 +462,12 @@ TEST_F(WatcherTest, FailedIngestionLeavesThePieceForTheNextScan) {
 
   EXPECT_EQ(watcher.scan_once(), 1);
   EXPECT_EQ(stored_ids(), std::set<std::string>{"1"});
+  const FirstPass pass = watcher.first_pass();
+  EXPECT_TRUE(pass.done);
+  EXPECT_EQ(std::vector<int64_t>({pass.files_done, pass.files_total, pass.hands_read,
+                                  pass.hands_stored, pass.bytes_done}),
+            std::vector<int64_t>({1, 1, 1, 1, static_cast<int64_t>(fs::file_size(file))}))
+      << "counted afresh by the pass that read every file";
   EXPECT_EQ(watcher.progress(file)->pending, second.substr(0, half));
 
   // A piece that completes the pending hand, stored only at the second try.

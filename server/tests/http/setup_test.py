@@ -21,7 +21,9 @@ HAND_HEADER = re.compile(r"^\ufeff?PokerStars (?:Zoom )?Hand #(\d+):.*?\) - (.*?
 
 SETTINGS_KEYS = ["hero_name", "skill_level", "hh_folder"]
 STATUS_KEYS = ["active", "folder", "last_scan", "lifetime_inserted", "db_count", "cache_loaded",
-               "cache_count", "cache_stale", "last_cache_hand_id", "last_db_hand_id"]
+               "cache_count", "cache_stale", "last_cache_hand_id", "last_db_hand_id", "first_scan"]
+FIRST_SCAN_KEYS = ["running", "done", "files_done", "files_total", "hands_read", "hands_stored",
+                   "bytes_done", "bytes_total"]
 SITE_KEYS = ["key", "name", "tier", "hud_allowed", "hh_available", "parser_status", "notes",
              "hh_paths", "hh_path_variants"]
 SITE_ORDER = ["pokerstars", "ipoker", "winamax", "acr_wpn", "888poker", "chico", "ggpoker",
@@ -156,15 +158,26 @@ def test_onboarding_and_settings(c, server_bin, cli):
             c.equal(r.json(), {"hero_name": "Zed", "skill_level": "intermediate",
                                "hh_folder": "~/hh"}, "GET settings: values")
 
-            # A new folder: the answer comes after a full first pass over it.
+            # A new folder: the first pass over it runs after the answer, and the sync status
+            # counts it.
             r = srv.put("/api/settings", {"hero_name": "Alice", "skill_level": "beginner",
                                           "hh_folder": settings_dir})
             c.equal(list(r.json().items()),
                     [("hero_name", "Alice"), ("skill_level", "beginner"),
                      ("hh_folder", settings_dir)], "PUT settings with a folder: answer")
+            st = wait_for(lambda: (lambda s: s if s["first_scan"]["done"] else None)(status(srv)))
+            c.check(st is not None, f"PUT settings with a folder: first pass done ({status(srv)})")
             st = status(srv)
             c.equal(st["db_count"], len(onboard_ids | settings_ids),
-                    "PUT settings with a folder: hands stored before the answer")
+                    "PUT settings with a folder: hands stored by the first pass")
+            files = hand_files(settings_dir)
+            c.equal(st["first_scan"],
+                    {"running": False, "done": True, "files_done": len(files),
+                     "files_total": len(files), "hands_read": len(settings_ids),
+                     "hands_stored": len(settings_ids - onboard_ids),
+                     "bytes_done": sum(os.path.getsize(f) for f in files),
+                     "bytes_total": sum(os.path.getsize(f) for f in files)},
+                    "PUT settings with a folder: the first pass's counts")
             c.equal((st["active"], st["folder"], st["lifetime_inserted"]),
                     (True, settings_dir, len(settings_ids - onboard_ids)), "PUT settings with a folder: the new watcher")
 
@@ -370,7 +383,8 @@ def test_sync(c, server_bin, cli):
                     [("active", False), ("folder", ""), ("last_scan", 0), ("lifetime_inserted", 0),
                      ("db_count", 0), ("cache_loaded", False), ("cache_count", 0),
                      ("cache_stale", False), ("last_cache_hand_id", None),
-                     ("last_db_hand_id", None)], "sync status before any folder")
+                     ("last_db_hand_id", None), ("first_scan", None)],
+                    "sync status before any folder")
 
             c.equal(srv.post("/api/sync/folder", {}).status, 422, "sync/folder without value")
             c.equal(srv.post("/api/sync/folder", {"value": 3}).status, 422,
@@ -390,6 +404,7 @@ def test_sync(c, server_bin, cli):
             c.check(st is not None, f"sync/folder: all {len(ids)} hands stored ({status(srv)})")
             st = status(srv)
             c.equal(list(st.keys()), STATUS_KEYS, "sync status: key order")
+            c.equal(list(st["first_scan"].keys()), FIRST_SCAN_KEYS, "sync status: first_scan keys")
             c.equal((st["active"], st["folder"], st["lifetime_inserted"], st["last_db_hand_id"]),
                     (True, folder, len(ids), latest_by_time), "sync status after the first pass")
             c.check(st["last_scan"] > 1.0e9, f"sync status: last_scan is a wall-clock time "
@@ -423,6 +438,44 @@ def test_sync(c, server_bin, cli):
         box.cleanup()
 
 
+def test_settings_answer_before_a_big_first_pass(c, server_bin, cli):
+    """A folder of many hands: PUT /api/settings answers while its first pass has only begun,
+    and the sync status shows the pass moving until every file is read."""
+    box = Sandbox(cli)
+    folder = box.generate("gen-big", 40000, seed=41, tables=40)
+    files = hand_files(folder)
+    total_bytes = sum(os.path.getsize(f) for f in files)
+    try:
+        with box.server(server_bin) as srv:
+            r = srv.put("/api/settings", {"hh_folder": folder})
+            c.equal(r.status, 200, "big folder: PUT settings answered")
+            first = status(srv)["first_scan"]
+            c.check(not first["done"] and first["files_done"] < len(files),
+                    f"big folder: answered before the first pass ended ({first})")
+            seen = [first]
+            while not seen[-1]["done"]:
+                time.sleep(0.05)  # polling the progress itself
+                seen.append(status(srv)["first_scan"])
+                if len(seen) > 20000:
+                    break
+            c.check(seen[-1]["done"], f"big folder: the first pass ends ({seen[-1]})")
+            c.equal((seen[-1]["files_done"], seen[-1]["files_total"], seen[-1]["bytes_total"],
+                     seen[-1]["bytes_done"]), (len(files), len(files), total_bytes, total_bytes),
+                    "big folder: every file and byte read")
+            c.check(all(s["files_total"] in (0, len(files)) and s["bytes_total"] in (0, total_bytes)
+                        for s in seen), "big folder: the totals are known from the start")
+            for key in ("files_done", "bytes_done", "hands_read", "hands_stored"):
+                values = [s[key] for s in seen]
+                c.check(values == sorted(values), f"big folder: {key} never goes back")
+            c.check(len({s["hands_read"] for s in seen}) > 2,
+                    "big folder: progress seen between the answer and the end "
+                    f"({[s['hands_read'] for s in seen][:10]}…)")
+            c.equal(status(srv)["db_count"], seen[-1]["hands_stored"],
+                    "big folder: every hand read is stored once")
+    finally:
+        box.cleanup()
+
+
 # --- sites -----------------------------------------------------------------------------------
 
 def test_sites(c, server_bin, cli):
@@ -451,8 +504,8 @@ def test_sites(c, server_bin, cli):
 def main():
     server_bin, cli = sys.argv[1], sys.argv[2]
     c = Checks()
-    for test in (test_onboarding_and_settings, test_detection, test_import, test_sync,
-                 test_sites):
+    for test in (test_onboarding_and_settings, test_settings_answer_before_a_big_first_pass,
+                 test_detection, test_import, test_sync, test_sites):
         print("--", test.__name__)
         try:
             test(c, server_bin, cli)
