@@ -270,10 +270,12 @@ void get_sessions(App& app, Call& call) {
 
 void get_session_hands(App& app, Call& call) {
   const int64_t index = call.path_int(0, "index");
+  const Page page = call.query_page();
   const HandsPtr snap = app.hands();
   const std::string hero = app.resolve_hero(snap->list());
-  const std::optional<std::vector<const Hand*>> hands = session_hands_at(snap->list(), hero, index);
+  std::optional<std::vector<const Hand*>> hands = session_hands_at(snap->list(), hero, index);
   if (!hands) not_found("session not found");
+  page.apply(*hands);
   Json out = Json::array();
   const std::optional<Name> name = seated_name(hero);
   if (!name) return call.json(out);  // no hero hands: session 1 is empty

@@ -15,8 +15,8 @@ import urllib.parse
 from collections import Counter
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from feltwise_http import (Checks, Server, cli_json, generate_hands, import_into,  # noqa: E402
-                           ok_json, position_label, quoted, seated)
+from feltwise_http import (Checks, Server, check_paging, cli_json,  # noqa: E402
+                           generate_hands, import_into, ok_json, position_label, quoted, seated)
 
 HERO = "Zoë van Ω"  # a blank and non-ASCII letters, so the path must be percent-encoded
 
@@ -145,6 +145,7 @@ def generated(server_bin, cli, work, c):
                     [h["datetime_et"], h["table"], [], h["hero_cards"], h["board"],
                      h["total_pot_cents"], name in h["showdown_players"]], "digest fields")
         c.equal(ok_json(c, srv, "/api/player/Nobody%20Here/hands"), [], "hands of a stranger")
+        check_paging(c, srv, f"/api/player/{quoted(villain)}/hands", 97)
 
         # The replay reads one stored hand.
         h = next(h for h in mine if h["showdown_players"] and len(h["board"]) == 5)

@@ -15,8 +15,8 @@ import tempfile
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from feltwise_http import (Checks, Server, cli_json, generate_hands, import_into,  # noqa: E402
-                           ok_json, position_label)
+from feltwise_http import (Checks, Server, check_paging, cli_json,  # noqa: E402
+                           generate_hands, import_into, ok_json, position_label)
 
 HERO = "Zoë van Ω"  # a blank and non-ASCII letters, so the path must be percent-encoded
 HERO_PATH = urllib.parse.quote(HERO, safe="")
@@ -301,6 +301,8 @@ def generated(server_bin, cli, work, c):
                     break
             seen += [r["hand_id"] for r in rows]
         c.equal(seen, hero_ids, "sessions cover the hero's hands in id order")
+        longest = max(sessions, key=lambda s: s["hands"])
+        check_paging(c, srv, f"/api/sessions/{longest['index']}/hands", 11)
         c.check(any(r for r in seen if hands[r]["showdown_players"]), "some showdowns")
         last = len(sessions) + 1
         r = srv.get(f"/api/sessions/{last}/hands")
