@@ -34,7 +34,8 @@ std::vector<HandDigest> player_hand_digests(HandList hands, std::string_view pla
   for (const Hand* h : hands) {
     if (!is_seated(*h, *name)) continue;
     out.push_back(HandDigest{std::string(h->hand_id()), std::string(h->datetime_et()),
-                             std::string(h->table().str()), {}, card_texts(h->hero_cards()),
+                             std::string(h->table().str()), card_texts(h->shown_cards_of(*name)),
+                             card_texts(h->hero_cards()),
                              card_texts(h->board()), h->total_pot_cents(), net_cents(*h, *name),
                              contains(h->showdown_players(), *name)});
   }

@@ -19,7 +19,7 @@ struct HandDigest {
   std::string hand_id;
   std::string played_at;          // the hand's datetime_et
   std::string table;
-  std::vector<std::string> player_cards;  // always empty: other players' cards are not kept here
+  std::vector<std::string> player_cards;  // the cards the player showed; empty when none
   std::vector<std::string> hero_cards;    // the hand's own hole cards
   std::vector<std::string> board;
   int64_t pot_cents = 0;          // the hand's total pot

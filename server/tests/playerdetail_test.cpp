@@ -111,6 +111,10 @@ TEST(Notebook, DigestsAndReplay) {
             R"("player_net_cents":-60,"went_to_showdown":false})");
   EXPECT_TRUE(digests[0].went_to_showdown);
   EXPECT_TRUE(player_hand_digests(refs, "Nobody").empty());
+  // The cards a player showed are his; one who mucked or never reached a show down has none.
+  EXPECT_EQ(dump_json(to_json(digests[0])["player_cards"]), R"(["Tc","Td"])");
+  EXPECT_TRUE(player_hand_digests(refs, "Cat")[0].player_cards.empty());
+  EXPECT_TRUE(player_hand_digests(refs, "Ann")[0].player_cards.empty());
 
   // Hand 1 ran to the river: four streets, each with the board so far; the show down's lines
   // are in none of them. Blinds show in posted_cents, an ante does not.

@@ -142,8 +142,13 @@ def generated(server_bin, cli, work, c):
             h = hands[d["hand_id"]]
             c.equal([d["played_at"], d["table"], d["player_cards"], d["hero_cards"], d["board"],
                      d["pot_cents"], d["went_to_showdown"]],
-                    [h["datetime_et"], h["table"], [], h["hero_cards"], h["board"],
-                     h["total_pot_cents"], name in h["showdown_players"]], "digest fields")
+                    [h["datetime_et"], h["table"], h["shown_cards"].get(name, []),
+                     h["hero_cards"], h["board"], h["total_pot_cents"],
+                     name in h["showdown_players"]], "digest fields")
+            shown = [d for d in digests if name in hands[d["hand_id"]]["shown_cards"]]
+            c.check(shown, f"{name} showed cards in some hands")
+            c.check(all(d["player_cards"] == hands[d["hand_id"]]["shown_cards"][name]
+                        for d in shown), f"{name}'s shown cards in his digests")
         c.equal(ok_json(c, srv, "/api/player/Nobody%20Here/hands"), [], "hands of a stranger")
         check_paging(c, srv, f"/api/player/{quoted(villain)}/hands", 97)
 
