@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "hand/hand_json.h"
 #include "stats/ledger.h"
 
 namespace feltwise {
@@ -92,6 +93,12 @@ nlohmann::ordered_json replay(const Hand& hand) {
   for (const Name p : hand.showdown_players()) showdown.emplace_back(p.str());
   std::sort(showdown.begin(), showdown.end());
   r["showdown_players"] = showdown;
+  // The date, the stakes and the shown cards in the forms and under the keys of the hand's
+  // record (hand/hand_json.h), after the keys above.
+  r["datetime_et"] = std::string(hand.datetime_et());
+  r["sb_cents"] = hand.sb_cents();
+  r["currency"] = std::string(hand.currency().str());
+  r["shown_cards"] = shown_cards_json(hand);
   return r;
 }
 

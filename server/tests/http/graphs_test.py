@@ -34,7 +34,8 @@ POT_EDGES = [0, 2, 4, 8, 15, 25, 40, 60, 100, 200]
 DIGEST_KEYS = ["hand_id", "played_at", "table", "player_cards", "hero_cards", "board",
                "pot_cents", "player_net_cents", "went_to_showdown"]
 REPLAY_KEYS = ["hand_id", "table", "bb_cents", "button_seat", "hero", "hero_cards", "seats",
-               "board", "streets", "collected_cents", "total_pot_cents", "showdown_players"]
+               "board", "streets", "collected_cents", "total_pot_cents", "showdown_players",
+               "datetime_et", "sb_cents", "currency", "shown_cards"]
 PROFILE_KEYS = ["player", "n_revealed", "tiers", "won_by_tier", "loose_showdown_pct", "recent",
                 "grid"]
 VS_HERO_KEYS = ["villain", "hands_together", "pots_contested", "hero_net_cents",
@@ -164,6 +165,10 @@ def generated(server_bin, cli, work, c):
         c.equal([s["street"] for s in replay["streets"]], ["preflop", "flop", "turn", "river"],
                 "replay streets of a hand dealt to the river")
         c.equal(replay["streets"][-1]["board"], h["board"], "the river's board")
+        record_keys = ["datetime_et", "sb_cents", "bb_cents", "currency", "shown_cards"]
+        c.equal([replay[k] for k in record_keys], [h[k] for k in record_keys],
+                "replay date, stakes and shown cards as in the hand's record")
+        c.check(h["shown_cards"], "the replayed hand has shown cards")
         for bad in ("1", "999999999999999", quoted("abc def")):
             r = srv.get(f"/api/hand/{bad}")
             c.equal((r.status, r.json()), (404, {"detail": "hand not found"}), f"hand {bad}")
