@@ -53,8 +53,11 @@ void get_player_detail(App& app, Call& call) {
 
 void get_player_hands(App& app, Call& call) {
   const std::string& name = call.path(0);
+  const Page page = call.query_page();
   const HandsPtr snap = app.hands();
-  call.json_list(player_hand_digests(snap->list(), name));
+  std::vector<HandDigest> digests = player_hand_digests(snap->list(), name);
+  page.apply(digests);
+  call.json_list(std::move(digests));
 }
 
 void get_hand(App& app, Call& call) {

@@ -97,22 +97,6 @@ int64_t count_hand_files(const fs::path& folder) {
   return static_cast<int64_t>(hand_history_files(folder, ec).size());
 }
 
-// The visible subfolders of `parent` as (name, path), sorted by name.
-std::vector<std::pair<std::string, fs::path>> visible_subfolders(const fs::path& parent) {
-  std::vector<std::pair<std::string, fs::path>> out;
-  std::error_code ec;
-  for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    if (name.empty() || name[0] == '.') continue;
-    std::error_code type_ec;
-    if (!it->is_directory(type_ec)) continue;
-    out.emplace_back(std::move(name), it->path());
-  }
-  std::sort(out.begin(), out.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
-  return out;
-}
-
 // `path` as text without trailing separators (the root stays "/").
 std::string without_trailing_separator(const fs::path& path) {
   std::string text = path.string();
@@ -205,16 +189,9 @@ void get_detect_screens(App&, Call& call) {
     int64_t hand_files;
   };
   std::vector<Screen> screens;
-  std::set<std::string> seen;
-  for (const std::string& folder_template : folder_templates("pokerstars")) {
-    const std::string_view parent_template =
-        std::string_view(folder_template).substr(0, folder_template.find(kScreenPlaceholder));
-    const std::optional<fs::path> parent = template_path(parent_template);
-    if (!parent || !is_folder(*parent)) continue;
-    for (auto& [name, path] : visible_subfolders(*parent)) {
-      if (!seen.insert(name).second) continue;  // found through an earlier client folder
-      screens.push_back({name, path.string(), count_hand_files(path)});
-    }
+  for (ScreenFolder& found : find_screen_folders("pokerstars")) {
+    const int64_t files = count_hand_files(found.folder);
+    screens.push_back({std::move(found.screen), found.folder.string(), files});
   }
   std::stable_sort(screens.begin(), screens.end(),
                    [](const Screen& a, const Screen& b) { return a.hand_files > b.hand_files; });
@@ -234,17 +211,8 @@ void get_detect_screens(App&, Call& call) {
 
 void get_detect_folder(App&, Call& call) {
   const std::string name = call.required_query("name");
-  std::string found;
-  for (const std::string& folder_template : folder_templates("pokerstars")) {
-    std::string text = folder_template;
-    if (const size_t at = text.find(kScreenPlaceholder); at != std::string::npos)
-      text.replace(at, kScreenPlaceholder.size(), name);
-    const std::optional<fs::path> path = template_path(text);
-    if (path && is_folder(*path)) {
-      found = without_trailing_separator(*path);
-      break;
-    }
-  }
+  const std::optional<fs::path> folder = find_screen_folder("pokerstars", name);
+  const std::string found = folder ? without_trailing_separator(*folder) : "";
   Json out = Json::object();
   out["folder"] = found;
   call.json(out);

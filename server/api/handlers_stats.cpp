@@ -2,7 +2,8 @@
 // one player's statistics, the result curves, player notes, the biggest pots and the session
 // list. Each answer comes from one engine function over the frame's shared hand list; the only
 // figures made here are the rows of the biggest pots and of a session's hand list, which are
-// the hands' own fields and the hero's net from the ledger.
+// the hands' own fields and the hero's net from the ledger. A saved screen name without hands,
+// while other heroes' hands are stored, answers the summary with a 404 that names them.
 #include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
@@ -10,6 +11,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "api/handlers.h"
@@ -34,6 +37,61 @@ using Json = nlohmann::ordered_json;
 std::optional<Name> seated_name(std::string_view player) {
   if (player.empty()) return std::nullopt;
   return Name::find(player);
+}
+
+// How many heroes the summary's 404 names before it counts the rest.
+constexpr size_t kNamedHeroes = 3;
+
+// Whether `a` and `b` are equal but for the case of ASCII letters.
+bool equal_but_case(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
+           return lower(x) == lower(y);
+         });
+}
+
+// The heroes of `hands` in the order the summary's 404 names them: a name equal to `wanted` but
+// for case first, then the others by their number of hands, most first (equal counts by name).
+std::vector<std::string_view> stored_heroes(HandList hands, std::string_view wanted) {
+  std::unordered_map<uint32_t, int64_t> counts;
+  std::vector<Name> heroes;
+  for (const Hand* h : hands) {
+    if (h->hero().empty()) continue;
+    if (counts[h->hero().id()]++ == 0) heroes.push_back(h->hero());
+  }
+  const auto rank = [&](Name n) {
+    return std::make_tuple(!equal_but_case(n.str(), wanted), -counts[n.id()], n.str());
+  };
+  std::sort(heroes.begin(), heroes.end(), [&](Name a, Name b) { return rank(a) < rank(b); });
+  return std::vector<std::string_view>(heroes.begin(), heroes.end());
+}
+
+// `names` as possessives in a list: "A's", "A's and B's", "A's, B's and C's", and past
+// kNamedHeroes "A's, B's, C's and those of 2 other heroes".
+std::string possessive_list(const std::vector<std::string_view>& names) {
+  const size_t named = std::min(names.size(), kNamedHeroes);
+  const size_t rest = names.size() - named;
+  std::string out;
+  for (size_t i = 0; i < named; ++i) {
+    if (i > 0) out += i + 1 == named && rest == 0 ? " and " : ", ";
+    out += std::string(names[i]) + "'s";
+  }
+  if (rest > 0)
+    out += " and those of " + std::to_string(rest) + (rest == 1 ? " other hero" : " other heroes");
+  return out;
+}
+
+// Answers 404 naming the heroes of the stored hands when `hero` (a saved screen name) is seated
+// in none of `hands` while they hold other heroes' hands, so that a misspelt name is not
+// answered with an all-zero record. Returns when he has hands or no hand has a hero.
+void require_hero_hands(HandList hands, const std::string& hero) {
+  if (const std::optional<Name> name = seated_name(hero)) {
+    for (const Hand* h : hands)
+      if (is_seated(*h, *name)) return;
+  }
+  const std::vector<std::string_view> heroes = stored_heroes(hands, hero);
+  if (heroes.empty()) return;
+  not_found("no hands for hero '" + hero + "'; the hands stored are " + possessive_list(heroes));
 }
 
 // The dashboard's filter from the query's filter parameters; 422 when min_bb or max_bb is not
@@ -108,7 +166,9 @@ void get_summary(App& app, Call& call) {
   const std::string hero = app.resolve_hero(snap->list());
   if (hero.empty()) not_found("no hero hands in database");
   const std::vector<const Hand*> hands = filter_hands(snap->list(), hero, filter);
-  call.json(to_json(compute_player_stats(hands, hero)));
+  const PlayerStats stats = compute_player_stats(hands, hero);
+  if (stats.hands == 0) require_hero_hands(snap->list(), hero);
+  call.json(to_json(stats));
 }
 
 void get_positions(App& app, Call& call) {
@@ -210,10 +270,12 @@ void get_sessions(App& app, Call& call) {
 
 void get_session_hands(App& app, Call& call) {
   const int64_t index = call.path_int(0, "index");
+  const Page page = call.query_page();
   const HandsPtr snap = app.hands();
   const std::string hero = app.resolve_hero(snap->list());
-  const std::optional<std::vector<const Hand*>> hands = session_hands_at(snap->list(), hero, index);
+  std::optional<std::vector<const Hand*>> hands = session_hands_at(snap->list(), hero, index);
   if (!hands) not_found("session not found");
+  page.apply(*hands);
   Json out = Json::array();
   const std::optional<Name> name = seated_name(hero);
   if (!name) return call.json(out);  // no hero hands: session 1 is empty

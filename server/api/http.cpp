@@ -148,6 +148,21 @@ int64_t Call::query_int(std::string_view name, int64_t fallback) const {
   return *value;
 }
 
+Page Call::query_page() const {
+  const auto count = [this](std::string_view name) -> std::optional<size_t> {
+    if (!query(name)) return std::nullopt;
+    const int64_t value = query_int(name, 0);
+    if (value < 0)
+      invalid("query parameter " + in_quotes(name) + " must be 0 or more, got " +
+              std::to_string(value));
+    return static_cast<size_t>(value);
+  };
+  Page page;
+  page.offset = count("offset").value_or(0);
+  page.limit = count("limit");
+  return page;
+}
+
 bool Call::query_bool(std::string_view name, bool fallback) const {
   const auto text = query(name);
   if (!text) return fallback;

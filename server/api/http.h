@@ -14,6 +14,8 @@
 // thread at once. A Call belongs to the worker thread of its request.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,6 +51,22 @@ class HttpError : public std::runtime_error {
 // Throws HttpError 422 with `detail`.
 [[noreturn]] void invalid(std::string detail);
 
+// A slice of a list, as the query's "offset" (items skipped, default 0) and "limit" (most items
+// kept, default all) ask for it.
+struct Page {
+  size_t offset = 0;
+  std::optional<size_t> limit;
+
+  // Keeps only the slice of `items`: none when `offset` is at or past the end.
+  template <class T>
+  void apply(std::vector<T>& items) const {
+    const size_t begin = std::min(offset, items.size());
+    const size_t end = limit ? begin + std::min(*limit, items.size() - begin) : items.size();
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(end), items.end());
+    items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(begin));
+  }
+};
+
 // Receives the pieces of a streamed answer in order.
 using ChunkSink = std::function<void(std::string_view)>;
 
@@ -72,6 +90,9 @@ class Call {
   // The query integer of `name` (optional sign and digits, within 64 bits), or `fallback` when
   // absent; 422 naming the parameter when it is not an integer.
   int64_t query_int(std::string_view name, int64_t fallback) const;
+  // The page of a list the query's optional "offset" and "limit" ask for (the whole list
+  // without them); 422 naming the parameter when either is not a non-negative integer.
+  Page query_page() const;
   // The query yes/no of `name` ("true"/"false", "1"/"0", "yes"/"no", "on"/"off", any case), or
   // `fallback` when absent; 422 when it is none of these.
   bool query_bool(std::string_view name, bool fallback) const;

@@ -30,6 +30,13 @@ json cards_json(std::span<const Card> cards) {
   return out;
 }
 
+json shown_cards_json(const Hand& hand) {
+  json out = json::object();
+  for (const ShownCards& e : hand.shown_cards())
+    out[std::string(e.player.str())] = cards_json(e.cards);
+  return out;
+}
+
 json hand_record_json(const Hand& h) {
   json seats = json::array();
   for (const Seat& s : h.seats())
@@ -47,8 +54,6 @@ json hand_record_json(const Hand& h) {
   for (Street s : kAllStreets)
     if (h.streets_dealt().contains(s)) streets.push_back(to_text(s));
   std::sort(streets.begin(), streets.end());
-  json shown = json::object();
-  for (const ShownCards& e : h.shown_cards()) shown[std::string(e.player.str())] = cards_json(e.cards);
 
   json out = json::object();
   out["hand_id"] = h.hand_id();
@@ -71,7 +76,7 @@ json hand_record_json(const Hand& h) {
   out["run_twice"] = h.run_twice();
   out["streets_dealt"] = streets;
   out["showdown_players"] = sorted_names_json(h.showdown_players());
-  out["shown_cards"] = std::move(shown);
+  out["shown_cards"] = shown_cards_json(h);
   out["all_in_players"] = sorted_names_json(h.all_in_players());
   out["collected_cents"] = amounts_json(h.collected_cents());
   out["returned_cents"] = amounts_json(h.returned_cents());

@@ -18,4 +18,8 @@ nlohmann::ordered_json hand_record_json(const Hand& hand);
 // The texts of `cards` as a JSON array, in order ("As", "Td" …).
 nlohmann::ordered_json cards_json(std::span<const Card> cards);
 
+// The shown cards of `hand` as a JSON object: each player who showed to his cards' texts, in
+// first-entered order (the record's "shown_cards").
+nlohmann::ordered_json shown_cards_json(const Hand& hand);
+
 }  // namespace feltwise

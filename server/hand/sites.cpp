@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <system_error>
 
 #include "base/paths.h"
 
 namespace feltwise {
 namespace {
+
+namespace fs = std::filesystem;
 
 // The PokerStars client folders: the main client, then the regional ones.
 constexpr std::string_view kStarsClients[] = {"PokerStars", "PokerStarsUK", "PokerStarsBE",
@@ -222,15 +226,148 @@ std::optional<std::filesystem::path> template_path(std::string_view folder_templ
   return expand_home(std::filesystem::path(*expanded));
 }
 
+namespace {
+
+// Whether Windows programs run here under Wine rather than natively.
+#if defined(_WIN32) || defined(__APPLE__)
+constexpr bool kUnderWine = false;
+#else
+constexpr bool kUnderWine = true;
+#endif
+
+// The usual Wine prefixes, each a folder holding "drive_c": the one WINEPREFIX names, Wine's
+// default, the bottles of Bottles (native and Flatpak), the games of Lutris (its default
+// prefix location), PlayOnLinux's prefixes and Steam's compatibility data (Proton).
+constexpr std::string_view kWinePrefixes[] = {
+    "$WINEPREFIX",
+    "~/.wine",
+    "~/.local/share/bottles/bottles/<bottle>",
+    "~/.var/app/com.usebottles.bottles/data/bottles/bottles/<bottle>",
+    "~/Games/<game>",
+    "~/.PlayOnLinux/wineprefix/<prefix>",
+    "~/.steam/steam/steamapps/compatdata/<appid>/pfx",
+    "~/.local/share/Steam/steamapps/compatdata/<appid>/pfx",
+};
+
+// The roots of Windows folder templates and where they lie inside a Wine prefix.
+constexpr std::pair<std::string_view, std::string_view> kWineRoots[] = {
+    {"%LOCALAPPDATA%\\", "/drive_c/users/<user>/AppData/Local/"},
+    {"C:\\", "/drive_c/"},
+};
+
+// `windows_template` inside the Wine prefix `prefix`, with "/" separators; nothing when it
+// starts with none of kWineRoots.
+std::optional<std::string> wine_template(std::string_view prefix,
+                                         std::string_view windows_template) {
+  for (const auto& [root, inside] : kWineRoots) {
+    if (!windows_template.starts_with(root)) continue;
+    std::string out = std::string(prefix) + std::string(inside) +
+                      std::string(windows_template.substr(root.size()));
+    std::replace(out.begin(), out.end(), '\\', '/');
+    return out;
+  }
+  return std::nullopt;
+}
+
+// Whether a template segment stands for every visible subfolder ("<user>", "<screen>").
+bool is_any_folder(std::string_view segment) {
+  return segment.size() > 2 && segment.front() == '<' && segment.back() == '>';
+}
+
+bool is_folder(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec);
+}
+
+// The visible subfolders of `parent` as (name, path), sorted by name; none when it cannot be
+// listed.
+std::vector<std::pair<std::string, fs::path>> visible_subfolders(const fs::path& parent) {
+  std::vector<std::pair<std::string, fs::path>> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.empty() || name[0] == '.') continue;
+    std::error_code type_ec;
+    if (!it->is_directory(type_ec)) continue;
+    out.emplace_back(std::move(name), it->path());
+  }
+  std::sort(out.begin(), out.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  return out;
+}
+
+// The part of `folder_template` before "<screen>" (the whole template when it has none).
+std::string_view before_screen(std::string_view folder_template) {
+  return folder_template.substr(0, folder_template.find(kScreenPlaceholder));
+}
+
+}  // namespace
+
 std::vector<std::string> folder_templates(std::string_view key) {
   const Site* site = find_site(key);
   if (site == nullptr) return {};
   const std::string_view platform = current_platform();
-  const std::vector<std::string>& variants = variants_for(site->hh_path_variants, platform);
-  if (!variants.empty()) return variants;
-  const std::string_view single = path_for(site->hh_paths, platform);
-  if (single.empty()) return {};
-  return {std::string(single)};
+  std::vector<std::string> out = variants_for(site->hh_path_variants, platform);
+  if (out.empty()) {
+    const std::string_view single = path_for(site->hh_paths, platform);
+    if (single.empty()) return {};
+    out.emplace_back(single);
+  }
+  if (kUnderWine && platform == "win") {
+    const size_t native = out.size();
+    for (std::string_view prefix : kWinePrefixes)
+      for (size_t i = 0; i < native; ++i)
+        if (std::optional<std::string> inside = wine_template(prefix, out[i]))
+          out.push_back(std::move(*inside));
+  }
+  return out;
+}
+
+std::vector<fs::path> template_folders(std::string_view folder_template) {
+  const std::optional<fs::path> path = template_path(folder_template);
+  if (!path) return {};
+  std::vector<fs::path> found{fs::path()};
+  for (const fs::path& part : *path) {
+    const std::string segment = part.string();
+    if (segment.empty()) continue;  // a trailing separator
+    std::vector<fs::path> next;
+    for (const fs::path& base : found) {
+      if (!is_any_folder(segment)) {
+        next.push_back(base / part);
+        continue;
+      }
+      for (auto& [name, sub] : visible_subfolders(base)) next.push_back(std::move(sub));
+    }
+    found = std::move(next);
+  }
+  std::erase_if(found, [](const fs::path& p) { return !is_folder(p); });
+  return found;
+}
+
+std::vector<ScreenFolder> find_screen_folders(std::string_view key) {
+  std::vector<ScreenFolder> out;
+  std::set<std::string> seen;
+  for (const std::string& folder_template : folder_templates(key)) {
+    for (const fs::path& parent : template_folders(before_screen(folder_template))) {
+      for (auto& [name, path] : visible_subfolders(parent)) {
+        if (!seen.insert(name).second) continue;  // found through an earlier template
+        out.push_back({std::move(name), std::move(path)});
+      }
+    }
+  }
+  return out;
+}
+
+std::optional<fs::path> find_screen_folder(std::string_view key, std::string_view screen) {
+  for (const std::string& folder_template : folder_templates(key)) {
+    const bool has_screen = folder_template.find(kScreenPlaceholder) != std::string::npos;
+    for (const fs::path& parent : template_folders(before_screen(folder_template))) {
+      // What follows "<screen>" in a template is its closing separator.
+      fs::path folder = has_screen ? parent / std::string(screen) : parent;
+      if (is_folder(folder)) return folder;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace feltwise

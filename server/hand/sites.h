@@ -6,10 +6,15 @@
 // platform. Only PokerStars is parsed today; the other rows record the state of the others.
 //
 // A folder template may hold "<screen>" (the user's screen name); a leading "~" stands for the
-// home folder and "%LOCALAPPDATA%" for that Windows environment variable.
+// home folder and "%LOCALAPPDATA%" for that Windows environment variable. Where a Windows
+// program runs under Wine (Linux and the other systems but macOS), each Windows template is
+// also tried inside the usual Wine prefixes of the user: ~/.wine, $WINEPREFIX, the bottles of
+// Bottles (also its Flatpak), the Lutris games under ~/Games, the PlayOnLinux prefixes and
+// Steam's compatibility data. Looked up on disk, a template segment in angle brackets ("<user>",
+// "<bottle>", "<screen>") stands for every visible subfolder there.
 //
 // Threading: the registry is built once on first use and never changed; every function may be
-// called from any thread.
+// called from any thread. The folder look-ups read the environment and the file system.
 #pragma once
 
 #include <filesystem>
@@ -83,8 +88,33 @@ std::optional<std::string> expand_env(std::string_view text);
 std::optional<std::filesystem::path> template_path(std::string_view folder_template);
 
 // The hand-history folder templates of site `key` on this machine's platform: its variants,
-// else its one template, else none (also for a key not in the registry).
+// else its one template, else none (also for a key not in the registry). Under Wine the
+// Windows templates are followed by their forms inside each Wine prefix ("$WINEPREFIX" first),
+// each prefix with all the templates in order.
 std::vector<std::string> folder_templates(std::string_view key);
+
+// The folders of this machine that `folder_template` names, in template order: the template
+// made into a path as template_path does, each segment in angle brackets matched against the
+// visible subfolders there (sorted by name). Only existing folders; none when a variable is
+// unset.
+std::vector<std::filesystem::path> template_folders(std::string_view folder_template);
+
+// One screen name's hand-history folder found on this machine.
+struct ScreenFolder {
+  std::string screen;
+  std::filesystem::path folder;
+};
+
+// The screen folders of site `key` on this machine: the visible subfolders of the folders its
+// templates name before "<screen>", template by template, each screen name once (with the
+// folder found first).
+std::vector<ScreenFolder> find_screen_folders(std::string_view key);
+
+// The hand-history folder of `screen` at site `key`: `screen` (taken as it is, hidden or not)
+// below the first folder a template names before "<screen>" that holds it as a folder; nothing
+// when none does.
+std::optional<std::filesystem::path> find_screen_folder(std::string_view key,
+                                                        std::string_view screen);
 
 // `site` as a JSON object with its nine fields in declaration order; the platform maps become
 // objects keyed "mac" then "win" as entered.

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "hand/hand_json.h"
 #include "stats/ledger.h"
 
 namespace feltwise {
@@ -34,7 +35,8 @@ std::vector<HandDigest> player_hand_digests(HandList hands, std::string_view pla
   for (const Hand* h : hands) {
     if (!is_seated(*h, *name)) continue;
     out.push_back(HandDigest{std::string(h->hand_id()), std::string(h->datetime_et()),
-                             std::string(h->table().str()), {}, card_texts(h->hero_cards()),
+                             std::string(h->table().str()), card_texts(h->shown_cards_of(*name)),
+                             card_texts(h->hero_cards()),
                              card_texts(h->board()), h->total_pot_cents(), net_cents(*h, *name),
                              contains(h->showdown_players(), *name)});
   }
@@ -91,6 +93,12 @@ nlohmann::ordered_json replay(const Hand& hand) {
   for (const Name p : hand.showdown_players()) showdown.emplace_back(p.str());
   std::sort(showdown.begin(), showdown.end());
   r["showdown_players"] = showdown;
+  // The date, the stakes and the shown cards in the forms and under the keys of the hand's
+  // record (hand/hand_json.h), after the keys above.
+  r["datetime_et"] = std::string(hand.datetime_et());
+  r["sb_cents"] = hand.sb_cents();
+  r["currency"] = std::string(hand.currency().str());
+  r["shown_cards"] = shown_cards_json(hand);
   return r;
 }
 

@@ -19,7 +19,7 @@ struct HandDigest {
   std::string hand_id;
   std::string played_at;          // the hand's datetime_et
   std::string table;
-  std::vector<std::string> player_cards;  // always empty: other players' cards are not kept here
+  std::vector<std::string> player_cards;  // the cards the player showed; empty when none
   std::vector<std::string> hero_cards;    // the hand's own hole cards
   std::vector<std::string> board;
   int64_t pot_cents = 0;          // the hand's total pot
@@ -35,8 +35,10 @@ nlohmann::ordered_json to_json(const HandDigest& digest);
 
 // The replay object of a hand: {"hand_id", "table", "bb_cents", "button_seat", "hero",
 // "hero_cards", "seats", "board", "streets", "collected_cents", "total_pot_cents",
-// "showdown_players"}. Streets: preflop always, then each dealt street, with the board so far
-// and that street's actions; actions of the showdown are part of no street.
+// "showdown_players", "datetime_et", "sb_cents", "currency", "shown_cards"}; the last four as
+// in the hand's record (hand/hand_json.h). Streets: preflop always, then each dealt street,
+// with the board so far and that street's actions; actions of the showdown are part of no
+// street (the cards shown there are in "shown_cards").
 nlohmann::ordered_json replay(const Hand& hand);
 
 }  // namespace feltwise

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/json_text.h"
@@ -111,6 +112,10 @@ TEST(Notebook, DigestsAndReplay) {
             R"("player_net_cents":-60,"went_to_showdown":false})");
   EXPECT_TRUE(digests[0].went_to_showdown);
   EXPECT_TRUE(player_hand_digests(refs, "Nobody").empty());
+  // The cards a player showed are his; one who mucked or never reached a show down has none.
+  EXPECT_EQ(dump_json(to_json(digests[0])["player_cards"]), R"(["Tc","Td"])");
+  EXPECT_TRUE(player_hand_digests(refs, "Cat")[0].player_cards.empty());
+  EXPECT_TRUE(player_hand_digests(refs, "Ann")[0].player_cards.empty());
 
   // Hand 1 ran to the river: four streets, each with the board so far; the show down's lines
   // are in none of them. Blinds show in posted_cents, an ante does not.
@@ -128,6 +133,11 @@ TEST(Notebook, DigestsAndReplay) {
             R"({"seat_no":3,"player":"Cat","stack_cents":1000,"posted_cents":0}])");
   EXPECT_EQ(r["showdown_players"], json({"Ben", "Cat"}));
   EXPECT_EQ(dump_json(r["collected_cents"]), R"({"Ben":350})");
+  // The date, the stakes and the cards shown at the show down (Cat mucked).
+  EXPECT_EQ(dump_json(r["datetime_et"]), R"("2026/06/25 21:04:33 ET")");
+  EXPECT_EQ(std::make_tuple(r["sb_cents"], r["bb_cents"], r["currency"]),
+            std::make_tuple(json(5), json(10), json("USD")));
+  EXPECT_EQ(dump_json(r["shown_cards"]), R"({"Ben":["Tc","Td"]})");
 
   // A hand that ends preflop replays with one street.
   const std::vector<Hand> walk = parse_text(hand_text(
@@ -136,11 +146,13 @@ TEST(Notebook, DigestsAndReplay) {
   const json w = replay(walk[0]);
   ASSERT_EQ(w["streets"].size(), 1u);
   EXPECT_EQ(w["streets"][0]["street"], "preflop");
+  EXPECT_EQ(dump_json(w["shown_cards"]), "{}");
   std::vector<std::string> keys;
   for (const auto& [k, v] : w.items()) keys.push_back(k);
   EXPECT_EQ(keys, (std::vector<std::string>{"hand_id", "table", "bb_cents", "button_seat", "hero",
                                             "hero_cards", "seats", "board", "streets", "collected_cents",
-                                            "total_pot_cents", "showdown_players"}));
+                                            "total_pot_cents", "showdown_players", "datetime_et",
+                                            "sb_cents", "currency", "shown_cards"}));
 }
 
 }  // namespace

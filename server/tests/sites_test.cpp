@@ -1,13 +1,21 @@
 // Tests of the site registry: row order and contents, supported sites, HUD permission, the
-// PokerStars folder templates and the JSON form.
+// PokerStars folder templates, the JSON form, and the screen folders found on disk (under Wine
+// prefixes in a private HOME).
 #include "hand/sites.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "temp_folder.h"
 
 namespace feltwise {
 namespace {
@@ -176,6 +184,138 @@ TEST(Sites, JsonHasNineFieldsInOrder) {
   EXPECT_EQ(gg["hh_path_variants"].dump(), "{}");
   EXPECT_EQ(gg["hud_allowed"], false);
   EXPECT_EQ(gg["parser_status"], "none");
+}
+
+// Sets an environment variable (or unsets it for nullptr) until the end of the scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    set(value);
+  }
+  ~ScopedEnv() { set(old_ ? old_->c_str() : nullptr); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  void set(const char* value) {
+    if (value != nullptr) {
+      ::setenv(name_, value, 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// The PokerStars screen folder of `screen` for Windows user `user` inside the Wine prefix
+// `prefix` (relative to the test's folder).
+std::string stars(const std::string& prefix, const std::string& user, const std::string& screen,
+                  const std::string& client = "PokerStars") {
+  return prefix + "/drive_c/users/" + user + "/AppData/Local/" + client + "/HandHistory/" +
+         screen;
+}
+
+struct WineCase {
+  const char* name;
+  std::vector<std::string> made;  // folders made below the test's folder
+  const char* wineprefix;         // WINEPREFIX below the test's folder; nullptr leaves it unset
+  std::vector<std::pair<std::string, std::string>> want;  // (screen, folder) in order found
+};
+
+// HOME is "home" below the test's folder.
+const std::vector<WineCase>& wine_cases() {
+  static const std::vector<WineCase> cases = {
+      {"nothing anywhere", {"home"}, nullptr, {}},
+      {"WINEPREFIX names a missing folder", {"home"}, "gone", {}},
+      {"prefixes without a PokerStars client",
+       {"home/.wine/drive_c/users/alice/AppData/Local/Other/HandHistory/Alice",
+        "home/Games/poker/drive_c/users/alice/AppData/Local",
+        "home/.steam/steam/steamapps/compatdata/1/pfx/drive_c",
+        "home/.local/share/bottles/bottles/Poker"},
+       nullptr,
+       {}},
+      {"Wine's default prefix",
+       {stars("home/.wine", "alice", "Alice")},
+       nullptr,
+       {{"Alice", stars("home/.wine", "alice", "Alice")}}},
+      {"the prefix WINEPREFIX names",
+       {stars("elsewhere/poker", "alice", "Alice")},
+       "elsewhere/poker",
+       {{"Alice", stars("elsewhere/poker", "alice", "Alice")}}},
+      {"WINEPREFIX unset: a prefix elsewhere is not seen",
+       {stars("elsewhere/poker", "alice", "Alice")},
+       nullptr,
+       {}},
+      {"a bottle of Bottles",
+       {stars("home/.local/share/bottles/bottles/Stars", "alice", "Alice")},
+       nullptr,
+       {{"Alice", stars("home/.local/share/bottles/bottles/Stars", "alice", "Alice")}}},
+      {"a bottle of Bottles installed from Flatpak",
+       {stars("home/.var/app/com.usebottles.bottles/data/bottles/bottles/Stars", "alice", "Bo")},
+       nullptr,
+       {{"Bo", stars("home/.var/app/com.usebottles.bottles/data/bottles/bottles/Stars", "alice",
+                     "Bo")}}},
+      {"a Lutris game",
+       {stars("home/Games/pokerstars", "alice", "Alice")},
+       nullptr,
+       {{"Alice", stars("home/Games/pokerstars", "alice", "Alice")}}},
+      {"a PlayOnLinux prefix",
+       {stars("home/.PlayOnLinux/wineprefix/PokerStars", "alice", "Alice")},
+       nullptr,
+       {{"Alice", stars("home/.PlayOnLinux/wineprefix/PokerStars", "alice", "Alice")}}},
+      {"Steam's compatibility data, both places",
+       {stars("home/.steam/steam/steamapps/compatdata/22/pfx", "steamuser", "Ann"),
+        stars("home/.local/share/Steam/steamapps/compatdata/33/pfx", "steamuser", "Ben")},
+       nullptr,
+       {{"Ann", stars("home/.steam/steam/steamapps/compatdata/22/pfx", "steamuser", "Ann")},
+        {"Ben", stars("home/.local/share/Steam/steamapps/compatdata/33/pfx", "steamuser", "Ben")}}},
+      {"a regional client, two users, hidden folders skipped",
+       {stars("home/.wine", "alice", "Uk", "PokerStarsUK"), stars("home/.wine", "Public", "Pub"),
+        stars("home/.wine", "alice", ".hidden"),
+        stars("home/.local/share/bottles/bottles/.trash", "alice", "Trash")},
+       nullptr,
+       {{"Pub", stars("home/.wine", "Public", "Pub")},
+        {"Uk", stars("home/.wine", "alice", "Uk", "PokerStarsUK")}}},
+      {"several prefixes: WINEPREFIX first, a screen once with the folder found first",
+       {stars("home/.wine", "alice", "Alice"), stars("home/Games/a", "alice", "Alice"),
+        stars("home/Games/b", "alice", "Cat"), stars("mine", "alice", "Alice"),
+        stars("mine", "alice", "Dan")},
+       "mine",
+       {{"Alice", stars("mine", "alice", "Alice")},
+        {"Dan", stars("mine", "alice", "Dan")},
+        {"Cat", stars("home/Games/b", "alice", "Cat")}}},
+  };
+  return cases;
+}
+
+TEST(Sites, ScreenFoldersFoundInWinePrefixes) {
+#if defined(__APPLE__) || defined(_WIN32)
+  GTEST_SKIP() << "Windows programs run under Wine on the other systems only";
+#endif
+  for (const WineCase& c : wine_cases()) {
+    SCOPED_TRACE(c.name);
+    TempFolder root("sites_test");
+    for (const std::string& folder : c.made)
+      std::filesystem::create_directories(root.path() / folder);
+    const std::string home = (root.path() / "home").string();
+    const std::optional<std::string> prefix =
+        c.wineprefix ? std::optional((root.path() / c.wineprefix).string()) : std::nullopt;
+    ScopedEnv home_env("HOME", home.c_str());
+    ScopedEnv prefix_env("WINEPREFIX", prefix ? prefix->c_str() : nullptr);
+    ScopedEnv appdata_env("LOCALAPPDATA", nullptr);
+
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const ScreenFolder& s : find_screen_folders("pokerstars"))
+      found.emplace_back(s.screen, std::filesystem::relative(s.folder, root.path()).string());
+    EXPECT_EQ(found, c.want);
+
+    // Each screen found is also the folder looked up by its name; a name not found has none.
+    for (const auto& [screen, folder] : c.want)
+      EXPECT_EQ(find_screen_folder("pokerstars", screen), root.path() / folder) << screen;
+    EXPECT_EQ(find_screen_folder("pokerstars", "Nobody"), std::nullopt);
+  }
 }
 
 }  // namespace

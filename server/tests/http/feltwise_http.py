@@ -247,6 +247,30 @@ def ok_json(c, srv, path, what=None):
     return r.json() if r.status == 200 else None
 
 
+def check_paging(c, srv, path, size):
+    """The list at `path` (at least a few items) paged with "limit" and "offset": pages of
+    `size` are consecutive slices that add up to the whole list, any slice is the whole list's,
+    past the end is empty; negative or non-integer values are refused with 422."""
+    whole = ok_json(c, srv, path)
+    n = len(whole)
+    c.check(n > 2 * size, f"{path}: several pages ({n} items)")
+    sep = "&" if "?" in path else "?"
+    pages = [ok_json(c, srv, f"{path}{sep}limit={size}&offset={o}") for o in range(0, n, size)]
+    c.equal([len(p) for p in pages[:-1]], [size] * (len(pages) - 1), f"{path}: full pages")
+    c.check(sum(pages, []) == whole, f"{path}: the pages make the whole list")
+    for query, want in (("offset=0", whole), ("offset=3", whole[3:]), ("limit=5", whole[:5]),
+                        ("limit=0", []), (f"limit={n + 10}", whole),
+                        ("offset=2&limit=4", whole[2:6]), (f"offset={n}", []),
+                        (f"offset={n + 5}&limit=3", [])):
+        got = ok_json(c, srv, f"{path}{sep}{query}")
+        c.check(got == want, f"{path}{sep}{query}: {len(got or [])} items, want {len(want)}")
+    for query, name in (("limit=-1", "limit"), ("offset=-3", "offset"), ("limit=abc", "limit"),
+                        ("offset=1.5", "offset"), ("limit=", "limit")):
+        r = srv.get(f"{path}{sep}{query}")
+        c.equal(r.status, 422, f"{path}{sep}{query} is refused")
+        c.check(f"'{name}'" in r.json().get("detail", ""), f"{query}: the detail names {name}")
+
+
 def position_label(hand, player):
     """The seat label of `player`, walking from the seat after the button (a test-side copy of
     the table-position rule, for up to ten seats)."""

@@ -15,8 +15,8 @@ import urllib.parse
 from collections import Counter
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from feltwise_http import (Checks, Server, cli_json, generate_hands, import_into,  # noqa: E402
-                           ok_json, position_label, quoted, seated)
+from feltwise_http import (Checks, Server, check_paging, cli_json,  # noqa: E402
+                           generate_hands, import_into, ok_json, position_label, quoted, seated)
 
 HERO = "Zoë van Ω"  # a blank and non-ASCII letters, so the path must be percent-encoded
 
@@ -34,7 +34,8 @@ POT_EDGES = [0, 2, 4, 8, 15, 25, 40, 60, 100, 200]
 DIGEST_KEYS = ["hand_id", "played_at", "table", "player_cards", "hero_cards", "board",
                "pot_cents", "player_net_cents", "went_to_showdown"]
 REPLAY_KEYS = ["hand_id", "table", "bb_cents", "button_seat", "hero", "hero_cards", "seats",
-               "board", "streets", "collected_cents", "total_pot_cents", "showdown_players"]
+               "board", "streets", "collected_cents", "total_pot_cents", "showdown_players",
+               "datetime_et", "sb_cents", "currency", "shown_cards"]
 PROFILE_KEYS = ["player", "n_revealed", "tiers", "won_by_tier", "loose_showdown_pct", "recent",
                 "grid"]
 VS_HERO_KEYS = ["villain", "hands_together", "pots_contested", "hero_net_cents",
@@ -142,9 +143,15 @@ def generated(server_bin, cli, work, c):
             h = hands[d["hand_id"]]
             c.equal([d["played_at"], d["table"], d["player_cards"], d["hero_cards"], d["board"],
                      d["pot_cents"], d["went_to_showdown"]],
-                    [h["datetime_et"], h["table"], [], h["hero_cards"], h["board"],
-                     h["total_pot_cents"], name in h["showdown_players"]], "digest fields")
+                    [h["datetime_et"], h["table"], h["shown_cards"].get(name, []),
+                     h["hero_cards"], h["board"], h["total_pot_cents"],
+                     name in h["showdown_players"]], "digest fields")
+            shown = [d for d in digests if name in hands[d["hand_id"]]["shown_cards"]]
+            c.check(shown, f"{name} showed cards in some hands")
+            c.check(all(d["player_cards"] == hands[d["hand_id"]]["shown_cards"][name]
+                        for d in shown), f"{name}'s shown cards in his digests")
         c.equal(ok_json(c, srv, "/api/player/Nobody%20Here/hands"), [], "hands of a stranger")
+        check_paging(c, srv, f"/api/player/{quoted(villain)}/hands", 97)
 
         # The replay reads one stored hand.
         h = next(h for h in mine if h["showdown_players"] and len(h["board"]) == 5)
@@ -158,6 +165,10 @@ def generated(server_bin, cli, work, c):
         c.equal([s["street"] for s in replay["streets"]], ["preflop", "flop", "turn", "river"],
                 "replay streets of a hand dealt to the river")
         c.equal(replay["streets"][-1]["board"], h["board"], "the river's board")
+        record_keys = ["datetime_et", "sb_cents", "bb_cents", "currency", "shown_cards"]
+        c.equal([replay[k] for k in record_keys], [h[k] for k in record_keys],
+                "replay date, stakes and shown cards as in the hand's record")
+        c.check(h["shown_cards"], "the replayed hand has shown cards")
         for bad in ("1", "999999999999999", quoted("abc def")):
             r = srv.get(f"/api/hand/{bad}")
             c.equal((r.status, r.json()), (404, {"detail": "hand not found"}), f"hand {bad}")

@@ -73,7 +73,9 @@ class Sandbox:
         return out
 
     def server(self, server_bin, env=None):
-        full_env = {"TMPDIR": self.tmp}
+        # WINEPREFIX names a folder of the sandbox (missing unless a test makes it), so no Wine
+        # prefix of the machine's own is looked at.
+        full_env = {"TMPDIR": self.tmp, "WINEPREFIX": os.path.join(self.root, "wineprefix")}
         full_env.update(env or {})
         return Server(server_bin, home=self.home, env=full_env)
 
@@ -226,8 +228,8 @@ def test_detection(c, server_bin, cli):
     else:
         base, env = appdata, {"LOCALAPPDATA": appdata}
 
-    def screen(client, name, txt=0, other=0):
-        folder = os.path.join(base, client, "HandHistory", name)
+    def screen(client, name, txt=0, other=0, under=None):
+        folder = os.path.join(under or base, client, "HandHistory", name)
         os.makedirs(folder)
         for i in range(txt):
             open(os.path.join(folder, f"h{i}.txt"), "w").close()
@@ -270,6 +272,22 @@ def test_detection(c, server_bin, cli):
                 c.equal((r.status, r.json()), (200, {"folder": want}), f"detect-folder {name}")
             c.equal(srv.get("/api/onboarding/detect-folder").status, 422,
                     "detect-folder without name")
+
+            if sys.platform.startswith("linux"):
+                # PokerStars under Wine: the screens of a prefix follow the native ones, a
+                # screen found natively is listed once.
+                wine = os.path.join(box.root, "wineprefix", "drive_c", "users", "alice",
+                                    "AppData", "Local")
+                eve = screen("PokerStars", "Eve", txt=2, under=wine)
+                screen("PokerStars", "Bob", txt=5, under=wine)
+                r = srv.get("/api/onboarding/detect-screens")
+                c.equal([(s["screen"], s["folder"], s["hand_files"])
+                         for s in r.json()["screens"]],
+                        [("Bob", bob, 3), ("Carol", carol, 3), ("Eve", eve, 2), ("Alice", alice, 1),
+                         ("Dave", dave, 1)], "detect-screens: a Wine prefix too")
+                for name, want in (("Eve", eve), ("Bob", bob)):
+                    c.equal(srv.get(f"/api/onboarding/detect-folder?name={name}").json(),
+                            {"folder": want}, f"detect-folder {name} with a Wine prefix")
 
             # check-folder: trimmed, "~" expanded, existence and the hand-history files below
             # it reported.

@@ -15,8 +15,8 @@ import tempfile
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from feltwise_http import (Checks, Server, cli_json, generate_hands, import_into,  # noqa: E402
-                           ok_json, position_label)
+from feltwise_http import (Checks, Server, check_paging, cli_json,  # noqa: E402
+                           generate_hands, import_into, ok_json, position_label)
 
 HERO = "Zoë van Ω"  # a blank and non-ASCII letters, so the path must be percent-encoded
 HERO_PATH = urllib.parse.quote(HERO, safe="")
@@ -119,6 +119,58 @@ def notes(server_bin, c):
         c.equal(srv.put(path, {"note": 5}).status, 422, "a note that is not text")
         r = srv.request("PUT", path, body=b"[1]", headers={"Content-Type": "application/json"})
         c.equal(r.status, 422, "a body that is not an object")
+
+def folded_hand(hand_id, hero, seated=("Ann", "Ben", "Cat")):
+    """A three-seat hand of `hero` (plus two of `seated`) in which all fold to the big blind."""
+    players = [hero] + [p for p in seated if p != hero][:2]
+    lines = [f"PokerStars Hand #{hand_id}: Hold'em No Limit ($0.05/$0.10 USD) - "
+             f"2026/06/25 21:{hand_id % 60:02d}:00 ET",
+             "Table 'Wezen' 6-max Seat #3 is the button"]
+    lines += [f"Seat {i + 1}: {p} ($10 in chips)" for i, p in enumerate(players)]
+    lines += [f"{players[0]}: posts small blind $0.05", f"{players[1]}: posts big blind $0.10",
+              "*** HOLE CARDS ***", f"Dealt to {hero} [Ah Kd]", f"{players[2]}: folds",
+              f"{players[0]}: folds", f"Uncalled bet ($0.05) returned to {players[1]}",
+              f"{players[1]} collected $0.10 from pot", "*** SUMMARY ***",
+              "Total pot $0.10 | Rake $0"]
+    return "\n".join(lines) + "\n\n\n"
+
+
+def hero_name(server_bin, c):
+    """A saved screen name that has no hands while other heroes' hands are stored answers 404
+    naming those heroes (a name equal but for case first, then most hands first, at most three
+    named); a name seated in the hands, or a store without hands, answers as before."""
+    cases = [
+        # (what, heroes of the stored hands in order, saved name, status, detail or hands)
+        ("case only", ["Hero", "Hero"], "hero", 404,
+         "no hands for hero 'hero'; the hands stored are Hero's"),
+        ("other heroes, most hands first", ["Ann", "Ben", "Ben"], "Nobody", 404,
+         "no hands for hero 'Nobody'; the hands stored are Ben's and Ann's"),
+        ("case match first, then three named and the rest counted",
+         ["Ann"] * 3 + ["Ben"] * 4 + ["Cat"] * 2 + ["Dan"] * 2 + ["hero"] + ["Eve"], "HERO", 404,
+         "no hands for hero 'HERO'; the hands stored are hero's, Ben's, Ann's and those of 3 "
+         "other heroes"),
+        ("one more than named", ["Ann", "Ben", "Cat", "Dan"], "Nobody", 404,
+         "no hands for hero 'Nobody'; the hands stored are Ann's, Ben's, Cat's and those of 1 "
+         "other hero"),
+        ("the saved name is seated as an opponent", ["Ann", "Ann"], "Ben", 200, 2),
+        ("the saved name is the hero", ["Ann", "Ben"], "Ann", 200, 2),
+        ("no hands at all, no saved name", [], "", 404, "no hero hands in database"),
+        ("no hands at all, a saved name", [], "hero", 200, 0),
+    ]
+    with Server(server_bin) as srv:
+        for what, heroes, saved, status, want in cases:
+            c.equal(srv.delete("/api/data/hands").status, 200, f"{what}: delete")
+            if heroes:
+                text = "".join(folded_hand(1000 + i, h) for i, h in enumerate(heroes))
+                r = srv.upload([("hands.txt", text.encode())])
+                c.equal((r.status, r.json().get("inserted")), (200, len(heroes)),
+                        f"{what}: import")
+            c.equal(srv.put("/api/settings", {"hero_name": saved}).status, 200,
+                    f"{what}: save the name")
+            r = srv.get("/api/summary")
+            got = r.json()
+            c.equal((r.status, got.get("detail") if status == 404 else got.get("hands")),
+                    (status, want), what)
 
 
 def generated(server_bin, cli, work, c):
@@ -249,6 +301,8 @@ def generated(server_bin, cli, work, c):
                     break
             seen += [r["hand_id"] for r in rows]
         c.equal(seen, hero_ids, "sessions cover the hero's hands in id order")
+        longest = max(sessions, key=lambda s: s["hands"])
+        check_paging(c, srv, f"/api/sessions/{longest['index']}/hands", 11)
         c.check(any(r for r in seen if hands[r]["showdown_players"]), "some showdowns")
         last = len(sessions) + 1
         r = srv.get(f"/api/sessions/{last}/hands")
@@ -309,6 +363,7 @@ def main():
     try:
         empty_database(server_bin, c)
         notes(server_bin, c)
+        hero_name(server_bin, c)
         generated(server_bin, cli, work, c)
         nine_seats(server_bin, cli, corpus, work, c)
     finally:
