@@ -376,7 +376,9 @@ TEST_F(AppTest, HandsStoredByAnotherProcessJoinTheListAtItsNextUse) {
     const HandsPtr after = app().hands();
     EXPECT_EQ(ids_of(after), step.expected);
     EXPECT_EQ(app().clear_count() > clears, step.reloads);
-    if (std::string_view(step.what) == "nothing") EXPECT_EQ(after, before);
+    if (std::string_view(step.what) == "nothing") {
+      EXPECT_EQ(after, before);
+    }
     EXPECT_EQ(cache_against_store(app()), "");
   }
   EXPECT_EQ(ids_of(first), (Ids{"1", "2"})) << "a held list never changes";

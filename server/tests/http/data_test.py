@@ -157,13 +157,14 @@ def test_exports_and_delete(work):
                               villain, n, sum(1 for h in doc["hands"]
                                               if any(s["player"] == villain for s in h["seats"])))
 
-        # Hands stored behind the server's back reach the store but not the loaded cache, so
-        # the cache shows whether a failed deletion emptied it.
+        # Hands another process stores join the loaded cache at its next use.
         extra = 20
         hh_extra = os.path.join(work, "hh-extra")
         generate_hands(CLI, hh_extra, extra, seed=12)
         import_into(CLI, db, hh_extra)
         c.equal(srv.get("/api/onboarding").json()["hand_count"], n + extra, "extra hands stored")
+        c.equal(len(srv.get("/api/export/full.json").json()["hands"]), n + extra,
+                "hands another process stored join the cache")
 
         # A deletion that meets a locked database fails (500) and leaves store and cache.
         lock = sqlite3.connect(db, timeout=30, isolation_level=None)
@@ -176,14 +177,15 @@ def test_exports_and_delete(work):
         c.equal(r.status, 500, "delete on a locked database")
         c.equal(srv.get("/api/onboarding").json()["hand_count"], n + extra,
                 "failed delete keeps the stored hands")
-        c.equal(len(srv.get("/api/export/full.json").json()["hands"]), n,
+        st = srv.get("/api/sync/status").json()  # never loads the cache
+        c.equal((st["cache_loaded"], st["cache_count"]), (True, n + extra),
                 "failed delete keeps the cache")
 
         # Deleting: settings stay, store and cache are empty.
         c.equal(srv.put("/api/settings", {"hero_name": "Hero", "skill_level": "advanced"}).status,
                 200, "set the hero and skill level")
         settings = srv.get("/api/settings").json()
-        c.equal(srv.get("/api/summary").json()["hands"], n, "summary before delete")
+        c.equal(srv.get("/api/summary").json()["hands"], n + extra, "summary before delete")
         r = srv.delete("/api/data/hands")
         c.equal((r.status, ordered(r.body)), (200, [("deleted", n + extra)]),
                 "delete answers the number of stored hands")
