@@ -273,9 +273,11 @@ void post_coach(App& app, Call& call) {
     return call.json(out);
   }
 
-  std::string answer = ask(snap->list(), hero, question, model, system, history, skill_level);
-  // The fallback answer stands for a failed call: it is shown but never cached.
-  if (!answer.empty() && answer != kCoachUnavailable) {
+  AiFailure why;
+  std::string answer =
+      ask(snap->list(), hero, question, model, system, history, skill_level, &why);
+  // The text that stands for a failed call is shown but never cached.
+  if (!answer.empty() && !why.failed()) {
     Store store = app.open_store();
     store_text(store, key, answer, signature, Usage::kNotLogged);
   }
