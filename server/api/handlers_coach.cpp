@@ -224,6 +224,7 @@ void post_player_chat(App& app, Call& call) {
   const PlayerStats stats = compute_player_stats(snap->list(), name);
   if (stats.hands < kMinHandsForRead) {
     out["error"] = "too_few_hands";
+    out["reason"] = too_few_hands_text(AiText::kPlayerChat, stats.hands, kMinHandsForRead);
     return call.json(out);
   }
 

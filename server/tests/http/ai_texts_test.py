@@ -284,7 +284,10 @@ def test_chat(c, srv, fake, villain, stat_line):
             (villain, {"message": "   \n"}, [("answer", ""), ("error", "empty message")]),
             (villain, {}, [("answer", ""), ("error", "empty message")]),
             (villain, {"message": None, "history": []}, [("answer", ""), ("error", "empty message")]),
-            (UNKNOWN, {"message": "Hi"}, [("answer", ""), ("error", "too_few_hands")]),
+            (UNKNOWN, {"message": "Hi"},
+             [("answer", ""), ("error", "too_few_hands"),
+              ("reason", "No AI answer about this player: it needs at least 20 hands and there "
+                         "are 0.")]),
             (UNKNOWN, {"message": " "}, [("answer", ""), ("error", "empty message")])]:
         c.equal(answer(c, srv.post(f"/api/player/{quoted(name)}/chat", body), f"chat {body}"),
                 want, f"chat {name} {body}")
