@@ -349,7 +349,8 @@ def test_leaks(c, srv, fake, corpus):
     c.equal(usage_rows(srv, key), [("local", "glm-5.2")] * 2, "each stored report is logged")
     fake.answer(status=502)
     c.equal(answer(c, srv.get("/api/leaks?refresh=true"), "failed leaks"),
-            [("leaks", ""), ("cached", False), ("reason", "No AI leak report: " + failed_with(502))],
+            [("leaks", ""), ("cached", False),
+             ("reason", "No AI leak report: " + failed_with(502))],
             "a failed report is empty and says why")
     c.equal(cached_row(srv, key), ("2. Leak two", first[1] if first else None),
             "a failed report leaves the cached one")
