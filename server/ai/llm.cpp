@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -86,9 +87,18 @@ std::string redact(std::string text, std::string_view secret) {
 
 // ----- settings -----
 
-std::string env_or(const char* name, std::string fallback) {
+// The value of `name` when it is set and not empty.
+std::optional<std::string> env_value(const char* name) {
   const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0' ? std::string(value) : fallback;
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::string(value);
+}
+
+// Sets `model` from the variable `name` when it has a value; returns whether it had.
+bool model_from_env(const char* name, std::string& model) {
+  std::optional<std::string> value = env_value(name);
+  if (value) model = std::move(*value);
+  return value.has_value();
 }
 
 bool is_loopback_host(std::string_view host) {
@@ -295,12 +305,21 @@ std::string_view key_variable(Provider provider) {
   return "XAI_API_KEY";
 }
 
+std::string_view provider_name(Provider provider) {
+  switch (provider) {
+    case Provider::kAnthropic: return "Anthropic";
+    case Provider::kZai: return "Z.AI";
+    case Provider::kXai: return "xAI";
+  }
+  return "xAI";
+}
+
 const LlmSettings& llm_settings() {
   static const LlmSettings settings = [] {
     LlmSettings s;
-    s.summary_model = env_or("FELTWISE_SUMMARY_MODEL", s.summary_model);
-    s.coach_model = env_or("FELTWISE_COACH_MODEL", s.coach_model);
-    s.chat_model = env_or("FELTWISE_CHAT_MODEL", s.chat_model);
+    s.summary_model_chosen = model_from_env("FELTWISE_SUMMARY_MODEL", s.summary_model);
+    model_from_env("FELTWISE_COACH_MODEL", s.coach_model);
+    s.chat_model_chosen = model_from_env("FELTWISE_CHAT_MODEL", s.chat_model);
     s.anthropic_base_url = base_url_from_env("FELTWISE_ANTHROPIC_BASE_URL", s.anthropic_base_url);
     s.zai_base_url = base_url_from_env("FELTWISE_ZAI_BASE_URL", s.zai_base_url);
     s.xai_base_url = base_url_from_env("FELTWISE_XAI_BASE_URL", s.xai_base_url);
@@ -313,6 +332,31 @@ const std::string& coach_model() { return llm_settings().coach_model; }
 const std::string& chat_model() { return llm_settings().chat_model; }
 
 fs::path ai_error_log_path() { return data_folder() / "ai-errors.log"; }
+
+namespace {
+
+bool has_key(std::string_view model) {
+  return !api_key(key_variable(provider_of(model))).empty();
+}
+
+}  // namespace
+
+std::string model_for(AiText text) {
+  const LlmSettings& s = llm_settings();
+  const bool read = text == AiText::kPlayerRead;
+  if (!read && text != AiText::kPlayerChat) return s.coach_model;
+  const std::string& own = read ? s.summary_model : s.chat_model;
+  const bool chosen = read ? s.summary_model_chosen : s.chat_model_chosen;
+  if (chosen || has_key(own) || !has_key(s.coach_model)) return own;
+  static std::atomic<bool> logged[2];
+  if (!logged[read ? 0 : 1].exchange(true)) {
+    logger().warning("no " + std::string(key_variable(provider_of(own))) + " for the " +
+                     (read ? "summary model " : "chat model ") + own + "; the " +
+                     (read ? "player read" : "player chat") + " uses the coach model " +
+                     s.coach_model + " instead");
+  }
+  return s.coach_model;
+}
 
 std::string api_key(std::string_view variable) {
   const std::string name(variable);
@@ -395,7 +439,12 @@ void log_ai_error(std::string_view provider_log_name, std::string_view kind,
   ::close(fd);
 }
 
-std::string chat(const ChatRequest& request) {
+namespace {
+
+// The answer of `request`, or "" with the cause in `why` (which an empty answer may leave at
+// kNone); see chat.
+std::string answer_of(const ChatRequest& request, AiFailure& why) {
+  using Kind = AiFailure::Kind;
   // 1-2. The system text and the turns.
   const std::string system =
       request.student_facing ? std::string(kVoiceText) + request.system : request.system;
@@ -419,6 +468,7 @@ std::string chat(const ChatRequest& request) {
       case Provider::kZai: logger().warning("no ZAI_API_KEY — skipping GLM call"); break;
       case Provider::kXai: logger().warning("no XAI_API_KEY — skipping AI call"); break;
     }
+    why.kind = Kind::kNoKey;
     return "";
   }
 
@@ -474,22 +524,30 @@ std::string chat(const ChatRequest& request) {
 
     // 7. Send and read the answer.
     const Response response = post(url, headers, dump_json(body), timeout);
-    auto fail = [&](std::string_view kind, const std::string& detail) {
-      log_ai_error(log_name, kind, redact(detail, key));
+    auto fail = [&](Kind kind, std::string_view log_kind, const std::string& detail) {
+      why.kind = kind;
+      log_ai_error(log_name, log_kind, redact(detail, key));
       return std::string();
     };
     if (response.code != CURLE_OK) {
-      if (response.too_large) return fail("bad_response", "answer larger than 8 MB");
-      return fail(is_timeout(response.code) ? "timeout" : "connection_error", response.error);
+      if (response.too_large) {
+        return fail(Kind::kBadResponse, "bad_response", "answer larger than 8 MB");
+      }
+      if (is_timeout(response.code)) return fail(Kind::kTimeout, "timeout", response.error);
+      return fail(Kind::kConnectionError, "connection_error", response.error);
     }
     if (response.status < 200 || response.status >= 300) {
       const std::string message =
           one_line(provider_error_message(response.body), kMaxErrorMessageBytes);
-      return fail("http_error", "HTTP " + std::to_string(response.status) +
-                                    (message.empty() ? "" : ": " + message));
+      why.http_status = response.status;
+      return fail(Kind::kHttpError, "http_error",
+                  "HTTP " + std::to_string(response.status) +
+                      (message.empty() ? "" : ": " + message));
     }
     const auto answer = nlohmann::json::parse(response.body, nullptr, /*allow_exceptions=*/false);
-    if (answer.is_discarded()) return fail("bad_response", "answer is not JSON");
+    if (answer.is_discarded()) {
+      return fail(Kind::kBadResponse, "bad_response", "answer is not JSON");
+    }
 
     const nlohmann::json usage =
         answer.is_object() ? answer.value("usage", nlohmann::json()) : nlohmann::json();
@@ -524,12 +582,25 @@ std::string chat(const ChatRequest& request) {
       }
     }
     if (content == nullptr)
-      return fail("bad_response", "no choices[0].message.content in the answer");
+      return fail(Kind::kBadResponse, "bad_response",
+                  "no choices[0].message.content in the answer");
     return std::string(trim(content->get_ref<const std::string&>()));
   } catch (const std::exception& e) {
+    why.kind = Kind::kError;
     log_ai_error(log_name, "error", redact(e.what(), key));
     return "";
   }
+}
+
+}  // namespace
+
+std::string chat(const ChatRequest& request, AiFailure* why) {
+  AiFailure failure;
+  std::string text = answer_of(request, failure);
+  if (text.empty() && !failure.failed()) failure.kind = AiFailure::Kind::kBadResponse;
+  if (failure.failed()) failure.model = request.model;
+  if (why != nullptr) *why = std::move(failure);
+  return text;
 }
 
 }  // namespace feltwise

@@ -4,9 +4,14 @@
 // service and returns the answer text. The service follows from the model name: Anthropic for
 // names starting with "claude", Z.AI for "glm", xAI for any other (lower-cased). Keys are looked
 // up on every call: a non-empty environment variable, else the user's key file
-// ~/.feltwise/.env. Every failure is an empty answer: a missing key is a warning in the server
-// log; any other failure (connection, time-out, HTTP status, unusable body) also appends one
-// line to the AI error log ~/.feltwise/ai-errors.log. Nothing is retried.
+// ~/.feltwise/.env. Every failure is an empty answer, and the caller may ask why (AiFailure):
+// a missing key is a warning in the server log; any other failure (connection, time-out, HTTP
+// status, unusable body) also appends one line to the AI error log ~/.feltwise/ai-errors.log.
+// Nothing is retried.
+//
+// The read and the chat about one player have models of their own; when the user did not
+// choose one and its provider has no key while the coach model's provider has one, the coach
+// model is used instead (model_for), decided on every call and logged once per text and run.
 //
 // Keys never leave the request headers: they appear in no log line, no error text and no
 // answer. TLS certificates are verified. The providers' base addresses default to their public
@@ -21,7 +26,9 @@
 // key is logged with the key masked.
 //
 // Threading: `chat` keeps no shared state but the error log's lock (each thread reuses its own
-// connection handle) and may run on any number of threads at once. The settings are read once, on first use, and never change.
+// connection handle) and may run on any number of threads at once; so may model_for (its
+// once-only log lines are guarded). The settings are read once, on first use, and never
+// change.
 #pragma once
 
 #include <chrono>
@@ -46,12 +53,17 @@ enum class Provider { kAnthropic, kZai, kXai };
 Provider provider_of(std::string_view model);
 // The provider's key variable: "ANTHROPIC_API_KEY", "ZAI_API_KEY" or "XAI_API_KEY".
 std::string_view key_variable(Provider provider);
+// The provider's name as the user knows it: "Anthropic", "Z.AI" or "xAI".
+std::string_view provider_name(Provider provider);
 
 // The settings read once from the environment (never from the key file).
 struct LlmSettings {
   std::string summary_model = "glm-5.2";                         // FELTWISE_SUMMARY_MODEL
   std::string coach_model = "glm-5.2";                           // FELTWISE_COACH_MODEL
   std::string chat_model = "claude-haiku-4-5";                   // FELTWISE_CHAT_MODEL
+  // Whether the user chose the summary or the chat model (its variable is set, not empty).
+  bool summary_model_chosen = false;
+  bool chat_model_chosen = false;
   std::string anthropic_base_url = "https://api.anthropic.com";  // FELTWISE_ANTHROPIC_BASE_URL
   std::string zai_base_url = "https://api.z.ai";                 // FELTWISE_ZAI_BASE_URL
   std::string xai_base_url = "https://api.x.ai";                 // FELTWISE_XAI_BASE_URL
@@ -66,8 +78,29 @@ std::optional<std::string> checked_base_url(std::string_view text);
 const LlmSettings& llm_settings();
 // The model for coach answers, reports, debriefs, narration, notes and hand search.
 const std::string& coach_model();
-// The model for the follow-up chat about one player.
+// The model configured for the follow-up chat about one player.
 const std::string& chat_model();
+
+// The AI texts of the server, each known by what it is for.
+enum class AiText {
+  kPlayerRead,      // the short read of one player (the summary model)
+  kPlayerChat,      // the follow-up chat about one player (the chat model)
+  kCoachAnswer,     // the coach's answer to a question (the coach model, as all below)
+  kLeakReport,      // the ranked leak list
+  kSessionDebrief,  // the debrief of one session
+  kProgressReview,  // the narration of the progress trend
+  kTiltNote,        // the note on a tilt pattern
+  kStudyNote,       // the note on a hand of the study queue
+  kHandSearch,      // the criteria of a plain-English hand search
+};
+
+// The model `text` is written by now. The read and the chat use their own model, except that
+// when the user did not choose it (FELTWISE_SUMMARY_MODEL, FELTWISE_CHAT_MODEL unset or empty),
+// its provider has no key and the coach model's provider has one, they use the coach model;
+// the first such switch of each of the two texts in a run is logged (warning). Every other
+// text uses the coach model. Reads the keys on every call; throws std::system_error when the
+// key file exists but cannot be read.
+std::string model_for(AiText text);
 
 // The key of `variable` (e.g. "ZAI_API_KEY"): a non-empty environment value, else the first
 // line of data_folder()/.env that starts with "NAME=" and whose value (trimmed, then quote
@@ -90,10 +123,30 @@ struct ChatRequest {
   std::vector<Turn> history;   // earlier turns; only non-empty user/assistant turns are sent
 };
 
-// The answer text (trimmed), or "" on any failure (see the header comment). Blocks up to the
-// request's time-out (at least 60 seconds for Z.AI). Throws only std::system_error, when the
-// key file exists but cannot be read.
-std::string chat(const ChatRequest& request);
+// Why an AI text is missing (kind kNone when it is not).
+struct AiFailure {
+  enum class Kind {
+    kNone,
+    kNoKey,            // the model's provider has no key; nothing was sent
+    kConnectionError,  // the provider could not be reached
+    kTimeout,          // no answer within the time-out
+    kHttpError,        // the provider answered an error status (`http_status`)
+    kBadResponse,      // an answer without a usable text, or not in the form asked for
+    kError,            // any other failure of the call
+  };
+  Kind kind = Kind::kNone;
+  std::string model;     // the model asked, or that would have been asked
+  long http_status = 0;  // for kHttpError
+
+  bool failed() const { return kind != Kind::kNone; }
+  friend bool operator==(const AiFailure&, const AiFailure&) = default;
+};
+
+// The answer text (trimmed), or "" on any failure (see the header comment); when `why` is not
+// null it receives the cause of an empty answer (an answer that is empty after trimming counts
+// as kBadResponse), or kind kNone. Blocks up to the request's time-out (at least 60 seconds for
+// Z.AI). Throws only std::system_error, when the key file exists but cannot be read.
+std::string chat(const ChatRequest& request, AiFailure* why = nullptr);
 
 // Appends one line to the AI error log ("YYYY-MM-DD HH:MM:SS  name: kind — detail", local
 // time; " — detail" only when `detail` is not empty) under a lock, and logs the same message

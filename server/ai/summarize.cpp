@@ -69,12 +69,15 @@ std::string player_stat_line(const PlayerStats& s, std::string_view extra_contex
 }
 
 PlayerRead summarize_player(const PlayerStats& stats, std::string_view model,
-                            std::chrono::milliseconds timeout, std::string_view extra_context) {
+                            std::chrono::milliseconds timeout, std::string_view extra_context,
+                            AiFailure* why) {
+  if (why != nullptr) *why = AiFailure();
   if (stats.hands < kMinHandsForRead) return {"", "too_few_hands"};
-  const std::string chosen = model.empty() ? llm_settings().summary_model : std::string(model);
+  const std::string chosen = model.empty() ? model_for(AiText::kPlayerRead) : std::string(model);
   const std::string_view variable = key_variable(provider_of(chosen));
   if (api_key(variable).empty()) {
     logger().warning(fmt::format("no {} — skipping AI summary", variable));
+    if (why != nullptr) *why = {AiFailure::Kind::kNoKey, chosen};
     return {"", "no_api_key"};
   }
   ChatRequest request;
@@ -85,7 +88,7 @@ PlayerRead summarize_player(const PlayerStats& stats, std::string_view model,
   request.temperature = 0.4;
   request.timeout = timeout;
   request.student_facing = true;
-  std::string answer = chat(request);
+  std::string answer = chat(request, why);
   if (answer.empty()) return {"", "llm_failed"};
   return {std::move(answer), ""};
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "ai/llm.h"
 #include "stats/stats.h"
 
 namespace feltwise {
@@ -38,12 +39,14 @@ struct PlayerRead {
 // `extra_context` is not empty, a line feed and that text.
 std::string player_stat_line(const PlayerStats& stats, std::string_view extra_context = "");
 
-// The AI read of `stats` by `model` (the summary model when empty), waiting at most `timeout`.
-// Fewer than 20 hands gives "too_few_hands" without reading any key; an empty key of the
-// model's provider gives "no_api_key" (and a warning) without a request; an empty answer gives
-// "llm_failed". Throws std::system_error when the key file exists but cannot be read.
+// The AI read of `stats` by `model` (model_for(AiText::kPlayerRead) when empty), waiting at
+// most `timeout`. Fewer than 20 hands gives "too_few_hands" without reading any key; an empty
+// key of the model's provider gives "no_api_key" (and a warning) without a request; an empty
+// answer gives "llm_failed". When `why` is not null it receives the cause of an AI failure
+// (kind kNone on success and for too few hands). Throws std::system_error when the key file
+// exists but cannot be read.
 PlayerRead summarize_player(const PlayerStats& stats, std::string_view model = "",
                             std::chrono::milliseconds timeout = std::chrono::seconds(45),
-                            std::string_view extra_context = "");
+                            std::string_view extra_context = "", AiFailure* why = nullptr);
 
 }  // namespace feltwise

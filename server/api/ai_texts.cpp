@@ -1,6 +1,7 @@
 #include "api/ai_texts.h"
 
 #include <chrono>
+#include <utility>
 
 #include "ai/llm.h"
 #include "base/timestamps.h"
@@ -28,17 +29,18 @@ double AiBackoff::now() const {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-bool AiBackoff::may_try(const std::string& key) const {
+std::optional<std::string> AiBackoff::held_back(const std::string& key) const {
   const double t = now();
   std::lock_guard lock(mu_);
-  const auto it = failed_at_.find(key);
-  return it == failed_at_.end() || t - it->second > seconds_;
+  const auto it = failed_.find(key);
+  if (it == failed_.end() || t - it->second.at > seconds_) return std::nullopt;
+  return it->second.reason;
 }
 
-void AiBackoff::record_failure(const std::string& key) {
+void AiBackoff::record_failure(const std::string& key, std::string reason) {
   const double t = now();
   std::lock_guard lock(mu_);
-  failed_at_[key] = t;
+  failed_[key] = {t, std::move(reason)};
 }
 
 }  // namespace feltwise::api

@@ -34,8 +34,8 @@ bool store_text(Store& store, std::string_view key, std::string_view text,
                 std::string_view signature, Usage usage, std::string_view at = {});
 
 // The in-memory record of failed AI calls per text (its cache key followed directly by its
-// signature): a text may be tried when it never failed or its last failure is older than the
-// back-off period. Starts empty with each server run.
+// signature) with the text that says why: a text may be tried when it never failed or its last
+// failure is older than the back-off period. Starts empty with each server run.
 class AiBackoff {
  public:
   using Clock = std::function<double()>;  // monotonic seconds
@@ -44,18 +44,23 @@ class AiBackoff {
   // `clock` defaults to the steady clock; tests inject their own.
   explicit AiBackoff(Clock clock = {}, double seconds = kDefaultSeconds);
 
-  // Whether the text `key` may be requested now.
-  bool may_try(const std::string& key) const;
-  // Records a failed call for `key` at the current time.
-  void record_failure(const std::string& key);
+  // Nothing when the text `key` may be requested now; else the reason recorded with the
+  // failure that holds it back.
+  std::optional<std::string> held_back(const std::string& key) const;
+  // Records a failed call for `key` at the current time, with the text that says why.
+  void record_failure(const std::string& key, std::string reason);
 
  private:
+  struct Failure {
+    double at = 0.0;
+    std::string reason;
+  };
   double now() const;
 
   Clock clock_;
   double seconds_;
   mutable std::mutex mu_;
-  std::unordered_map<std::string, double> failed_at_;
+  std::unordered_map<std::string, Failure> failed_;
 };
 
 }  // namespace feltwise::api

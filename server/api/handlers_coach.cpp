@@ -3,8 +3,10 @@
 // log as the diagnostics page shows it, and the count of generated texts.
 //
 // The read, the leak report and the coach answers are cached in the store under their keys
-// and signatures (ai_texts.h); the chat is never cached. The store is opened only around its
-// reads and writes, never across an AI call, which can take tens of seconds.
+// and signatures (ai_texts.h); the chat is never cached. A text that could not be written is
+// answered with a `reason` that says why (the coach's answer is that text itself). The store
+// is opened only around its reads and writes, never across an AI call, which can take tens of
+// seconds.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -24,6 +26,7 @@
 #include "ai/ai_signatures.h"
 #include "ai/llm.h"
 #include "ai/summarize.h"
+#include "ai/unavailable.h"
 #include "api/handlers.h"
 #include "base/names.h"
 #include "base/timestamps.h"
@@ -187,14 +190,20 @@ void get_player_summary(App& app, Call& call) {
   }
 
   const std::string extra = profile_prompt_lines(showdown_profile(snap->list(), name));
-  PlayerRead read = summarize_player(stats, "", std::chrono::seconds(45), extra);
+  AiFailure why;
+  PlayerRead read = summarize_player(stats, "", std::chrono::seconds(45), extra, &why);
   if (!read.text.empty()) {
     Store store = app.open_store();
     store_text(store, name, read.text, signature, Usage::kLogged);
   }
   out["summary"] = std::move(read.text);
   out["cached"] = false;
-  out["ai_error"] = std::move(read.error);
+  out["ai_error"] = read.error;
+  if (why.failed()) {
+    out["reason"] = unavailable_text(AiText::kPlayerRead, why);
+  } else if (!read.error.empty()) {
+    out["reason"] = too_few_hands_text(AiText::kPlayerRead, stats.hands, kMinHandsForRead);
+  }
   call.json(out);
 }
 
@@ -215,6 +224,7 @@ void post_player_chat(App& app, Call& call) {
   const PlayerStats stats = compute_player_stats(snap->list(), name);
   if (stats.hands < kMinHandsForRead) {
     out["error"] = "too_few_hands";
+    out["reason"] = too_few_hands_text(AiText::kPlayerChat, stats.hands, kMinHandsForRead);
     return call.json(out);
   }
 
@@ -222,7 +232,7 @@ void post_player_chat(App& app, Call& call) {
   ChatRequest request;
   request.system = std::string(kPlayerChatSystem);
   request.message = player_stat_line(stats, extra) + "\n\nQUESTION: " + message;
-  request.model = chat_model();
+  request.model = model_for(AiText::kPlayerChat);
   request.max_tokens = kPlayerChatTokens;
   request.temperature = kPlayerChatTemperature;
   request.timeout = kPlayerChatTimeout;
@@ -230,9 +240,10 @@ void post_player_chat(App& app, Call& call) {
   const size_t keep = std::min(history.size(), kPlayerChatHistoryTurns);
   request.history.assign(history.end() - static_cast<std::ptrdiff_t>(keep), history.end());
 
-  std::string answer = chat(request);
-  out["ai_error"] = answer.empty() ? "llm_failed" : "";
-  out["answer"] = std::move(answer);
+  AiFailure why;
+  out["answer"] = chat(request, &why);
+  out["ai_error"] = why.failed() ? "llm_failed" : "";
+  if (why.failed()) out["reason"] = unavailable_text(AiText::kPlayerChat, why);
   call.json(out);
 }
 
@@ -273,9 +284,11 @@ void post_coach(App& app, Call& call) {
     return call.json(out);
   }
 
-  std::string answer = ask(snap->list(), hero, question, model, system, history, skill_level);
-  // The fallback answer stands for a failed call: it is shown but never cached.
-  if (!answer.empty() && answer != kCoachUnavailable) {
+  AiFailure why;
+  std::string answer =
+      ask(snap->list(), hero, question, model, system, history, skill_level, &why);
+  // The text that stands for a failed call is shown but never cached.
+  if (!answer.empty() && !why.failed()) {
     Store store = app.open_store();
     store_text(store, key, answer, signature, Usage::kNotLogged);
   }
@@ -336,13 +349,20 @@ void get_leaks(App& app, Call& call) {
   }
 
   const std::vector<PositionRecord> by_position = hero_position_records(snap->list(), hero);
-  std::string leaks = find_leaks(stats, by_position);
-  if (!leaks.empty()) {
+  AiFailure why;
+  std::string leaks = find_leaks(stats, by_position, "", &why);
+  const bool written = !leaks.empty();
+  if (written) {
     Store store = app.open_store();
     store_text(store, key, leaks, signature, Usage::kLogged);
   }
   out["leaks"] = std::move(leaks);
   out["cached"] = false;
+  if (why.failed()) {
+    out["reason"] = unavailable_text(AiText::kLeakReport, why);
+  } else if (!written) {
+    out["reason"] = too_few_hands_text(AiText::kLeakReport, stats.hands, kMinHandsForLeaks);
+  }
   call.json(out);
 }
 

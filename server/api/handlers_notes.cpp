@@ -3,9 +3,11 @@
 // flag, and the narration of the progress picture.
 //
 // Every AI text is looked up in the store's cache first (key and signature) and generated only
-// on a miss; only non-empty texts are stored. Tilt and study notes also consult the frame's
-// back-off table, so a note whose call failed is not requested again for its back-off period.
-// No store is held open while an AI call runs.
+// on a miss; only non-empty texts are stored. A text that could not be written is answered
+// empty with a `reason` (for the notes `note_reason`) that says why. Tilt and study notes also
+// consult the frame's back-off table, so a note whose call failed is not requested again for
+// its back-off period (a missing key holds nothing back: no call was made, and a key added
+// meanwhile is used at once). No store is held open while an AI call runs.
 //
 // Threading: handlers run on the server's worker threads. The study queue annotates its batch
 // on up to three threads of its own and waits for all of them before storing.
@@ -22,6 +24,7 @@
 
 #include "ai/ai_signatures.h"
 #include "ai/llm.h"
+#include "ai/unavailable.h"
 #include "api/handlers.h"
 #include "base/timestamps.h"
 #include "coach/coach.h"
@@ -39,8 +42,9 @@ using Json = nlohmann::ordered_json;
 // AI calls of the study queue that run at once.
 constexpr size_t kStudyWorkers = 3;
 
-// The JSON of a tilt report as the tilt watch shows it, with `note` before the drifts.
-Json tilt_json(const TiltReport& report, const std::string& note) {
+// The JSON of a tilt report as the tilt watch shows it, with `note` before the drifts and,
+// when the note is missing for a `reason`, `note_reason` after them.
+Json tilt_json(const TiltReport& report, const std::string& note, const std::string& reason) {
   Json drifts = Json::array();
   for (const Drift& d : report.drifts) drifts.push_back(to_json(d));
   Json out = Json::object();
@@ -49,21 +53,33 @@ Json tilt_json(const TiltReport& report, const std::string& note) {
   out["shifted_hands"] = report.shifted_hands;
   out["note"] = note;
   out["drifts"] = std::move(drifts);
+  if (!reason.empty()) out["note_reason"] = reason;
   return out;
 }
 
-// The notes of `batch` in batch order, written by up to kStudyWorkers calls at once; each
-// worker takes the next unclaimed candidate. Rethrows the first exception of a call once
-// every worker has finished.
-std::vector<std::string> annotate_batch(const std::vector<const Candidate*>& batch) {
+// The reason of a note of kind `text` that failed for `why`. The failure holds the note back
+// under `backoff_key`, unless it was a missing key.
+std::string note_failed(App& app, const std::string& backoff_key, AiText text,
+                        const AiFailure& why) {
+  std::string reason = unavailable_text(text, why);
+  if (why.kind != AiFailure::Kind::kNoKey) app.ai_backoff().record_failure(backoff_key, reason);
+  return reason;
+}
+
+// The notes of `batch` in batch order, written by up to kStudyWorkers calls at once, with the
+// cause of each empty one in `why`; each worker takes the next unclaimed candidate. Rethrows
+// the first exception of a call once every worker has finished.
+std::vector<std::string> annotate_batch(const std::vector<const Candidate*>& batch,
+                                        std::vector<AiFailure>& why) {
   std::vector<std::string> notes(batch.size());
+  why.assign(batch.size(), AiFailure());
   std::atomic<size_t> next{0};
   std::mutex error_mu;
   std::exception_ptr error;
   auto work = [&] {
     for (size_t i = next.fetch_add(1); i < batch.size(); i = next.fetch_add(1)) {
       try {
-        notes[i] = annotate(*batch[i]);
+        notes[i] = annotate(*batch[i], "", &why[i]);
       } catch (...) {
         std::lock_guard lock(error_mu);
         if (!error) error = std::current_exception();
@@ -82,23 +98,29 @@ std::vector<std::string> annotate_batch(const std::vector<const Candidate*>& bat
 // The cache key of the debrief of session `index`.
 std::string session_key(int64_t index) { return "__session_" + std::to_string(index) + "__"; }
 
+// A session debrief as the endpoints answer it.
+struct Debrief {
+  std::string review;
+  bool cached = false;
+  std::string reason;  // why `review` is empty; "" when it is not
+};
+
 // The debrief of `session`: the cached text unless `refresh` or a miss, else a new one from the
-// AI (stored when not empty). `cached` tells which.
-std::string session_debrief(App& app, const Session& session, bool refresh, bool& cached) {
+// AI (stored when not empty).
+Debrief session_debrief(App& app, const Session& session, bool refresh) {
   const std::string key = session_key(session.index);
   const std::string signature = player_stats_hash(session.stats);
   if (!refresh) {
     Store store = app.open_store();
-    if (std::optional<std::string> hit = cached_text(store, key, signature)) {
-      cached = true;
-      return *hit;
-    }
+    if (std::optional<std::string> hit = cached_text(store, key, signature))
+      return {std::move(*hit), true, ""};
   }
-  cached = false;
-  std::string review = review_session(session);
+  AiFailure why;
+  Debrief out{review_session(session, "", &why), false, ""};
+  if (why.failed()) out.reason = unavailable_text(AiText::kSessionDebrief, why);
   Store store = app.open_store();
-  store_text(store, key, review, signature, Usage::kLogged);
-  return review;
+  store_text(store, key, out.review, signature, Usage::kLogged);
+  return out;
 }
 
 }  // namespace
@@ -118,16 +140,19 @@ void get_tilt(App& app, Call& call) {
       notes.push_back(cached_text(store, keys.back(), signatures.back()));
     }
   }
+  std::vector<std::string> reasons(reports.size());
   for (size_t i = 0; i < reports.size(); ++i) {
     if (notes[i]) continue;
     const std::string backoff_key = keys[i] + signatures[i];
-    if (!app.ai_backoff().may_try(backoff_key)) {
+    if (std::optional<std::string> held = app.ai_backoff().held_back(backoff_key)) {
       notes[i] = "";
+      reasons[i] = std::move(*held);
       continue;
     }
-    notes[i] = annotate(reports[i]);
+    AiFailure why;
+    notes[i] = annotate(reports[i], "", &why);
     if (notes[i]->empty()) {
-      app.ai_backoff().record_failure(backoff_key);
+      reasons[i] = note_failed(app, backoff_key, AiText::kTiltNote, why);
     } else {
       Store store = app.open_store();
       store_text(store, keys[i], *notes[i], signatures[i], Usage::kLogged);
@@ -135,7 +160,8 @@ void get_tilt(App& app, Call& call) {
   }
 
   Json items = Json::array();
-  for (size_t i = 0; i < reports.size(); ++i) items.push_back(tilt_json(reports[i], *notes[i]));
+  for (size_t i = 0; i < reports.size(); ++i)
+    items.push_back(tilt_json(reports[i], *notes[i], reasons[i]));
   Json out = Json::object();
   out["count"] = reports.size();
   out["reports"] = std::move(items);
@@ -151,6 +177,7 @@ void get_study(App& app, Call& call) {
   const size_t annotated = std::min(candidates.size(), static_cast<size_t>(annotate_n));
 
   std::vector<std::string> notes(candidates.size());
+  std::vector<std::string> reasons(candidates.size());  // why a note is missing
   std::vector<size_t> misses;  // candidates to annotate, in queue order
   std::vector<std::string> keys(annotated), signatures(annotated);
   if (annotated > 0) {
@@ -160,7 +187,10 @@ void get_study(App& app, Call& call) {
       signatures[i] = study_signature(candidates[i].score);
       if (std::optional<std::string> hit = cached_text(store, keys[i], signatures[i])) {
         notes[i] = std::move(*hit);
-      } else if (app.ai_backoff().may_try(keys[i] + signatures[i])) {
+      } else if (std::optional<std::string> held =
+                     app.ai_backoff().held_back(keys[i] + signatures[i])) {
+        reasons[i] = std::move(*held);
+      } else {
         misses.push_back(i);
       }
     }
@@ -170,14 +200,15 @@ void get_study(App& app, Call& call) {
     std::vector<const Candidate*> batch;
     batch.reserve(misses.size());
     for (size_t i : misses) batch.push_back(&candidates[i]);
-    std::vector<std::string> written = annotate_batch(batch);
+    std::vector<AiFailure> why;
+    std::vector<std::string> written = annotate_batch(batch, why);
     // Every note of the batch is stored with the one time taken after the batch.
     const std::string at = iso_utc();
     Store store = app.open_store();
     for (size_t j = 0; j < misses.size(); ++j) {
       const size_t i = misses[j];
       if (written[j].empty()) {
-        app.ai_backoff().record_failure(keys[i] + signatures[i]);
+        reasons[i] = note_failed(app, keys[i] + signatures[i], AiText::kStudyNote, why[j]);
         continue;
       }
       store_text(store, keys[i], written[j], signatures[i], Usage::kLogged, at);
@@ -189,6 +220,7 @@ void get_study(App& app, Call& call) {
   for (size_t i = 0; i < candidates.size(); ++i) {
     Json item = to_json(candidates[i]);
     item["note"] = notes[i];
+    if (!reasons[i].empty()) item["note_reason"] = reasons[i];
     items.push_back(std::move(item));
   }
   Json out = Json::object();
@@ -207,12 +239,12 @@ void get_session_review(App& app, Call& call) {
                                [&](const Session& s) { return s.index == index; });
   if (it == sessions.end()) not_found("session not found");
 
-  bool cached = false;
-  const std::string review = session_debrief(app, *it, refresh, cached);
+  Debrief debrief = session_debrief(app, *it, refresh);
   Json out = Json::object();
   out["index"] = index;
-  out["review"] = review;
-  out["cached"] = cached;
+  out["review"] = std::move(debrief.review);
+  out["cached"] = debrief.cached;
+  if (!debrief.reason.empty()) out["reason"] = std::move(debrief.reason);
   call.json(out);
 }
 
@@ -235,8 +267,7 @@ void get_review_latest(App& app, Call& call) {
     was_pending = pending(store);
   }
   const Session& latest = sessions.back();
-  bool cached = false;
-  const std::string review = session_debrief(app, latest, refresh, cached);
+  Debrief debrief = session_debrief(app, latest, refresh);
   {
     Store store = app.open_store();
     mark_seen(store);
@@ -249,7 +280,8 @@ void get_review_latest(App& app, Call& call) {
   out["bb_per_100"] = latest.bb_per_100;
   out["started"] = latest.started;
   out["ended"] = latest.ended;
-  out["review"] = review;
+  out["review"] = std::move(debrief.review);
+  if (!debrief.reason.empty()) out["reason"] = std::move(debrief.reason);
   call.json(out);
 }
 
@@ -289,16 +321,18 @@ void get_progress_review(App& app, Call& call) {
     hit = cached_text(store, key, signature);
   }
   std::string review;
+  AiFailure why;
   if (hit) {
     review = std::move(*hit);
   } else {
-    review = narrate_progress(windows, trends);
+    review = narrate_progress(windows, trends, "", &why);
     Store store = app.open_store();
     store_text(store, key, review, signature, Usage::kLogged);
   }
   out["available"] = true;
   out["review"] = review;
   out["cached"] = hit.has_value();
+  if (why.failed()) out["reason"] = unavailable_text(AiText::kProgressReview, why);
   call.json(out);
 }
 

@@ -1,12 +1,14 @@
 // The plain-English hand search: the request text becomes a query through one AI call, the
 // query runs over the shared hand list, and the answer lists the hero's digests of the matched
-// hands.
+// hands. A request the AI did not turn into a query runs as the empty query (all the hero's
+// hands), and the answer says so (`understood` false and the `reason`).
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
+#include "ai/unavailable.h"
 #include "api/handlers.h"
 #include "coach/handsearch.h"
 #include "stats/notebook.h"
@@ -18,7 +20,8 @@ namespace feltwise::api {
 void post_search(App& app, Call& call) {
   const std::string text = call.required_body_text("query");
   const HandsPtr snap = app.hands();
-  const HandQuery query = query_from_text(text);
+  AiFailure why;
+  const HandQuery query = query_from_text(text, "", &why);
   const std::vector<const Hand*> matched = search(snap->list(), query);
   const std::string hero = app.resolve_hero(snap->list());
 
@@ -33,6 +36,8 @@ void post_search(App& app, Call& call) {
   answer["count"] = matched.size();
   answer["query"] = to_json(query);
   answer["hands"] = std::move(hands);
+  answer["understood"] = !why.failed();
+  if (why.failed()) answer["reason"] = unavailable_text(AiText::kHandSearch, why);
   call.json(answer);
 }
 

@@ -44,11 +44,21 @@ namespace {
 
 constexpr int kDefaultPort = 8765;
 
+// The key file written on the first start: which key each feature needs by default, and that
+// the chat falls back to the coach's model (ai/llm.h, model_for).
 constexpr std::string_view kEnvTemplate =
     "# Feltwise API keys\n"
-    "# The Coach (AI chat, leak analysis, session debriefs) needs a key.\n"
+    "# Each AI feature needs the key of its model's provider. With the default models:\n"
+    "#   ZAI_API_KEY (Z.AI, model glm-5.2): the coach, the leak report, session debriefs, the\n"
+    "#     progress review, tilt and study notes, the hand search and the player reads\n"
+    "#   ANTHROPIC_API_KEY (Anthropic, model claude-haiku-4-5): the chat about one player;\n"
+    "#     without it the chat uses the coach's model, and so ZAI_API_KEY\n"
+    "#   XAI_API_KEY (xAI): Grok models, and any other model named in FELTWISE_COACH_MODEL,\n"
+    "#     FELTWISE_SUMMARY_MODEL or FELTWISE_CHAT_MODEL\n"
+    "# ZAI_API_KEY alone is enough for every feature.\n"
     "# Get a Z.AI key from https://z.ai/manage-apikey/apikey-list  (free tier available)\n"
-    "# Paste it below (no quotes needed):\n"
+    "# Paste a key below and remove the \"# \" before it (no quotes needed). A key set in the\n"
+    "# environment wins over this file.\n"
     "#\n"
     "# ZAI_API_KEY=your-key-here\n"
     "#\n"

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "ai/ai_signatures.h"
+#include "ai/unavailable.h"
 #include "base/money.h"
 #include "coach/baselines.h"
 #include "hand/position.h"
@@ -54,9 +55,6 @@ const std::string_view kProgressReviewSystem =
     "whether each move was toward or away from healthy. Write a short, encouraging 3-4 "
     "sentence read: are they improving, what's the single best improvement, what's the one "
     "thing slipping. Be motivating but honest. No preamble, no mechanical stat-dump.";
-
-const std::string_view kCoachUnavailable =
-    "Coach is unavailable right now (no AI key or network).";
 
 namespace {
 
@@ -249,7 +247,9 @@ std::string coach_system_prompt(std::string_view system, std::string_view skill_
 
 std::string ask(HandList hands, std::string_view hero, std::string_view question,
                 std::string_view model, std::string_view system, std::span<const Turn> history,
-                std::string_view skill_level) {
+                std::string_view skill_level, AiFailure* why) {
+  AiFailure failure;
+  if (why != nullptr) *why = failure;
   const std::string_view q = trimmed(question);
   if (q.empty()) return "";
   std::string message = build_context(hands, hero);
@@ -260,8 +260,9 @@ std::string ask(HandList hands, std::string_view hero, std::string_view question
   const size_t keep = std::min(history.size(), kCoachHistoryTurns);
   const auto recent = history.subspan(history.size() - keep);
   request.history.assign(recent.begin(), recent.end());
-  std::string answer = chat(request);
-  if (answer.empty()) return std::string(kCoachUnavailable);
+  std::string answer = chat(request, &failure);
+  if (why != nullptr) *why = failure;
+  if (answer.empty()) return unavailable_text(AiText::kCoachAnswer, failure);
   return answer;
 }
 
@@ -271,9 +272,10 @@ std::string session_brief(const Session& session) {
                      stat_summary(session.stats));
 }
 
-std::string review_session(const Session& session, std::string_view model) {
+std::string review_session(const Session& session, std::string_view model, AiFailure* why) {
   return chat(coach_request(std::string(kSessionReviewSystem), session_brief(session), model,
-                            kReviewTokens));
+                            kReviewTokens),
+              why);
 }
 
 std::string progress_brief(const std::vector<WindowPoint>& windows,
@@ -295,9 +297,11 @@ std::string progress_brief(const std::vector<WindowPoint>& windows,
 }
 
 std::string narrate_progress(const std::vector<WindowPoint>& windows,
-                             const std::vector<StatTrend>& trends, std::string_view model) {
+                             const std::vector<StatTrend>& trends, std::string_view model,
+                             AiFailure* why) {
   return chat(coach_request(std::string(kProgressReviewSystem), progress_brief(windows, trends),
-                            model, kReviewTokens));
+                            model, kReviewTokens),
+              why);
 }
 
 }  // namespace feltwise

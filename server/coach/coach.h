@@ -34,8 +34,6 @@ extern const std::string_view kAdvancedAddition;
 // The system prompts of the session debrief and of the progress narration.
 extern const std::string_view kSessionReviewSystem;
 extern const std::string_view kProgressReviewSystem;
-// What ask answers when the AI gives nothing.
-extern const std::string_view kCoachUnavailable;
 
 // The most recent history turns a question carries.
 inline constexpr size_t kCoachHistoryTurns = 6;
@@ -54,22 +52,28 @@ std::string coach_system_prompt(std::string_view system, std::string_view skill_
 // The coach's answer to `question` about `hero`'s game: the snapshot and the trimmed question
 // go to `model` (the coach model when empty) with coach_system_prompt(system, skill_level) and
 // the last six turns of `history`. "" for a question that is blank after trimming (no AI
-// call); kCoachUnavailable when the AI gives nothing.
+// call); when the AI gives nothing, the text that says why (unavailable_text of
+// AiText::kCoachAnswer). When `why` is not null it receives the cause of an AI failure (kind
+// kNone when the answer is the AI's or the question was blank).
 std::string ask(HandList hands, std::string_view hero, std::string_view question,
                 std::string_view model = {}, std::string_view system = {},
-                std::span<const Turn> history = {}, std::string_view skill_level = {});
+                std::span<const Turn> history = {}, std::string_view skill_level = {},
+                AiFailure* why = nullptr);
 
 // The two-line brief of a session debrief (result, then statistics).
 std::string session_brief(const Session& session);
-// The AI debrief of `session` from `model` (the coach model when empty); "" on AI failure.
-std::string review_session(const Session& session, std::string_view model = {});
+// The AI debrief of `session` from `model` (the coach model when empty); "" on AI failure,
+// whose cause `why` receives when not null.
+std::string review_session(const Session& session, std::string_view model = {},
+                           AiFailure* why = nullptr);
 
 // The brief of a progress narration: the win rate per window, then each trend's move.
 std::string progress_brief(const std::vector<WindowPoint>& windows,
                            const std::vector<StatTrend>& trends);
 // The AI narration of the progress picture from `model` (the coach model when empty); "" on AI
-// failure.
+// failure, whose cause `why` receives when not null.
 std::string narrate_progress(const std::vector<WindowPoint>& windows,
-                             const std::vector<StatTrend>& trends, std::string_view model = {});
+                             const std::vector<StatTrend>& trends, std::string_view model = {},
+                             AiFailure* why = nullptr);
 
 }  // namespace feltwise

@@ -147,6 +147,33 @@ constexpr std::string_view kSearchPrompt =
 
 const Logger& logger() { return get_logger("handsearch"); }
 
+// The query object of a model's `reply`: the text from its first "{" to its last "}" read as a
+// query object; nothing when the reply holds no "{" or when that text is not a usable query
+// object (logged: the reply's first 80 characters, or the offending member). The model's answer
+// is data only: an object with a member of the wrong type is dropped whole, not half-used.
+std::optional<HandQuery> read_reply(std::string_view reply) {
+  const size_t open = reply.find('{');
+  if (open == std::string_view::npos) return std::nullopt;
+  const size_t close = reply.rfind('}');
+  const std::string_view object_text =
+      close == std::string_view::npos || close < open ? std::string_view()
+                                                      : reply.substr(open, close - open + 1);
+  const nlohmann::json object = nlohmann::json::parse(object_text, nullptr, false);
+  if (object.is_discarded()) {
+    std::string storage;
+    logger().warning(fmt::format(
+        "hand-search parse failed: {}",
+        utf8::first_code_points(utf8::valid_view(reply, storage), 80)));
+    return std::nullopt;
+  }
+  try {
+    return read_query(object);
+  } catch (const std::invalid_argument& e) {
+    logger().warning(fmt::format("hand-search reply unusable: {}", e.what()));
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 bool HandQuery::is_empty() const { return *this == HandQuery(); }
@@ -213,33 +240,11 @@ nlohmann::ordered_json to_json(const HandQuery& query) {
 HandQuery query_from_json(const nlohmann::json& object) { return read_query(object); }
 HandQuery query_from_json(const nlohmann::ordered_json& object) { return read_query(object); }
 
-// The model's answer is data only: whatever cannot be read as a query object, including an
-// object with a member of the wrong type, is dropped whole rather than half-used.
 HandQuery query_from_reply(std::string_view reply) {
-  if (reply.empty()) return HandQuery();
-  const size_t open = reply.find('{');
-  if (open == std::string_view::npos) return HandQuery();
-  const size_t close = reply.rfind('}');
-  const std::string_view object_text =
-      close == std::string_view::npos || close < open ? std::string_view()
-                                                      : reply.substr(open, close - open + 1);
-  const nlohmann::json object = nlohmann::json::parse(object_text, nullptr, false);
-  if (object.is_discarded()) {
-    std::string storage;
-    logger().warning(fmt::format(
-        "hand-search parse failed: {}",
-        utf8::first_code_points(utf8::valid_view(reply, storage), 80)));
-    return HandQuery();
-  }
-  try {
-    return read_query(object);
-  } catch (const std::invalid_argument& e) {
-    logger().warning(fmt::format("hand-search reply unusable: {}", e.what()));
-    return HandQuery();
-  }
+  return read_reply(reply).value_or(HandQuery());
 }
 
-HandQuery query_from_text(std::string_view text, std::string_view model) {
+HandQuery query_from_text(std::string_view text, std::string_view model, AiFailure* why) {
   ChatRequest request;
   request.system = kSearchPrompt;
   request.message = text;
@@ -247,7 +252,15 @@ HandQuery query_from_text(std::string_view text, std::string_view model) {
   request.max_tokens = 200;
   request.temperature = 0.0;
   request.student_facing = false;
-  return query_from_reply(chat(request));
+  AiFailure failure;
+  const std::string reply = chat(request, &failure);
+  std::optional<HandQuery> query;
+  if (!failure.failed()) {
+    query = read_reply(reply);
+    if (!query) failure = {AiFailure::Kind::kBadResponse, request.model};
+  }
+  if (why != nullptr) *why = failure;
+  return query.value_or(HandQuery());
 }
 
 }  // namespace feltwise

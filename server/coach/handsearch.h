@@ -19,6 +19,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "ai/llm.h"
 #include "hand/hand_list.h"
 
 namespace feltwise {
@@ -73,8 +74,11 @@ HandQuery query_from_reply(std::string_view reply);
 // The query a plain-English request `text` asks for: one chat call with the search prompt
 // (not in the student-facing voice), `text` as the message, `model` or else coach_model(), at
 // most 200 output tokens, temperature 0 and the default time-out; its reply read by
-// query_from_reply. Any failure (no key, provider error, unusable reply) gives the empty
-// query. Blocks for the call.
-HandQuery query_from_text(std::string_view text, std::string_view model = "");
+// query_from_reply. Any failure (no key, provider error, a reply without a usable query
+// object) gives the empty query; when `why` is not null it receives the cause (a reply that
+// is no query object is kBadResponse), or kind kNone when the request was understood. Blocks
+// for the call.
+HandQuery query_from_text(std::string_view text, std::string_view model = "",
+                          AiFailure* why = nullptr);
 
 }  // namespace feltwise

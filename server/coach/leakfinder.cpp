@@ -83,9 +83,10 @@ ChatRequest leak_request(const PlayerStats& stats, std::span<const PositionRecor
 }
 
 std::string find_leaks(const PlayerStats& stats, std::span<const PositionRecord> by_position,
-                       std::string_view model) {
+                       std::string_view model, AiFailure* why) {
+  if (why != nullptr) *why = AiFailure();
   if (stats.hands < kMinHandsForLeaks) return "";
-  return chat(leak_request(stats, by_position, model));
+  return chat(leak_request(stats, by_position, model), why);
 }
 
 }  // namespace feltwise

@@ -41,8 +41,9 @@ ChatRequest leak_request(const PlayerStats& stats, std::span<const PositionRecor
                          std::string_view model = "");
 
 // The coach model's ranked leak list for `stats`, as the gateway answers it; "" without any
-// call when `stats` covers fewer than 200 hands, and "" when the call fails.
+// call when `stats` covers fewer than 200 hands, and "" when the call fails. When `why` is not
+// null it receives the cause of a failed call (kind kNone otherwise, also for too few hands).
 std::string find_leaks(const PlayerStats& stats, std::span<const PositionRecord> by_position,
-                       std::string_view model = "");
+                       std::string_view model = "", AiFailure* why = nullptr);
 
 }  // namespace feltwise

@@ -185,7 +185,7 @@ std::string study_brief(const Candidate& c) {
                      board);
 }
 
-std::string annotate(const Candidate& candidate, std::string_view model) {
+std::string annotate(const Candidate& candidate, std::string_view model, AiFailure* why) {
   ChatRequest request;
   request.system = std::string(kStudyNoteSystemPrompt);
   request.message = study_brief(candidate);
@@ -194,7 +194,7 @@ std::string annotate(const Candidate& candidate, std::string_view model) {
   request.temperature = 0.5;
   request.timeout = std::chrono::seconds(20);
   request.student_facing = true;
-  return chat(request);
+  return chat(request, why);
 }
 
 nlohmann::ordered_json to_json(const Candidate& c) {

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ai/llm.h"
 #include "hand/hand_list.h"
 #include "hand/model.h"
 
@@ -57,8 +58,10 @@ std::string study_brief(const Candidate& candidate);
 
 // The AI's one-line note on `candidate`, written by `model` (the coach model when empty):
 // student-facing, at most 80 output tokens, temperature 0.5, the 20-second time-out. "" on
-// any AI failure. Throws only std::system_error, when the key file cannot be read.
-std::string annotate(const Candidate& candidate, std::string_view model = "");
+// any AI failure, whose cause `why` receives when not null. Throws only std::system_error,
+// when the key file cannot be read.
+std::string annotate(const Candidate& candidate, std::string_view model = "",
+                     AiFailure* why = nullptr);
 
 // The JSON form of a candidate, its fields in order.
 nlohmann::ordered_json to_json(const Candidate& candidate);

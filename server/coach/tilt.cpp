@@ -283,8 +283,8 @@ ChatRequest note_request(const TiltReport& report, std::string_view model) {
   return request;
 }
 
-std::string annotate(const TiltReport& report, std::string_view model) {
-  return chat(note_request(report, model));
+std::string annotate(const TiltReport& report, std::string_view model, AiFailure* why) {
+  return chat(note_request(report, model), why);
 }
 
 std::string drift_signature(const TiltReport& report) {

@@ -94,9 +94,11 @@ std::optional<TiltReport> post_loss_drift(HandList hands, std::string_view hero)
 // The live signal of `player` over `session_hands` (the current session at his table).
 LiveTilt live_tilt_signal(HandList session_hands, std::string_view player);
 
-// The AI note of `report` by `model` (the coach model when empty), or "" on any AI failure.
-// Throws std::system_error when the key file exists but cannot be read.
-std::string annotate(const TiltReport& report, std::string_view model = "");
+// The AI note of `report` by `model` (the coach model when empty), or "" on any AI failure,
+// whose cause `why` receives when not null. Throws std::system_error when the key file exists
+// but cannot be read.
+std::string annotate(const TiltReport& report, std::string_view model = "",
+                     AiFailure* why = nullptr);
 
 // The cached note's signature: each drift's label followed by its delta, joined by "|"
 // (drift_signature of ai/ai_signatures.h over the report's drifts).

@@ -1,7 +1,7 @@
 // Tests of the player read and the AI text cache signatures: the stat-line prompt, the digest
 // texts and their SHA-256 signatures (expected digests computed independently), the shortest
-// decimal form, and summarize_player against the fake provider server on loopback with the
-// program's own HOME (and so its own key file).
+// decimal form, the texts that stand in for a missing AI text, and summarize_player against
+// the fake provider server on loopback with the program's own HOME (and so its own key file).
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -17,6 +17,7 @@
 #include "ai/ai_signatures.h"
 #include "ai/llm.h"
 #include "ai/summarize.h"
+#include "ai/unavailable.h"
 #include "base/log.h"
 #include "fake_provider.h"
 #include "stats/stats.h"
@@ -293,6 +294,47 @@ TEST(CoachCacheSig, EveryInputAndTheHistoryAsReceivedCount) {
 // ---------------------------------------------------------------------------------------------
 // summarize_player against the fake provider
 
+// The sentence for each cause: a missing key names its variable, the model and both places it
+// may go; every other cause names the provider and blames no key.
+TEST(UnavailableText, SaysWhatIsMissingAndWhy) {
+  using Kind = AiFailure::Kind;
+  struct Case {
+    AiText text;
+    AiFailure why;
+    std::string want;
+  };
+  const Case cases[] = {
+      {AiText::kCoachAnswer, {Kind::kNoKey, "glm-5.2"},
+       "Coach is unavailable right now: no ZAI_API_KEY is set for the model glm-5.2. Add the "
+       "line ZAI_API_KEY=your-key to ~/.feltwise/.env or set ZAI_API_KEY in the environment."},
+      {AiText::kPlayerChat, {Kind::kNoKey, "claude-haiku-4-5"},
+       "No AI answer about this player: no ANTHROPIC_API_KEY is set for the model "
+       "claude-haiku-4-5. Add the line ANTHROPIC_API_KEY=your-key to ~/.feltwise/.env or set "
+       "ANTHROPIC_API_KEY in the environment."},
+      {AiText::kLeakReport, {Kind::kNoKey, "my-model"},
+       "No AI leak report: no XAI_API_KEY is set for the model my-model. Add the line "
+       "XAI_API_KEY=your-key to ~/.feltwise/.env or set XAI_API_KEY in the environment."},
+      {AiText::kSessionDebrief, {Kind::kConnectionError, "glm-5.2"},
+       "No AI debrief of this session: Z.AI could not be reached for the model glm-5.2; check "
+       "the network (details in ~/.feltwise/ai-errors.log)."},
+      {AiText::kProgressReview, {Kind::kTimeout, "claude-haiku-4-5"},
+       "No AI review of your progress: Anthropic did not answer in time for the model "
+       "claude-haiku-4-5 (details in ~/.feltwise/ai-errors.log)."},
+      {AiText::kTiltNote, {Kind::kHttpError, "grok-4", 401},
+       "No AI note on this pattern: xAI answered the request for the model grok-4 with the "
+       "error HTTP 401 (details in ~/.feltwise/ai-errors.log)."},
+      {AiText::kHandSearch, {Kind::kBadResponse, "glm-5.2"},
+       "The search was not understood, so all your hands are listed: the answer of Z.AI for "
+       "the model glm-5.2 was not in the form asked for."},
+      {AiText::kStudyNote, {Kind::kError, "glm-5.2"},
+       "No AI note on this hand: the call to Z.AI for the model glm-5.2 failed (details in "
+       "~/.feltwise/ai-errors.log)."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(unavailable_text(c.text, c.why), c.want);
+  EXPECT_EQ(too_few_hands_text(AiText::kPlayerRead, 12, 20),
+            "No AI read of this player: it needs at least 20 hands and there are 12.");
+}
+
 class SummarizeTest : public fake::AiTest {
  protected:
   static PlayerStats stats_with_hands(int64_t hands) {
@@ -339,8 +381,11 @@ TEST_F(SummarizeTest, MissingKeyWarnsAndSendsNothing) {
     fs::remove_all(key_dir());
     if (c.key_file != nullptr) write_key_file(c.key_file);
     LogCapture log;
-    EXPECT_EQ(summarize_player(stats_with_hands(250), c.model), (PlayerRead{"", "no_api_key"}))
+    AiFailure why;
+    EXPECT_EQ(summarize_player(stats_with_hands(250), c.model, 45s, "", &why),
+              (PlayerRead{"", "no_api_key"}))
         << c.model;
+    EXPECT_EQ(why, (AiFailure{AiFailure::Kind::kNoKey, *c.model ? c.model : "glm-5.2"}));
     EXPECT_NE(log.text().find(c.warning), std::string::npos) << c.model << "\n" << log.text();
   }
   EXPECT_EQ(fake().request_count(), 0u);

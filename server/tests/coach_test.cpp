@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -246,7 +247,6 @@ constexpr std::string_view kNarrationText =
     "whether each move was toward or away from healthy. Write a short, encouraging 3-4 sentence "
     "read: are they improving, what's the single best improvement, what's the one thing "
     "slipping. Be motivating but honest. No preamble, no mechanical stat-dump.";
-constexpr std::string_view kFallbackText = "Coach is unavailable right now (no AI key or network).";
 
 std::string voiced(std::string_view system) { return std::string(kVoiceText) + std::string(system); }
 
@@ -400,29 +400,76 @@ TEST_F(CoachAi, NarrateProgressSendsTheBrief) {
   EXPECT_EQ(provider().last_request().json, want);
 }
 
-TEST_F(CoachAi, FailuresGiveTheFallbackOrNothing) {
+// Every failure gives ask's text that says why (and the same cause to the caller), and an
+// empty debrief and narration with that cause. A missing key sends nothing.
+TEST_F(CoachAi, FailuresGiveTheTextThatSaysWhyOrNothing) {
+  using Kind = AiFailure::Kind;
+  const std::string model(kCoachModel);
+  struct Case {
+    std::string name;
+    std::function<void()> arrange;
+    AiFailure why;
+    std::string answer;
+    size_t requests;  // received per call
+  };
+  const Case cases[] = {
+      {"server error",
+       [] {
+         provider().set_handler([](const fake::FakeRequest&) {
+           return fake::FakeReply{500, fake::chat_completion_error("boom")};
+         });
+       },
+       {Kind::kHttpError, model, 500},
+       "Coach is unavailable right now: xAI answered the request for the model grok-coach-test "
+       "with the error HTTP 500 (details in ~/.feltwise/ai-errors.log).",
+       1},
+      {"no key",
+       [] { ::unsetenv("XAI_API_KEY"); },
+       {Kind::kNoKey, model},
+       "Coach is unavailable right now: no XAI_API_KEY is set for the model grok-coach-test. Add "
+       "the line XAI_API_KEY=your-key to ~/.feltwise/.env or set XAI_API_KEY in the environment.",
+       0},
+      {"nobody listening",
+       [] { provider().set_listening(false); },
+       {Kind::kConnectionError, model},
+       "Coach is unavailable right now: xAI could not be reached for the model grok-coach-test; "
+       "check the network (details in ~/.feltwise/ai-errors.log).",
+       0},
+      {"an empty answer",
+       [] {
+         provider().set_handler([](const fake::FakeRequest&) {
+           return fake::FakeReply{200, fake::chat_completion_answer("  \n")};
+         });
+       },
+       {Kind::kBadResponse, model},
+       "Coach is unavailable right now: the answer of xAI for the model grok-coach-test was not "
+       "in the form asked for.",
+       1},
+  };
   Session s;
   s.hands = 10;
-  // A server error.
-  provider().set_handler([](const fake::FakeRequest&) {
-    return fake::FakeReply{500, fake::chat_completion_error("boom")};
-  });
-  EXPECT_EQ(ask({}, "Hero", "Why?"), kFallbackText);
-  EXPECT_EQ(review_session(s), "");
-  EXPECT_EQ(narrate_progress({}, {}), "");
-  EXPECT_EQ(provider().request_count(), 3u);
-  // No key: no request at all.
-  provider().reset();
-  ::unsetenv("XAI_API_KEY");
-  EXPECT_EQ(ask({}, "Hero", "Why?"), kFallbackText);
-  EXPECT_EQ(review_session(s), "");
-  EXPECT_EQ(provider().request_count(), 0u);
-  ::setenv("XAI_API_KEY", "test-xai-key", 1);
-  // Nobody listening.
-  provider().set_listening(false);
-  EXPECT_EQ(ask({}, "Hero", "Why?"), kFallbackText);
-  EXPECT_EQ(narrate_progress({}, {}), "");
-  provider().set_listening(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    c.arrange();
+    AiFailure why;
+    EXPECT_EQ(ask({}, "Hero", "Why?", {}, {}, {}, {}, &why), c.answer);
+    EXPECT_EQ(why, c.why);
+    why = {};
+    EXPECT_EQ(review_session(s, {}, &why), "");
+    EXPECT_EQ(why, c.why);
+    why = {};
+    EXPECT_EQ(narrate_progress({}, {}, {}, &why), "");
+    EXPECT_EQ(why, c.why);
+    EXPECT_EQ(provider().request_count(), 3 * c.requests);
+  }
+  SetUp();
+  AiFailure why{Kind::kError, "x"};
+  EXPECT_EQ(ask({}, "Hero", "Why?", {}, {}, {}, {}, &why), fake::kDefaultText);
+  EXPECT_FALSE(why.failed()) << "a real answer";
+  why = {Kind::kError, "x"};
+  EXPECT_EQ(ask({}, "Hero", "  ", {}, {}, {}, {}, &why), "");
+  EXPECT_FALSE(why.failed()) << "a blank question is no failure";
 }
 
 // Each call waits 45 seconds: an answer after 25 seconds (beyond the gateway's 20-second
@@ -448,7 +495,9 @@ TEST_F(CoachAi, CallsWaitFortyFiveSeconds) {
   EXPECT_EQ(patient[0].get(), "late answer");
   EXPECT_EQ(patient[1].get(), "late answer");
   EXPECT_EQ(patient[2].get(), "late answer");
-  EXPECT_EQ(slow[0].get(), kFallbackText);
+  EXPECT_EQ(slow[0].get(),
+            "Coach is unavailable right now: xAI did not answer in time for the model grok-slow "
+            "(details in ~/.feltwise/ai-errors.log).");
   EXPECT_EQ(slow[1].get(), "");
   EXPECT_EQ(slow[2].get(), "");
 }

@@ -211,15 +211,24 @@ TEST_F(FindLeaksTest, DefaultModelIsTheCoachModel) {
   EXPECT_EQ(got.json["messages"], messages);
 }
 
-TEST_F(FindLeaksTest, FailuresGiveAnEmptyText) {
+TEST_F(FindLeaksTest, FailuresGiveAnEmptyTextAndTheirCause) {
   // No key: nothing is sent.
-  EXPECT_EQ(find_leaks(loose_stats(), kPositions, "claude-haiku-4-5"), "");
+  AiFailure why;
+  EXPECT_EQ(find_leaks(loose_stats(), kPositions, "claude-haiku-4-5", &why), "");
   EXPECT_EQ(fake().request_count(), 0u);
+  EXPECT_EQ(why, (AiFailure{AiFailure::Kind::kNoKey, "claude-haiku-4-5"}));
 
   write_key_file("ANTHROPIC_API_KEY=ant-test-key\n");
   fake().push({500, fake::anthropic_error("api_error", "boom")});
-  EXPECT_EQ(find_leaks(loose_stats(), kPositions, "claude-haiku-4-5"), "");
+  EXPECT_EQ(find_leaks(loose_stats(), kPositions, "claude-haiku-4-5", &why), "");
   EXPECT_EQ(fake().request_count(), 1u);
+  EXPECT_EQ(why, (AiFailure{AiFailure::Kind::kHttpError, "claude-haiku-4-5", 500}));
+
+  // Too small a sample is no AI failure.
+  PlayerStats small = loose_stats();
+  small.hands = 199;
+  EXPECT_EQ(find_leaks(small, kPositions, "claude-haiku-4-5", &why), "");
+  EXPECT_FALSE(why.failed());
 
   fake().push({200, "not json"});
   EXPECT_EQ(find_leaks(loose_stats(), kPositions, "claude-haiku-4-5"), "");

@@ -123,7 +123,9 @@ TEST_F(LlmTest, RoutesByModelNameIgnoringCase) {
     SCOPED_TRACE(c.model);
     provider().reset();
     EXPECT_EQ(provider_of(c.model), c.provider);
-    EXPECT_EQ(chat(request(c.model)), fake::kDefaultText);
+    AiFailure why{AiFailure::Kind::kError, "stale"};
+    EXPECT_EQ(chat(request(c.model), &why), fake::kDefaultText);
+    EXPECT_EQ(why, AiFailure()) << "an answer has no cause to give";
     ASSERT_EQ(provider().request_count(), 1u);
     const FakeRequest got = provider().last_request();
     EXPECT_EQ(got.path, c.path);
@@ -295,56 +297,78 @@ TEST_F(LlmTest, LogsTokenUsageAndTrimsTheAnswer) {
   EXPECT_EQ(error_log(), "");
 }
 
-TEST_F(LlmTest, FailuresGiveEmptyAnswersAndOneErrorLine) {
+TEST_F(LlmTest, FailuresGiveEmptyAnswersTheirCauseAndOneErrorLine) {
   set_keys();
+  using Kind = AiFailure::Kind;
   struct Case {
     std::string name;
     std::string model;
     FakeReply reply;
     std::string message;  // the error line after the time stamp; "" for none
+    Kind kind;            // the cause the caller is given
+    long status = 0;
   };
   const Case cases[] = {
       {"401",
        "claude-haiku-4-5",
        {401, fake::anthropic_error("authentication_error", "invalid x-api-key")},
-       "anthropic: http_error — HTTP 401: invalid x-api-key"},
+       "anthropic: http_error — HTTP 401: invalid x-api-key",
+       Kind::kHttpError,
+       401},
       {"429",
        "glm-5.2",
        {429, fake::chat_completion_error("rate limit\nreached")},
-       "direct_llm: http_error — HTTP 429: rate limit reached"},
+       "direct_llm: http_error — HTTP 429: rate limit reached",
+       Kind::kHttpError,
+       429},
       {"500 without JSON",
        "grok-4",
        {500, "<html>oops</html>", 0ms, "text/html"},
-       "direct_llm: http_error — HTTP 500"},
-      {"not JSON", "grok-4", {200, "not json"}, "direct_llm: bad_response — answer is not JSON"},
+       "direct_llm: http_error — HTTP 500",
+       Kind::kHttpError,
+       500},
+      {"not JSON",
+       "grok-4",
+       {200, "not json"},
+       "direct_llm: bad_response — answer is not JSON",
+       Kind::kBadResponse},
       {"no choices",
        "GLM-4",
        {200, R"({"choices":[]})"},
-       "direct_llm: bad_response — no choices[0].message.content in the answer"},
+       "direct_llm: bad_response — no choices[0].message.content in the answer",
+       Kind::kBadResponse},
       {"null content",
        "grok-4",
        {200, R"({"choices":[{"message":{"content":null}}]})"},
-       "direct_llm: bad_response — no choices[0].message.content in the answer"},
+       "direct_llm: bad_response — no choices[0].message.content in the answer",
+       Kind::kBadResponse},
       {"Anthropic not JSON",
        "claude-haiku-4-5",
        {200, "{"},
-       "anthropic: bad_response — answer is not JSON"},
+       "anthropic: bad_response — answer is not JSON",
+       Kind::kBadResponse},
       {"content missing",
        "claude-haiku-4-5",
        {200, R"({"id":"m"})"},
-       "anthropic: empty_content — no text in response"},
+       "anthropic: empty_content — no text in response",
+       Kind::kBadResponse},
       {"content empty",
        "claude-haiku-4-5",
        {200, R"({"content":[]})"},
-       "anthropic: empty_content — no text in response"},
+       "anthropic: empty_content — no text in response",
+       Kind::kBadResponse},
       {"content not a list",
        "claude-haiku-4-5",
        {200, R"({"content":"hello"})"},
-       "anthropic: empty_content — no text in response"},
+       "anthropic: empty_content — no text in response",
+       Kind::kBadResponse},
       {"first element without text",
        "claude-haiku-4-5",
        {200, R"({"content":[{"type":"tool_use"},{"type":"text","text":"later"}]})"},
-       ""},
+       "",
+       Kind::kBadResponse},
+      {"only white space", "grok-4", {200, fake::chat_completion_answer(" \n ")}, "",
+       Kind::kBadResponse},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -353,8 +377,10 @@ TEST_F(LlmTest, FailuresGiveEmptyAnswersAndOneErrorLine) {
     LogCapture log;
     provider().push(c.reply);
     std::string answer = "unset";
-    EXPECT_NO_THROW(answer = chat(request(c.model)));
+    AiFailure why;
+    EXPECT_NO_THROW(answer = chat(request(c.model), &why));
     EXPECT_EQ(answer, "");
+    EXPECT_EQ(why, (AiFailure{c.kind, c.model, c.status}));
     const auto lines = lines_of(error_log());
     if (c.message.empty()) {
       EXPECT_EQ(lines.size(), lines_before);
@@ -371,7 +397,9 @@ TEST_F(LlmTest, FailuresGiveEmptyAnswersAndOneErrorLine) {
 TEST_F(LlmTest, ConnectionRefusedIsAConnectionError) {
   set_keys();
   provider().set_listening(false);
-  EXPECT_EQ(chat(request("grok-4")), "");
+  AiFailure why;
+  EXPECT_EQ(chat(request("grok-4"), &why), "");
+  EXPECT_EQ(why, (AiFailure{AiFailure::Kind::kConnectionError, "grok-4"}));
   const std::string line = last_error_line();
   EXPECT_TRUE(std::regex_match(line, kErrorLine)) << line;
   EXPECT_NE(line.find("  direct_llm: connection_error — "), std::string::npos) << line;
@@ -388,7 +416,9 @@ TEST_F(LlmTest, MissingKeyWarnsWithoutRequestOrErrorLine) {
   for (const auto& [model, warning] : cases) {
     SCOPED_TRACE(model);
     LogCapture log;
-    EXPECT_EQ(chat(request(model)), "");
+    AiFailure why;
+    EXPECT_EQ(chat(request(model), &why), "");
+    EXPECT_EQ(why, (AiFailure{AiFailure::Kind::kNoKey, model}));
     EXPECT_NE(log.text().find("WARNING feltwise.llm — " + warning + "\n"), std::string::npos)
         << log.text();
   }

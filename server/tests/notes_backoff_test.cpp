@@ -1,6 +1,7 @@
 // Tests of the back-off of the tilt and study notes over HTTP, in-process with an injected
-// monotonic clock: a failed note is not requested again for 600 seconds, is requested again
-// after them, and once written is served from the cache.
+// monotonic clock: a failed note is not requested again for 600 seconds (and meanwhile gives
+// the reason of its failure), is requested again after them, and once written is served from
+// the cache. A missing key holds nothing back: the note is asked for once the key is there.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -146,6 +147,11 @@ class NotesBackoffTest : public fake::AiTest {
     }
     return answer[list][0]["note"].get<std::string>();
   }
+  // The note_reason of the first entry of `list`, or "<none>" without one.
+  static std::string first_reason(const Json& answer, const char* list) {
+    if (!answer.is_object() || !answer.contains(list) || answer[list].empty()) return "<none>";
+    return answer[list][0].value("note_reason", "<none>");
+  }
 
   // The first GET of `path` at t=1000 with the failing provider: its one entry (a tilt report
   // or a study item) is answered with an empty note after one AI call.
@@ -154,6 +160,7 @@ class NotesBackoffTest : public fake::AiTest {
     Json answer = get(path);
     EXPECT_EQ(answer["count"], 1) << answer.dump();
     EXPECT_EQ(first_note(answer, list), "");
+    EXPECT_EQ(first_reason(answer, list), reason_of(list)) << answer.dump();
     EXPECT_EQ(fake().request_count(), 1u);
     return answer;
   }
@@ -163,7 +170,9 @@ class NotesBackoffTest : public fake::AiTest {
   // is stored and served from the cache.
   void check_backoff(const std::string& path, const char* list) {
     now_ = 1599.0;
-    EXPECT_EQ(first_note(get(path), list), "");
+    const Json held = get(path);
+    EXPECT_EQ(first_note(held, list), "");
+    EXPECT_EQ(first_reason(held, list), reason_of(list)) << "the reason of the failure";
     EXPECT_EQ(fake().request_count(), 1u) << "no call 599 s after the failure";
     now_ = 1601.0;
     EXPECT_EQ(first_note(get(path), list), "");
@@ -176,10 +185,20 @@ class NotesBackoffTest : public fake::AiTest {
       return fake::FakeReply{200, fake::answer_for_path(request.path, "Worth a look.")};
     });
     now_ = 2202.0;
-    EXPECT_EQ(first_note(get(path), list), "Worth a look.");
+    const Json written = get(path);
+    EXPECT_EQ(first_note(written, list), "Worth a look.");
+    EXPECT_EQ(first_reason(written, list), "<none>");
     EXPECT_EQ(fake().request_count(), 3u);
     EXPECT_EQ(first_note(get(path), list), "Worth a look.");
     EXPECT_EQ(fake().request_count(), 3u) << "a written note is served from the cache";
+  }
+
+  // The reason of a note of `list` ("reports": tilt, "items": study) refused with HTTP 500.
+  static std::string reason_of(std::string_view list) {
+    return std::string(list == "reports" ? "No AI note on this pattern"
+                                         : "No AI note on this hand") +
+           ": Z.AI answered the request for the model glm-5.2 with the error HTTP 500 (details "
+           "in ~/.feltwise/ai-errors.log).";
   }
 
   std::atomic<double> now_{0.0};
@@ -194,6 +213,31 @@ TEST_F(NotesBackoffTest, TiltNote) {
   Json answer = first_failure("/api/tilt", "reports");
   EXPECT_EQ(answer["reports"][0]["lens"], "late_session");
   check_backoff("/api/tilt", "reports");
+}
+
+// Without a key nothing is sent, so nothing is held back: a key written to the key file while
+// the server runs is used by the very next request.
+TEST_F(NotesBackoffTest, MissingKeyHoldsNothingBack) {
+  const std::pair<std::string, const char*> paths[] = {{"/api/tilt", "reports"},
+                                                       {"/api/study", "items"}};
+  now_ = 1000.0;
+  for (const auto& [path, list] : paths) {
+    SCOPED_TRACE(path);
+    fake().reset();  // a working provider
+    fs::remove(key_dir() / ".env");
+    const Json answer = get(path);
+    EXPECT_EQ(first_note(answer, list), "");
+    EXPECT_NE(first_reason(answer, list).find(
+                  "no ZAI_API_KEY is set for the model glm-5.2. Add the line "
+                  "ZAI_API_KEY=your-key to ~/.feltwise/.env or set ZAI_API_KEY in the "
+                  "environment."),
+              std::string::npos)
+        << answer.dump();
+    EXPECT_EQ(fake().request_count(), 0u);
+    write_key_file("ZAI_API_KEY=zai-test-key\n");
+    EXPECT_EQ(first_note(get(path), list), fake::kDefaultText);
+    EXPECT_EQ(fake().request_count(), 1u);
+  }
 }
 
 TEST_F(NotesBackoffTest, StudyNote) {

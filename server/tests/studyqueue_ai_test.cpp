@@ -93,13 +93,16 @@ TEST_F(AnnotateTest, DefaultModelIsTheCoachModel) {
 }
 
 TEST_F(AnnotateTest, EveryFailureIsAnEmptyNote) {
-  // No key for the provider: no request at all.
-  EXPECT_EQ(annotate(won_at_showdown(), "grok-4"), "");
+  // No key for the provider: no request at all, and the caller learns why.
+  AiFailure why;
+  EXPECT_EQ(annotate(won_at_showdown(), "grok-4", &why), "");
   EXPECT_EQ(fake().request_count(), 0u);
+  EXPECT_EQ(why, (AiFailure{AiFailure::Kind::kNoKey, "grok-4"}));
 
   write_key_file("ANTHROPIC_API_KEY=ant-test-key\nXAI_API_KEY=xai-test-key\n");
   fake().push({500, fake::anthropic_error("api_error", "boom")});
-  EXPECT_EQ(annotate(won_at_showdown(), "claude-haiku-4-5"), "") << "HTTP 500";
+  EXPECT_EQ(annotate(won_at_showdown(), "claude-haiku-4-5", &why), "") << "HTTP 500";
+  EXPECT_EQ(why, (AiFailure{AiFailure::Kind::kHttpError, "claude-haiku-4-5", 500}));
   fake().push({200, fake::chat_completion_answer("   ")});
   EXPECT_EQ(annotate(won_at_showdown(), "grok-4"), "") << "blank answer";
   fake().push({200, "not json", {}, "text/plain"});

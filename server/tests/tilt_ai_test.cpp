@@ -135,10 +135,12 @@ TEST_F(AnnotateTest, EveryFailureIsAnEmptyNote) {
   EXPECT_EQ(annotate(late_report(), "grok-4"), "");
   fake().set_listening(true);
 
-  // No key for the model's provider: no request at all.
+  // No key for the model's provider: no request at all, and the caller learns why.
   fake().reset();
-  EXPECT_EQ(annotate(late_report(), "glm-4.6"), "");
+  AiFailure why;
+  EXPECT_EQ(annotate(late_report(), "glm-4.6", &why), "");
   EXPECT_EQ(fake().request_count(), 0u);
+  EXPECT_EQ(why, (AiFailure{AiFailure::Kind::kNoKey, "glm-4.6"}));
 }
 
 TEST_F(AnnotateTest, GivesUpAfterTheDefaultTwentySeconds) {

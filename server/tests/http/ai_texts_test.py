@@ -49,7 +49,21 @@ BEGINNER = (
     "\n\nThe player is a BEGINNER. Explain every poker acronym on first use (VPIP = "
     "Voluntarily Put $ In Pot, etc.). Use plain English, avoid GTO jargon. Be encouraging "
     "\u2014 they're learning. Give concrete, simple advice they can act on tonight.")
-FALLBACK = "Coach is unavailable right now (no AI key or network)."
+DETAILS = "(details in ~/.feltwise/ai-errors.log)."
+
+
+def failed_with(status, provider="Z.AI", model="glm-5.2"):
+    """The cause of a text the provider refused with HTTP `status`."""
+    return f"{provider} answered the request for the model {model} with the error HTTP {status} " \
+        + DETAILS
+
+
+def no_key(variable="ZAI_API_KEY", model="glm-5.2"):
+    """The cause of a text whose model has no key: the key, the model and where the key goes."""
+    return (f"no {variable} is set for the model {model}. Add the line {variable}=your-key to "
+            f"~/.feltwise/.env or set {variable} in the environment.")
+
+
 HEX16 = re.compile(r"^[0-9a-f]{16}$")
 
 
@@ -194,8 +208,9 @@ def test_player_read(c, srv, fake, corpus):
             "refresh replaces the cached text")
     fake.answer(status=500)
     c.equal(player_read(c, srv, villain, "failed refresh", refresh=True),
-            [("player", villain), ("summary", ""), ("cached", False), ("ai_error", "llm_failed")],
-            "a failed refresh reports llm_failed")
+            [("player", villain), ("summary", ""), ("cached", False), ("ai_error", "llm_failed"),
+             ("reason", "No AI read of this player: " + failed_with(500))],
+            "a failed refresh reports llm_failed and why")
     c.equal(cached_row(srv, villain)[0], "Read three", "a failed read stores nothing")
     c.equal(player_read(c, srv, villain, "read after the failure"),
             [("player", villain), ("summary", "Read three"), ("cached", True)],
@@ -208,11 +223,14 @@ def test_player_read(c, srv, fake, corpus):
     small = [UNKNOWN] + sorted({s["player"] for h in corpus.hands for s in h["seats"]} - {HERO},
                                key=lambda p: (sum(seated(h, p) for h in corpus.hands), p))[:1]
     for name in small:
-        if player_hands(srv, name) >= 20:
+        hands = player_hands(srv, name)
+        if hands >= 20:
             continue
         c.equal(player_read(c, srv, name, f"read of {name}"),
                 [("player", name), ("summary", ""), ("cached", False),
-                 ("ai_error", "too_few_hands")], f"{name}: too few hands")
+                 ("ai_error", "too_few_hands"),
+                 ("reason", f"No AI read of this player: it needs at least 20 hands and there "
+                            f"are {hands}.")], f"{name}: too few hands")
         c.equal(cached_row(srv, name), None, f"{name}: nothing cached")
     c.equal(fake.count(), n, "too few hands: no provider request")
     return stat_line
@@ -266,7 +284,10 @@ def test_chat(c, srv, fake, villain, stat_line):
             (villain, {"message": "   \n"}, [("answer", ""), ("error", "empty message")]),
             (villain, {}, [("answer", ""), ("error", "empty message")]),
             (villain, {"message": None, "history": []}, [("answer", ""), ("error", "empty message")]),
-            (UNKNOWN, {"message": "Hi"}, [("answer", ""), ("error", "too_few_hands")]),
+            (UNKNOWN, {"message": "Hi"},
+             [("answer", ""), ("error", "too_few_hands"),
+              ("reason", "No AI answer about this player: it needs at least 20 hands and there "
+                         "are 0.")]),
             (UNKNOWN, {"message": " "}, [("answer", ""), ("error", "empty message")])]:
         c.equal(answer(c, srv.post(f"/api/player/{quoted(name)}/chat", body), f"chat {body}"),
                 want, f"chat {name} {body}")
@@ -277,7 +298,9 @@ def test_chat(c, srv, fake, villain, stat_line):
 
     fake.answer(status=500)
     c.equal(answer(c, srv.post(chat_path, {"message": "Hi"}), "failed chat"),
-            [("answer", ""), ("ai_error", "llm_failed")], "failed chat")
+            [("answer", ""), ("ai_error", "llm_failed"),
+             ("reason", "No AI answer about this player: "
+                        + failed_with(500, "Anthropic", "claude-haiku-4-5"))], "failed chat")
 
 
 def test_leaks(c, srv, fake, corpus):
@@ -324,6 +347,13 @@ def test_leaks(c, srv, fake, corpus):
     c.equal(cached_row(srv, key), ("2. Leak two", first[1] if first else None),
             "refresh replaces the text under the same signature")
     c.equal(usage_rows(srv, key), [("local", "glm-5.2")] * 2, "each stored report is logged")
+    fake.answer(status=502)
+    c.equal(answer(c, srv.get("/api/leaks?refresh=true"), "failed leaks"),
+            [("leaks", ""), ("cached", False),
+             ("reason", "No AI leak report: " + failed_with(502))],
+            "a failed report is empty and says why")
+    c.equal(cached_row(srv, key), ("2. Leak two", first[1] if first else None),
+            "a failed report leaves the cached one")
     c.equal(srv.get("/api/leaks?refresh=maybe").status, 422, "refresh must be a boolean")
 
 
@@ -425,14 +455,15 @@ def test_coach(c, srv, fake):
     for body in ({}, {"value": None}, {"value": 5}):
         c.equal(srv.put(prompt, body).status, 422, f"coach prompt body {body}")
 
-    # A failing provider: the fallback answer, never cached, so asking again asks again.
+    # A failing provider: the answer that says why, never cached, so asking again asks again.
     fake.answer(status=503)
     entries = coach_rows(srv)
     lines = error_log_lines(srv)
     n = fake.count()
     for attempt in (1, 2):
         c.equal(coach(c, srv, {"question": "What about my river play?"}, f"failure {attempt}"),
-                [("answer", FALLBACK), ("cached", False)], f"fallback answer ({attempt})")
+                [("answer", "Coach is unavailable right now: " + failed_with(503)),
+                 ("cached", False)], f"fallback answer ({attempt})")
         c.equal(fake.count(), n + attempt, f"failure {attempt}: the provider is asked")
         c.check(wait_until(lambda: error_log_lines(srv) == lines + attempt),
                 f"failure {attempt}: one AI error line")
@@ -510,7 +541,9 @@ def without_keys(c, server_bin, corpus, fake):
                 [("account", "local"), ("summaries_total", 0), ("summaries_this_month", 0)],
                 "usage of a new database")
         c.equal(answer(c, srv.get("/api/leaks"), "leaks without hero"),
-                [("leaks", ""), ("cached", False)], "leak report without hands")
+                [("leaks", ""), ("cached", False),
+                 ("reason", "No AI leak report: it needs at least 200 hands and there are 0.")],
+                "leak report without hands")
 
         with open(corpus.rest, "rb") as f:
             r = srv.upload([("hands.txt", f.read())])
@@ -518,15 +551,23 @@ def without_keys(c, server_bin, corpus, fake):
         for attempt in (1, 2):
             c.equal(answer(c, srv.post("/api/coach", {"question": "How am I doing?"}),
                            f"coach without key {attempt}"),
-                    [("answer", FALLBACK), ("cached", False)],
-                    f"coach without a key: the fallback answer ({attempt})")
+                    [("answer", "Coach is unavailable right now: " + no_key()),
+                     ("cached", False)],
+                    f"coach without a key: the answer names the key ({attempt})")
         c.equal(coach_rows(srv), [], "no coach answer is cached without a key")
         c.equal(player_read(c, srv, corpus.villain, "read without key"),
                 [("player", corpus.villain), ("summary", ""), ("cached", False),
-                 ("ai_error", "no_api_key")], "read without a key")
+                 ("ai_error", "no_api_key"), ("reason", "No AI read of this player: " + no_key())],
+                "read without a key")
         c.equal(answer(c, srv.post(f"/api/player/{quoted(corpus.villain)}/chat",
                                    {"message": "Hi"}), "chat without key"),
-                [("answer", ""), ("ai_error", "llm_failed")], "chat without a key")
+                [("answer", ""), ("ai_error", "llm_failed"),
+                 ("reason", "No AI answer about this player: "
+                            + no_key("ANTHROPIC_API_KEY", "claude-haiku-4-5"))],
+                "chat without a key (and none for the coach model either)")
+        c.equal(answer(c, srv.get("/api/leaks"), "leaks without key"),
+                [("leaks", ""), ("cached", False), ("reason", "No AI leak report: " + no_key())],
+                "leak report without a key")
         c.equal(fake.count(), n, "without a key nothing reaches the provider")
         c.equal(rows_of(srv.db_path, "SELECT count(*) FROM summary_usage"), [(0,)],
                 "nothing is logged as usage")

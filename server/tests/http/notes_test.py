@@ -35,6 +35,9 @@ DRIFT_KEYS = ["stat", "baseline", "shifted", "delta", "looser"]
 ITEM_KEYS = ["hand_id", "played_at", "score", "reasons", "pot_bb", "net_bb", "board", "note"]
 LATEST_KEYS = ["available", "pending", "index", "hands", "net_cents", "bb_per_100", "started",
                "ended", "review"]
+# What the provider's failure (HTTP 500 for the coach model) makes of a missing text.
+HTTP_500 = ("Z.AI answered the request for the model glm-5.2 with the error HTTP 500 (details in "
+            "~/.feltwise/ai-errors.log).")
 
 
 def shortest(x):
@@ -74,7 +77,8 @@ def get_tilt(c, srv, what):
     c.equal(list(answer), ["count", "reports"], f"{what}: keys")
     c.equal(answer["count"], len(answer["reports"]), f"{what}: count")
     for r in answer["reports"]:
-        c.equal(list(r), REPORT_KEYS, f"{what}: report keys")
+        c.equal(list(r), REPORT_KEYS + (["note_reason"] if r["note"] == "" else []),
+                f"{what}: report keys")
         for d in r["drifts"]:
             c.equal(list(d), DRIFT_KEYS, f"{what}: drift keys")
     return answer["reports"]
@@ -99,6 +103,9 @@ def tilt_backoff(c, srv, fake):
     reports = get_tilt(c, srv, "tilt with a failing provider")
     c.check(len(reports) >= 1, f"the generated hands show a tilt pattern: {len(reports)}")
     c.equal([r["note"] for r in reports], [""] * len(reports), "failed notes are empty")
+    c.equal([r.get("note_reason") for r in reports],
+            ["No AI note on this pattern: " + HTTP_500] * len(reports),
+            "a failed note says why")
     bodies = fake.bodies(before)
     c.equal(len(bodies), len(reports), "one AI call per report")
     c.check(all(system_message(b).endswith(TILT_PROMPT) for b in bodies), "tilt note prompt")
@@ -109,6 +116,9 @@ def tilt_backoff(c, srv, fake):
     again = get_tilt(c, srv, "tilt within the back-off")
     c.equal(fake.count(), before, "no AI call within the back-off period")
     c.equal([r["note"] for r in again], [""] * len(reports), "notes stay empty in the back-off")
+    c.equal([r.get("note_reason") for r in again],
+            ["No AI note on this pattern: " + HTTP_500] * len(reports),
+            "a note held back gives the reason of the failure that holds it back")
     c.equal([r["lens"] for r in again], [r["lens"] for r in reports], "same reports")
     return reports
 
@@ -222,7 +232,9 @@ def session_review(c, srv, fake):
             {"index": 1, "review": "Second opinion.", "cached": False}, "refresh calls again")
     fake.answer(status=500)
     c.equal(ok_json(c, srv, "/api/sessions/1/review?refresh=1", "failed refresh"),
-            {"index": 1, "review": "", "cached": False}, "a failed refresh answers empty")
+            {"index": 1, "review": "", "cached": False,
+             "reason": "No AI debrief of this session: " + HTTP_500},
+            "a failed refresh answers empty, with the reason")
     c.equal(ok_json(c, srv, "/api/sessions/1/review", "after refresh"),
             {"index": 1, "review": "Second opinion.", "cached": True},
             "the refreshed text replaced the old one and survived the failed refresh")
@@ -235,7 +247,11 @@ def latest_review(c, srv, fake, want_pending, want_review, want_call, what):
     sessions = ok_json(c, srv, "/api/sessions", f"{what}: sessions") or [{}]
     before = fake.count()
     answer = ok_json(c, srv, "/api/review/latest", what) or {}
-    c.equal(list(answer), LATEST_KEYS, f"{what}: keys")
+    failed = want_review == ""
+    c.equal(list(answer), LATEST_KEYS + (["reason"] if failed else []), f"{what}: keys")
+    if failed:
+        c.equal(answer.get("reason"), "No AI debrief of this session: " + HTTP_500,
+                f"{what}: the reason of the empty review")
     latest = sessions[-1]
     c.equal({k: answer.get(k) for k in LATEST_KEYS},
             {"available": True, "pending": want_pending, "index": latest.get("index"),

@@ -1,7 +1,9 @@
 """HTTP tests of the plain-English hand search: the real server asks a fake Z.AI provider on
 loopback to translate the request, and the answer is checked against the hands as feltwise-cli
 parses them. Also: the search without a key, with a failing provider, with a reply that is not
-JSON, without a query, and with a configured hero other than the hands' owner.
+JSON, without a query, and with a configured hero other than the hands' owner. A request the AI
+did not turn into a query lists all the hero's hands and says so (`understood` false and the
+reason); one it did says `understood` true.
 
 Usage: search_test.py FELTWISE_SERVER FELTWISE_CLI CORPUS_DIR
 """
@@ -35,6 +37,7 @@ DIGEST_KEYS = ["hand_id", "played_at", "table", "player_cards", "hero_cards", "b
 EMPTY_QUERY = {"positions": [], "hero_3bet_pf": None, "hero_faced_3bet": None,
                "hero_faced_4bet": None, "hero_cbet_flop": None, "went_to_showdown": None,
                "hero_won": None, "saw_flop": None, "min_pot_bb": 0.0, "text_terms": []}
+NOT_UNDERSTOOD = "The search was not understood, so all your hands are listed: "
 
 
 def parsed_hands(cli, folder):
@@ -44,14 +47,19 @@ def parsed_hands(cli, folder):
     return sorted(cli_json(cli, "parse", *files), key=lambda h: int(h["hand_id"]))
 
 
-def search(c, srv, text, what):
-    """POST /api/search with `text`, checked for status and key order; its JSON, or None."""
+def search(c, srv, text, what, reason=None):
+    """POST /api/search with `text`, checked for status, key order and whether it was
+    understood: when `reason` is given, not understood for that reason (the text after the
+    common opening). Its JSON, or None."""
     r = srv.post("/api/search", {"query": text})
     c.equal(r.status, 200, f"{what}: status ({r.body[:300]!r})")
     if r.status != 200:
         return None
     answer = r.json()
-    c.equal(list(answer), ["count", "query", "hands"], f"{what}: answer keys")
+    c.equal(list(answer), ["count", "query", "hands", "understood"]
+            + (["reason"] if reason else []), f"{what}: answer keys")
+    c.equal((answer.get("understood"), answer.get("reason")),
+            (False, NOT_UNDERSTOOD + reason) if reason else (True, None), f"{what}: understood")
     c.equal(list(answer["query"]), QUERY_KEYS, f"{what}: query keys")
     c.equal(answer["count"] >= len(answer["hands"]), True, f"{what}: count covers the hands")
     for d in answer["hands"][:1]:
@@ -138,17 +146,29 @@ def with_key(server_bin, cli, hh, hands, fake, c):
                     (len(want), want), "late big pots")
 
         # A reply that is not JSON: the empty query, all the hero's hands, one warning.
+        unusable = "the answer of Z.AI for the model glm-5.2 was not in the form asked for."
         fake.answer("{hero_won: yes please")
-        answer = search(c, srv, "hands I won", "unparseable reply")
+        answer = search(c, srv, "hands I won", "unparseable reply", unusable)
         if answer:
             c.equal((answer["query"], answer["count"], len(answer["hands"])),
                     (EMPTY_QUERY, len(hero_hands), len(hero_hands)), "unparseable reply")
         warning = "hand-search parse failed: {hero_won: yes please"
         c.check(warning in eventually(srv.stderr, warning), "warning for the unparseable reply")
 
+        # Prose without an object is not understood either; an empty object is: the AI found
+        # nothing to narrow the search by.
+        for reply, reason in (("Sorry, I cannot help with that.", unusable), ("{}", None)):
+            fake.answer(reply)
+            answer = search(c, srv, "show me everything", f"reply {reply!r}", reason)
+            if answer:
+                c.equal((answer["query"], answer["count"]), (EMPTY_QUERY, len(hero_hands)),
+                        f"reply {reply!r}: all the hero's hands")
+
         # The provider fails: the empty query, and a line in the AI error log.
         fake.answer(status=500)
-        answer = search(c, srv, "hands I won", "provider error")
+        answer = search(c, srv, "hands I won", "provider error",
+                        "Z.AI answered the request for the model glm-5.2 with the error HTTP "
+                        "500 (details in ~/.feltwise/ai-errors.log).")
         if answer:
             c.equal((answer["query"], answer["count"], len(answer["hands"])),
                     (EMPTY_QUERY, len(hero_hands), len(hero_hands)), "provider error")
@@ -199,7 +219,10 @@ def without_key(server_bin, cli, hh, hands, fake, c):
     with srv:
         fake.answer('{"hero_won": true}')
         before = fake.count()
-        answer = search(c, srv, "hands I won", "without key")
+        answer = search(c, srv, "hands I won", "without key",
+                        "no ZAI_API_KEY is set for the model glm-5.2. Add the line "
+                        "ZAI_API_KEY=your-key to ~/.feltwise/.env or set ZAI_API_KEY in the "
+                        "environment.")
         c.equal(fake.count(), before, "no provider request without a key")
         if answer:
             c.equal(answer["query"], EMPTY_QUERY, "empty query without a key")
