@@ -86,11 +86,6 @@ void first_scan_in_background(std::string thread_name, std::shared_ptr<FolderWat
   run_detached(std::move(thread_name), [watcher = std::move(watcher)] { watcher->scan_once(); });
 }
 
-bool is_folder(const fs::path& path) {
-  std::error_code ec;
-  return fs::is_directory(path, ec);
-}
-
 // Number of hand-history files in `folder` and its subfolders (those listed before an error).
 int64_t count_hand_files(const fs::path& folder) {
   std::error_code ec;

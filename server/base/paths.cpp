@@ -51,4 +51,9 @@ fs::path ensure_data_folder() {
   return folder;
 }
 
+bool is_folder(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec);
+}
+
 }  // namespace feltwise

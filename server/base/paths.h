@@ -24,4 +24,7 @@ std::filesystem::path data_folder();
 // or when no home folder can be found.
 std::filesystem::path ensure_data_folder();
 
+// Whether `path` names a folder (following links); false when it cannot be looked at.
+bool is_folder(const std::filesystem::path& path);
+
 }  // namespace feltwise

@@ -274,11 +274,6 @@ bool is_any_folder(std::string_view segment) {
   return segment.size() > 2 && segment.front() == '<' && segment.back() == '>';
 }
 
-bool is_folder(const fs::path& path) {
-  std::error_code ec;
-  return fs::is_directory(path, ec);
-}
-
 // The visible subfolders of `parent` as (name, path), sorted by name; none when it cannot be
 // listed.
 std::vector<std::pair<std::string, fs::path>> visible_subfolders(const fs::path& parent) {
