@@ -108,6 +108,12 @@ struct App::Cache {
   // a change of `mark.deleted` means hands the cache holds may be gone.
   StoreMark mark;
   std::vector<int64_t> rows_above;
+  // The store's mark when reading the changes after `mark` last failed; guarded by load_mu.
+  std::optional<StoreMark> failed_at;
+  // The published list's hands in numeric hand id order (hand_id_less), to find a hand by its
+  // id whatever its stamp says. Changed in place by each merge (no reader holds it), so a new
+  // hand costs a move of pointers rather than a copy; guarded by load_mu.
+  std::vector<const Hand*> by_id;
 
   HandsPtr load() {
     if (auto current = peek()) return current;
@@ -119,9 +125,7 @@ struct App::Cache {
     store.close();
     auto snapshot = std::make_shared<HandSnapshot>();
     snapshot->hands = hand_refs(*storage);
-    snapshot->by_id = snapshot->hands;  // the store gives numeric id order
-    if (!std::is_sorted(snapshot->by_id.begin(), snapshot->by_id.end(), id_less))
-      std::sort(snapshot->by_id.begin(), snapshot->by_id.end(), id_less);
+    index_by_id(*snapshot);
     snapshot->storage.push_back(std::move(storage));
     snapshot->generation = ++generation;
     mark = loaded;
@@ -136,14 +140,30 @@ struct App::Cache {
     return hand_id_less(a->hand_id(), b->hand_id());
   }
 
-  // Publishes `current` with the hands of `chunk` (distinct ids) put in: a hand whose id the
-  // list holds replaces the cached one, the others are added, and the list is in the order of
-  // play afterwards. Caller holds load_mu; throws on failure, leaving the slot as it was.
+  // Publishes `current` (the published list) with the hands of `chunk` (distinct ids) put in:
+  // a hand whose id the list holds replaces the cached one, the others are added, and the list
+  // is in the order of play afterwards. Caller holds load_mu; throws on failure, leaving the
+  // slot as it was.
   void put_in(const HandSnapshot& current, std::shared_ptr<const std::vector<Hand>> chunk) {
+    try {
+      put_in_indexed(current, std::move(chunk));
+    } catch (...) {
+      index_by_id(current);  // the index may hold hands of the chunk, which is dropped
+      throw;
+    }
+  }
+
+  // Builds `by_id` for `list`.
+  void index_by_id(const HandSnapshot& list) {
+    by_id = list.hands;
+    if (!std::is_sorted(by_id.begin(), by_id.end(), id_less))
+      std::sort(by_id.begin(), by_id.end(), id_less);
+  }
+
+  void put_in_indexed(const HandSnapshot& current, std::shared_ptr<const std::vector<Hand>> chunk) {
     auto snapshot = std::make_shared<HandSnapshot>();
     snapshot->storage = current.storage;
     snapshot->storage.push_back(chunk);
-    std::vector<const Hand*> by_id = current.by_id;
     // Room for the new hands up front: one copy of the list, no growth while inserting.
     std::vector<const Hand*> hands;
     hands.reserve(current.hands.size() + chunk->size());
@@ -173,7 +193,10 @@ struct App::Cache {
         change.reordered = true;
       }
     }
-    if (!added.empty()) {
+    if (added.size() <= 64) {
+      for (const Hand* hand : added)
+        by_id.insert(std::upper_bound(by_id.begin(), by_id.end(), hand, id_less), hand);
+    } else {
       std::vector<const Hand*> sorted = added;
       std::sort(sorted.begin(), sorted.end(), id_less);
       const auto middle = by_id.insert(by_id.end(), sorted.begin(), sorted.end());
@@ -193,7 +216,6 @@ struct App::Cache {
       sort_in_play_order(hands);
     }
     snapshot->hands = std::move(hands);
-    snapshot->by_id = std::move(by_id);
     snapshot->stamp_ordered = true;
     snapshot->generation = ++generation;
     change.from_generation = current.generation;
@@ -253,20 +275,30 @@ struct App::Cache {
     if (!peek()) return;
     try {
       Store store = feltwise::open_store(db_path);
-      const int64_t count = store.count();
-      const StoreMark now_mark = store.mark();
       std::unique_lock lock(load_mu, std::try_to_lock);
       if (!lock.owns_lock()) return;
       const HandsPtr current = peek();
       if (!current) return;
+      // Read under the lock, after any merge that moved the mark: a mark read before could be
+      // older than the cache's and look like a deletion.
+      const int64_t count = store.count();
+      const StoreMark now_mark = store.mark();
       if (now_mark == mark && count == static_cast<int64_t>(current->size())) return;
+      if (failed_at == now_mark) return;  // logged once; the next change is tried again
+      failed_at.reset();
       if (now_mark.deleted != mark.deleted || now_mark.last_row < mark.last_row) {
         logger().info("hands were deleted from the store by another process; the hand cache "
                       "reloads");
         clear();
         return;
       }
-      StoreChanges changes = store.changes_after(mark.last_row, rows_above);
+      StoreChanges changes;
+      try {
+        changes = store.changes_after(mark.last_row, rows_above);
+      } catch (...) {
+        failed_at = now_mark;  // a hand that cannot be decoded fails every later try alike
+        throw;
+      }
       store.close();
       if (changes.mark.deleted != mark.deleted) {  // deleted since the first look
         clear();
@@ -297,6 +329,8 @@ struct App::Cache {
     std::lock_guard lock(load_mu);
     mark = {};
     rows_above.clear();
+    failed_at.reset();
+    by_id.clear();
     ++generation;
     ++clears;
     publish(nullptr);

@@ -40,9 +40,6 @@ namespace feltwise::api {
 struct HandSnapshot {
   std::vector<std::shared_ptr<const std::vector<Hand>>> storage;
   std::vector<const Hand*> hands;
-  // The same hands in numeric hand id order (hand_id_less), to find a hand by its id whatever
-  // its stamp says.
-  std::vector<const Hand*> by_id;
   // Bumped by every publication (and by clearing), so a derived result can tell which list it
   // was computed from.
   uint64_t generation = 0;

@@ -420,6 +420,9 @@ TEST_F(AppTest, AFailedMergeIsLoggedAndKeepsTheOldSnapshot) {
       << log.text();
   EXPECT_EQ(app().peek_hands(), old);
   EXPECT_EQ(app().hands(), old);
+  EXPECT_EQ(app().hands(), old);
+  EXPECT_EQ(count_of(log.text(), "refreshing the hand cache FAILED"), 1u)
+      << "a hand that cannot be decoded is reported once, not at every use: " << log.text();
 
   // Nothing named: nothing to merge, nothing published.
   app().merge_new_hands(IngestResult{});

@@ -17,7 +17,7 @@ namespace feltwise::api {
 
 // What differs between the published list and the store, as text; "" when the list holds
 // exactly the stored hands (each once, each the stored encoding), in the order of play when it
-// says so, with its id index holding the same hands. An empty cache agrees with any store.
+// says so. An empty cache agrees with any store.
 inline std::string cache_against_store(App& app) {
   const HandsPtr cache = app.peek_hands();
   if (!cache) return "";
@@ -38,12 +38,6 @@ inline std::string cache_against_store(App& app) {
   }
   for (const auto& [id, blob] : stored)
     if (!seen.contains(id)) out += fmt::format("hand {} is stored but not cached; ", id);
-  if (cache->by_id.size() != cache->hands.size() ||
-      !std::is_sorted(cache->by_id.begin(), cache->by_id.end(),
-                      [](const Hand* a, const Hand* b) {
-                        return hand_id_less(a->hand_id(), b->hand_id());
-                      }))
-    out += "the id index does not match the list; ";
   if (cache->stamp_ordered &&
       !std::is_sorted(cache->hands.begin(), cache->hands.end(),
                       [](const Hand* a, const Hand* b) { return played_before(*a, *b); }))
