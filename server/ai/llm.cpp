@@ -14,6 +14,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <system_error>
+#include <unordered_set>
 
 #include "base/json_text.h"
 #include "base/log.h"
@@ -46,6 +47,10 @@ constexpr int kGlmReasoningFloor = 1500;
 constexpr size_t kMaxAnswerBytes = size_t{8} << 20;  // a larger answer is refused
 constexpr size_t kMaxErrorMessageBytes = 300;        // of a provider's error text in the log
 
+// How much of a provider's error text is masked before it is cut to kMaxErrorMessageBytes:
+// masking the whole of an 8 MB answer is not needed to show its first 300 bytes.
+constexpr size_t kMaskedPrefixBytes = 64 * 1024;
+
 std::string lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -76,14 +81,6 @@ std::string one_line(std::string_view text, size_t limit) {
   return out;
 }
 
-// `text` with every occurrence of `secret` replaced by "***" (no-op for an empty secret).
-std::string redact(std::string text, std::string_view secret) {
-  if (secret.empty()) return text;
-  for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3)) {
-    text.replace(at, secret.size(), "***");
-  }
-  return text;
-}
 
 // ----- settings -----
 
@@ -401,6 +398,29 @@ std::string api_key(std::string_view variable) {
   return "";
 }
 
+std::string mask_secret(std::string_view text, std::string_view secret) {
+  const size_t run = std::min(secret.size(), kMinMaskedRun);
+  if (run == 0 || text.size() < run) return std::string(text);
+  // Every window of `run` bytes of the secret; a window of the text found among them starts a
+  // masked stretch, and overlapping or touching stretches join.
+  std::unordered_set<std::string_view> windows;
+  for (size_t i = 0; i + run <= secret.size(); ++i) windows.insert(secret.substr(i, run));
+  std::string out;
+  size_t copied = 0;      // text before this is in `out`
+  size_t masked_end = 0;  // end of the stretch being masked, 0 when none
+  for (size_t i = 0; i + run <= text.size(); ++i) {
+    if (!windows.contains(text.substr(i, run))) continue;
+    if (masked_end == 0 || i > masked_end) {
+      out.append(text.substr(copied, i - copied));
+      out += "***";
+    }
+    masked_end = i + run;
+    copied = masked_end;
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
 void log_ai_error(std::string_view provider_log_name, std::string_view kind,
                   std::string_view detail) {
   std::string message = std::string(provider_log_name) + ": " + std::string(kind);
@@ -526,7 +546,7 @@ std::string answer_of(const ChatRequest& request, AiFailure& why) {
     const Response response = post(url, headers, dump_json(body), timeout);
     auto fail = [&](Kind kind, std::string_view log_kind, const std::string& detail) {
       why.kind = kind;
-      log_ai_error(log_name, log_kind, redact(detail, key));
+      log_ai_error(log_name, log_kind, mask_secret(detail, key));
       return std::string();
     };
     if (response.code != CURLE_OK) {
@@ -537,8 +557,11 @@ std::string answer_of(const ChatRequest& request, AiFailure& why) {
       return fail(Kind::kConnectionError, "connection_error", response.error);
     }
     if (response.status < 200 || response.status >= 300) {
-      const std::string message =
-          one_line(provider_error_message(response.body), kMaxErrorMessageBytes);
+      // Masked before it is cut: a key cut in two would otherwise show all but its last bytes.
+      const std::string full = provider_error_message(response.body);
+      const std::string message = one_line(
+          mask_secret(std::string_view(full).substr(0, kMaskedPrefixBytes), key),
+          kMaxErrorMessageBytes);
       why.http_status = response.status;
       return fail(Kind::kHttpError, "http_error",
                   "HTTP " + std::to_string(response.status) +
@@ -587,7 +610,7 @@ std::string answer_of(const ChatRequest& request, AiFailure& why) {
     return std::string(trim(content->get_ref<const std::string&>()));
   } catch (const std::exception& e) {
     why.kind = Kind::kError;
-    log_ai_error(log_name, "error", redact(e.what(), key));
+    log_ai_error(log_name, "error", mask_secret(e.what(), key));
     return "";
   }
 }

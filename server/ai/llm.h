@@ -148,6 +148,15 @@ struct AiFailure {
 // Z.AI). Throws only std::system_error, when the key file exists but cannot be read.
 std::string chat(const ChatRequest& request, AiFailure* why = nullptr);
 
+// The shortest run of a key's characters that is masked wherever it appears (a provider that
+// echoes "sk-…abcd" or a cut key shows runs, not the whole key).
+inline constexpr size_t kMinMaskedRun = 16;
+
+// `text` with every run of kMinMaskedRun or more consecutive characters of `secret` (the whole
+// secret when it is shorter) replaced by "***"; overlapping runs become one "***". An empty
+// secret masks nothing.
+std::string mask_secret(std::string_view text, std::string_view secret);
+
 // Appends one line to the AI error log ("YYYY-MM-DD HH:MM:SS  name: kind — detail", local
 // time; " — detail" only when `detail` is not empty) under a lock, and logs the same message
 // at warning level as "AI error: …". A log that cannot be written is reported in the server

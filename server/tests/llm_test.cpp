@@ -540,6 +540,64 @@ TEST_F(LlmTest, KeyNeverAppearsInLogsOrErrorLog) {
   }
 }
 
+// The key anywhere in a long message, whole or as a run of 16 or more of its characters, never
+// survives masking; shorter runs are left alone.
+TEST(MaskSecret, MasksTheKeyOrAnyLongRunOfItAtEveryPosition) {
+  const std::string key = "sk-ant-api03-Qx7LmN2pR8sT4vW6yZ1aB3cD5eF7gH9jK0lM2nP4qR6sT8uV0wXy";
+  std::string filler;
+  while (filler.size() < 400) filler += "(o) ";  // characters the key has none of
+  struct Piece {
+    const char* what;
+    std::string text;
+    bool masked;
+  };
+  const Piece pieces[] = {
+      {"the whole key", key, true},
+      {"its first 16 characters", key.substr(0, 16), true},
+      {"its last 16 characters", key.substr(key.size() - 16), true},
+      {"55 of its characters", key.substr(0, 55), true},
+      {"an echo sk-...last 20", "sk-..." + key.substr(key.size() - 20), true},
+      {"15 of its characters", key.substr(10, 15), false},
+  };
+  for (const Piece& piece : pieces) {
+    SCOPED_TRACE(piece.what);
+    for (size_t at = 0; at <= filler.size(); at += 7) {
+      const std::string text = filler.substr(0, at) + piece.text + filler.substr(at);
+      const std::string out = mask_secret(text, key);
+      if (piece.masked) {
+        for (size_t i = 0; i + kMinMaskedRun <= key.size(); ++i)
+          ASSERT_EQ(out.find(key.substr(i, kMinMaskedRun)), std::string::npos) << at << ": " << out;
+        ASSERT_NE(out.find("***"), std::string::npos);
+        ASSERT_EQ(out.find(filler.substr(0, at)), 0u) << "the text before is kept";
+      } else {
+        ASSERT_EQ(out, text);
+      }
+    }
+  }
+  EXPECT_EQ(mask_secret("key abc and abc", "abc"), "key *** and ***") << "a short key, whole";
+  EXPECT_EQ(mask_secret("nothing to hide", ""), "nothing to hide");
+}
+
+// A provider's error text is masked before it is cut to its 300 bytes: a key that ends past
+// the cut used to leave all but its last bytes in the logs.
+TEST_F(LlmTest, AKeyAtTheCutOfALongErrorTextIsMasked) {
+  const std::string key = "zai-SECRET-0123456789abcdefghijklmnopqrstuvwxyzABCDEFGH";
+  ::setenv("ZAI_API_KEY", key.c_str(), 1);
+  LogCapture log;
+  for (const size_t before : {0ul, 250ul, 270ul, 290ul, 299ul}) {
+    SCOPED_TRACE(before);
+    provider().reset();
+    provider().push({401, fake::chat_completion_error(std::string(before, 'x') + key)});
+    EXPECT_EQ(chat(request("glm-4")), "");
+  }
+  const std::string errors = error_log();
+  const std::string server_log = log.text();
+  for (size_t i = 0; i + kMinMaskedRun <= key.size(); ++i) {
+    EXPECT_EQ(errors.find(key.substr(i, kMinMaskedRun)), std::string::npos) << errors;
+    EXPECT_EQ(server_log.find(key.substr(i, kMinMaskedRun)), std::string::npos) << server_log;
+  }
+}
+
 TEST_F(LlmTest, DataFolderFollowsHome) {
   EXPECT_EQ(data_folder(), home_ / ".feltwise");
   EXPECT_EQ(ai_error_log_path(), home_ / ".feltwise" / "ai-errors.log");
