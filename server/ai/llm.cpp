@@ -19,6 +19,7 @@
 #include "base/json_text.h"
 #include "base/log.h"
 #include "base/paths.h"
+#include "base/utf8.h"
 
 namespace feltwise {
 
@@ -69,12 +70,7 @@ std::string_view trim(std::string_view text) {
 
 // `text` cut to at most `limit` bytes without splitting a UTF-8 sequence, on one line.
 std::string one_line(std::string_view text, size_t limit) {
-  if (text.size() > limit) {
-    size_t cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    text = text.substr(0, cut);
-  }
-  std::string out(text);
+  std::string out(utf8::first_bytes(text, limit));
   for (char& c : out) {
     if (c == '\n' || c == '\r') c = ' ';
   }

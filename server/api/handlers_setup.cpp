@@ -6,10 +6,13 @@
 // Settings live in the store as text: `hero_name` (default ""), `skill_level` (default
 // "intermediate"), `hh_watch_dir` (default "") and `onboarded` ("true" once onboarding was
 // completed or skipped). Every request opens its own store and closes it before answering.
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -124,8 +127,19 @@ class TempFolder {
   fs::path path_;
 };
 
+// An upload's temporary folder is named after this prefix and the server's process id, so that
+// a later server can tell the folders of a server that ended during an upload.
+constexpr std::string_view kUploadFolderPrefix = "feltwise-import-";
+
+// File names longer than this are shortened: file systems take 255 bytes, and a distinct name
+// may need a "-N" more.
+constexpr size_t kMaxUploadNameBytes = 200;
+// An extension longer than this is not kept whole when a name is shortened.
+constexpr size_t kMaxKeptExtensionBytes = 16;
+
 // The name an uploaded file is written under: the last component of `filename` after any "/"
-// or "\", without control characters; "hand.txt" when that leaves nothing, "." or "..".
+// or "\", without control characters, shortened to kMaxUploadNameBytes keeping its extension;
+// "hand.txt" when that leaves nothing, "." or "..".
 std::string safe_base_name(std::string_view filename) {
   const size_t cut = filename.find_last_of("/\\");
   if (cut != std::string_view::npos) filename.remove_prefix(cut + 1);
@@ -135,6 +149,14 @@ std::string safe_base_name(std::string_view filename) {
     if (byte >= 0x20 && byte != 0x7f) name += c;
   }
   if (name.empty() || name == "." || name == "..") return "hand.txt";
+  if (name.size() > kMaxUploadNameBytes) {
+    const size_t dot = name.rfind('.');
+    const bool keep_ext =
+        dot != std::string::npos && dot > 0 && name.size() - dot <= kMaxKeptExtensionBytes;
+    const std::string ext = keep_ext ? name.substr(dot) : "";
+    const std::string_view stem(name.data(), keep_ext ? dot : name.size());
+    name = std::string(utf8::first_bytes(stem, kMaxUploadNameBytes - ext.size())) + ext;
+  }
   return name;
 }
 
@@ -311,7 +333,7 @@ void post_import(App& app, Call& call) {
   const auto [first, last] = call.request().files.equal_range("files");
   if (first == last) invalid("no files uploaded: send one or more file parts named \"files\"");
 
-  const TempFolder folder("feltwise-import-");
+  const TempFolder folder(std::string(kUploadFolderPrefix) + std::to_string(::getpid()) + "-");
   std::vector<fs::path> written;
   std::set<std::string> used;
   for (auto it = first; it != last; ++it) {
@@ -328,6 +350,33 @@ void post_import(App& app, Call& call) {
   out["inserted"] = result.inserted;
   out["skipped"] = result.skipped;
   call.json(out);
+}
+
+int remove_upload_leftovers() {
+  std::error_code ec;
+  const fs::path temp = fs::temp_directory_path(ec);
+  if (ec) return 0;
+  int removed = 0;
+  for (fs::directory_iterator it(temp, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(kUploadFolderPrefix)) continue;
+    std::error_code type_ec;
+    if (!it->is_directory(type_ec) || it->is_symlink(type_ec)) continue;
+    // "feltwise-import-<pid>-XXXXXX"; a folder without a process id is an older server's.
+    const std::string_view rest = std::string_view(name).substr(kUploadFolderPrefix.size());
+    const size_t dash = rest.find('-');
+    int64_t pid = 0;
+    const bool has_pid = dash != std::string_view::npos && dash > 0 &&
+                         std::from_chars(rest.data(), rest.data() + dash, pid).ptr ==
+                             rest.data() + dash;
+    if (has_pid && (pid == ::getpid() ||
+                    ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH))
+      continue;  // a running server's upload (or one we may not probe)
+    std::error_code remove_ec;
+    fs::remove_all(it->path(), remove_ec);
+    if (!remove_ec) ++removed;
+  }
+  return removed;
 }
 
 void get_sync_status(App& app, Call& call) {

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "api/app.h"
+#include "api/handlers.h"
 #include "api/server.h"
 #include "base/heap.h"
 #include "base/log.h"
@@ -209,6 +210,8 @@ int main(int argc, char** argv) {
     const fs::path data = ensure_data_folder();
     const fs::path db_path = data / "feltwise.db";
     ensure_env_template(data / ".env");
+    if (const int removed = api::remove_upload_leftovers(); removed > 0)
+      std::cout << "Removed " << removed << " temporary upload folder(s) left by an earlier run\n";
 
     std::string watch_folder;
     {

@@ -200,4 +200,11 @@ size_t incomplete_char_length(std::string_view bytes) {
   return 0;
 }
 
+std::string_view first_bytes(std::string_view text, size_t limit) {
+  if (text.size() <= limit) return text;
+  size_t cut = limit;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut);
+}
+
 }  // namespace feltwise::utf8

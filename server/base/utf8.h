@@ -30,6 +30,9 @@ size_t count_code_points(std::string_view text);
 // The longest prefix of `text` holding at most `n` code points (never cuts a character).
 std::string_view first_code_points(std::string_view text, size_t n);
 
+// The longest prefix of `text` of at most `limit` bytes that does not cut a character in two.
+std::string_view first_bytes(std::string_view text, size_t limit);
+
 // Byte length of the whitespace character starting at text[i] (Unicode White_Space as
 // Python's str.isspace sees it: ASCII blanks and controls 9-13 and 28-31, U+0085, U+00A0,
 // U+1680, U+2000-U+200A, U+2028, U+2029, U+202F, U+205F, U+3000), or 0 when it is none.

@@ -1,7 +1,9 @@
 #include "store/store.h"
 
 #include <fmt/format.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -555,6 +557,11 @@ Store open_store(const std::filesystem::path& path, const StoreOptions& options)
   (void)configured;
   auto impl = std::make_unique<Store::Impl>();
   const std::string name = path.string();
+  // A new database file is private to the user (SQLite gives its journal files the same mode).
+  if (name != kMemoryDatabase && !name.empty()) {
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+  }
   const int rc = sqlite3_open_v2(name.c_str(), &impl->db,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                  nullptr);

@@ -176,8 +176,9 @@ class Store {
   std::unique_ptr<Impl> impl_;
 };
 
-// Opens (creating when missing) the database at `path`, or a private in-memory database for
-// kMemoryDatabase; applies the settings, ensures the schema and migrates. Throws StoreError.
+// Opens (creating when missing, readable and writable by the user only) the database at
+// `path`, or a private in-memory database for kMemoryDatabase; applies the settings, ensures
+// the schema and migrates. Throws StoreError.
 Store open_store(const std::filesystem::path& path = std::filesystem::path(kMemoryDatabase));
 // The same with other options (a shorter busy timeout, an injected migration list).
 Store open_store(const std::filesystem::path& path, const StoreOptions& options);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -193,6 +194,24 @@ TEST_F(StoreTest, CreatesExactlyTheTablesColumnsAndIndexes) {
                      "pragma_foreign_key_list('hand_players')"),
             (std::vector<std::string>{"hands|hand_id|hand_id|CASCADE"}));
   EXPECT_EQ(single(db, "PRAGMA user_version"), "3");
+}
+
+// The database holds a player's whole history: a new file and its journal files are the user's
+// alone, whatever the process's umask.
+TEST_F(StoreTest, ANewDatabaseFileIsPrivateToTheUser) {
+  const mode_t old_mask = ::umask(0022);
+  {
+    Store store = open_store(db_path());
+    store.insert_hands(std::vector<Hand>{make_hand("1")});
+    for (const std::string suffix : {"", "-wal", "-shm"}) {
+      SCOPED_TRACE(suffix);
+      const fs::path file = db_path().string() + suffix;
+      ASSERT_TRUE(fs::exists(file));
+      EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+                fs::perms::owner_read | fs::perms::owner_write);
+    }
+  }
+  ::umask(old_mask);
 }
 
 TEST_F(StoreTest, EveryConnectionGetsItsSettings) {

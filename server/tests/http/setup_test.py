@@ -329,8 +329,20 @@ def test_import(c, server_bin, cli):
     def count(path):
         return len(headers_of(read(path).decode()))
 
+    # Temporary upload folders of servers that ended during an upload are removed at start;
+    # those of a running process, and other folders, stay.
+    leftovers = {"feltwise-import-999999999-Ab12Cd": False, "feltwise-import-Xy34Zw": False,
+                 f"feltwise-import-{os.getpid()}-Qr56St": True, "feltwise-imports": True}
+    for name in leftovers:
+        os.makedirs(os.path.join(box.tmp, name, "inner"))
+        with open(os.path.join(box.tmp, name, "inner", "big.txt"), "wb") as f:
+            f.write(b"x" * 1000)
     try:
         with box.server(server_bin) as srv:
+            c.equal({n: os.path.isdir(os.path.join(box.tmp, n)) for n in leftovers}, leftovers,
+                    "start: leftovers of ended servers removed, others kept")
+            for name in leftovers:
+                shutil.rmtree(os.path.join(box.tmp, name), ignore_errors=True)
             files = [(os.path.basename(p), read(p)) for p in first[:2]]
             want = count(first[0]) + count(first[1])
             r = srv.upload(files)
@@ -368,16 +380,18 @@ def test_import(c, server_bin, cli):
             c.equal(r.status, 422, "import without file parts")
             c.check("detail" in r.json(), "import without file parts: detail")
 
-            # A failing import (a name the file system refuses) answers 500, stores nothing and
-            # still removes its temporary folder.
+            # Names longer than the file system takes are shortened, keeping their extension.
             before = srv.get("/api/onboarding").json()["hand_count"]
-            fresh = hand_files(box.generate("gen-c", 12, seed=23, tables=1))[0]
-            r = srv.upload([("ok.txt", read(fresh)), ("n" * 300 + ".txt", read(first[0]))])
-            c.equal(r.status, 500, "import that fails: status")
-            c.check(before > 0, "import that fails: hands stored before it")
-            c.equal(srv.get("/api/onboarding").json()["hand_count"], before,
-                    "import that fails: earlier hands kept, nothing of the request stored")
-            c.equal(box.import_leftovers(), [], "import that fails: temporary folder removed")
+            fresh = hand_files(box.generate("gen-c", 36, seed=23, tables=3))
+            c.check(len(fresh) >= 3, "generator wrote three files for the long names")
+            want = sum(count(f) for f in fresh[:3])
+            r = srv.upload([("ok.txt", read(fresh[0])), ("n" * 300 + ".txt", read(fresh[1])),
+                            ("\u724c" * 100 + ".txt", read(fresh[2]))])
+            c.equal((r.status, r.json()), (200, {"parsed": want, "inserted": want, "skipped": 0}),
+                    "import with names longer than the file system takes")
+            c.equal(srv.get("/api/onboarding").json()["hand_count"], before + want,
+                    "import with long names: every file stored")
+            c.equal(box.import_leftovers(), [], "import with long names: temporary folder removed")
     finally:
         box.cleanup()
 
