@@ -7,12 +7,17 @@
 
 #include "base/json_text.h"
 #include "base/log.h"
+#include "store/store.h"
 
 namespace feltwise::api {
 
 namespace {
 
 const Logger& logger() { return get_logger("api"); }
+
+constexpr std::string_view kBusyDetail =
+    "the database is busy: another program (a feltwise-cli import, or a second server) is "
+    "writing to it; nothing was changed, try again in a moment";
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -309,6 +314,16 @@ void Router::dispatch(const httplib::Request& request, httplib::Response& respon
     } catch (const HttpError& e) {
       response = httplib::Response{};  // drops a download the handler had begun
       answer_error(response, e.status(), e.detail());
+    } catch (const StoreError& e) {
+      response = httplib::Response{};
+      if (e.busy()) {
+        // Another program held the database past the busy timeout: nothing was changed.
+        logger().warning(request.method + " " + request.path + ": " + e.what());
+        answer_error(response, 503, std::string(kBusyDetail));
+      } else {
+        logger().error(request.method + " " + request.path + " failed: " + e.what());
+        answer_error(response, 500, "Internal Server Error");
+      }
     } catch (...) {
       logger().error(request.method + " " + request.path + " failed: " + current_exception_text());
       response = httplib::Response{};

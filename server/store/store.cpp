@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <numeric>
 #include <utility>
 
@@ -116,6 +120,21 @@ constexpr std::array<std::string_view, kSqlCount> kSqlText = [] {
   return t;
 }();
 
+// One writer at a time within this process, per database file. SQLite's busy timeout orders
+// the writers of different processes, but the server's own writers must not fail one another
+// when a long write (deleting every hand of a large history) outlasts it.
+std::mutex& writer_mutex(const std::filesystem::path& path) {
+  static std::mutex map_mu;
+  static std::map<std::string, std::unique_ptr<std::mutex>> mutexes;
+  std::error_code ec;
+  std::filesystem::path key = std::filesystem::weakly_canonical(path, ec);
+  if (ec) key = std::filesystem::absolute(path, ec);
+  std::lock_guard lock(map_mu);
+  std::unique_ptr<std::mutex>& mu = mutexes[key.string()];
+  if (!mu) mu = std::make_unique<std::mutex>();
+  return *mu;
+}
+
 std::string_view column_text(sqlite3_stmt* stmt, int column) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
   return {text == nullptr ? "" : text, static_cast<size_t>(sqlite3_column_bytes(stmt, column))};
@@ -167,7 +186,15 @@ struct Store::Impl {
    private:
     Impl& impl_;
     std::string_view what_;
+    std::unique_lock<std::mutex> writer_;  // released after the commit or the rollback
   };
+
+  // The writer mutex of this database file, held for one write (a transaction or a single
+  // writing statement); an in-memory database has none.
+  std::unique_lock<std::mutex> writer_lock() {
+    return writer ? std::unique_lock(*writer) : std::unique_lock<std::mutex>();
+  }
+  std::mutex* writer = nullptr;
 
   // A read transaction: the reads made while it lives see one state of the database. It ends
   // when it goes out of scope.
@@ -279,7 +306,10 @@ void read_hands(Query& q, std::vector<Hand>& out) {
 
 }  // namespace
 
-Store::Impl::Transaction::Transaction(Impl& impl, std::string_view what) : impl_(impl), what_(what) {
+bool StoreError::busy() const { return code_ == SQLITE_BUSY || code_ == SQLITE_LOCKED; }
+
+Store::Impl::Transaction::Transaction(Impl& impl, std::string_view what)
+    : impl_(impl), what_(what), writer_(impl.writer_lock()) {
   impl.stmt(kRollback);  // prepared first, so that rolling back cannot fail to prepare
   Query(impl.db, impl.stmt(kBegin), what).run();
 }
@@ -459,6 +489,7 @@ PlayerNote Store::get_note(std::string_view player) {
 void Store::set_note(std::string_view player, std::string_view note, std::string_view tag,
                      std::string_view updated_at) {
   Impl& impl = open_impl();
+  const auto writer = impl.writer_lock();
   Query(impl.db, impl.stmt(kSetNote), "writing a note")
       .text(1, player)
       .text(2, note)
@@ -483,6 +514,7 @@ std::optional<std::string> Store::get_setting(std::string_view key) {
 
 void Store::set_setting(std::string_view key, std::string_view value, std::string_view updated_at) {
   Impl& impl = open_impl();
+  const auto writer = impl.writer_lock();
   Query(impl.db, impl.stmt(kSetSetting), "writing a setting")
       .text(1, key)
       .text(2, value)
@@ -492,6 +524,7 @@ void Store::set_setting(std::string_view key, std::string_view value, std::strin
 
 void Store::clear_setting(std::string_view key) {
   Impl& impl = open_impl();
+  const auto writer = impl.writer_lock();
   Query(impl.db, impl.stmt(kClearSetting), "clearing a setting").text(1, key).run();
 }
 
@@ -505,6 +538,7 @@ std::optional<std::string> Store::get_summary(std::string_view key, std::string_
 void Store::set_summary(std::string_view key, std::string_view text, std::string_view stats_hash,
                         std::string_view updated_at) {
   Impl& impl = open_impl();
+  const auto writer = impl.writer_lock();
   Query(impl.db, impl.stmt(kSetSummary), "writing a cached text")
       .text(1, key)
       .text(2, text)
@@ -516,6 +550,7 @@ void Store::set_summary(std::string_view key, std::string_view text, std::string
 void Store::record_summary_usage(std::string_view key, std::string_view model,
                                  std::string_view created_at, std::string_view account) {
   Impl& impl = open_impl();
+  const auto writer = impl.writer_lock();
   Query(impl.db, impl.stmt(kAddUsage), "recording a generation")
       .text(1, account)
       .text(2, key)
@@ -557,6 +592,7 @@ Store open_store(const std::filesystem::path& path, const StoreOptions& options)
   (void)configured;
   auto impl = std::make_unique<Store::Impl>();
   const std::string name = path.string();
+  if (name != kMemoryDatabase && !name.empty()) impl->writer = &writer_mutex(path);
   // A new database file is private to the user (SQLite gives its journal files the same mode).
   if (name != kMemoryDatabase && !name.empty()) {
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

@@ -35,6 +35,9 @@ class StoreError : public std::runtime_error {
  public:
   StoreError(const std::string& message, int code) : std::runtime_error(message), code_(code) {}
   int code() const { return code_; }
+  // Whether another connection held the database past the busy timeout (SQLITE_BUSY or
+  // SQLITE_LOCKED): nothing was changed, and the same call may succeed later.
+  bool busy() const;
 
  private:
   int code_;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/log.h"
@@ -597,11 +598,43 @@ TEST_F(StoreTest, AWriterThatCannotGetTheLockFailsWithBusy) {
     FAIL() << "insert_hands did not throw";
   } catch (const StoreError& e) {
     EXPECT_EQ(e.code(), SQLITE_BUSY) << e.what();
+    EXPECT_TRUE(e.busy());
   }
   EXPECT_THROW(store.set_setting("a", "b", "c"), StoreError);
 
   exec(other.get(), "ROLLBACK");
   EXPECT_EQ(store.insert_hands(std::vector<Hand>{make_hand("1"), make_hand("2")}).stored, 2);
+}
+
+// Writers of one process never fail one another, even when a write (deleting every hand)
+// outlasts the busy timeout: each waits its turn.
+TEST_F(StoreTest, WritersOfOneProcessTakeTurns) {
+  open_store(db_path()).close();
+  StoreOptions quick;
+  quick.busy_timeout_ms = 1;
+  std::vector<Hand> batch;
+  for (int i = 0; i < 3000; ++i) batch.push_back(make_hand(std::to_string(i + 1)));
+  std::atomic<int> failures{0};
+  const auto guarded = [&](const std::function<void(Store&)>& write) {
+    return [&, write] {
+      try {
+        Store store = open_store(db_path(), quick);
+        for (int round = 0; round < 8; ++round) write(store);
+      } catch (const StoreError& e) {
+        ADD_FAILURE() << e.what();
+        ++failures;
+      }
+    };
+  };
+  std::thread inserter(guarded([&](Store& s) { s.insert_hands(batch); }));
+  std::thread deleter(guarded([&](Store& s) { s.clear_all_hands(); }));
+  std::thread settings(guarded([&](Store& s) {
+    for (int i = 0; i < 50; ++i) s.set_setting("k", std::to_string(i), "t");
+  }));
+  inserter.join();
+  deleter.join();
+  settings.join();
+  EXPECT_EQ(failures, 0);
 }
 
 TEST_F(StoreTest, AFailedMigrationIsRolledBackAndFailsTheOpen) {

@@ -166,7 +166,8 @@ def test_exports_and_delete(work):
         c.equal(len(srv.get("/api/export/full.json").json()["hands"]), n + extra,
                 "hands another process stored join the cache")
 
-        # A deletion that meets a locked database fails (500) and leaves store and cache.
+        # A deletion that meets a database another program holds fails with 503, saying so,
+        # and leaves store and cache.
         lock = sqlite3.connect(db, timeout=30, isolation_level=None)
         lock.execute("BEGIN EXCLUSIVE")
         try:
@@ -174,7 +175,9 @@ def test_exports_and_delete(work):
         finally:
             lock.execute("ROLLBACK")
             lock.close()
-        c.equal(r.status, 500, "delete on a locked database")
+        c.equal(r.status, 503, "delete on a locked database")
+        c.check("busy" in r.json()["detail"] and "try again" in r.json()["detail"],
+                f"delete on a locked database: the detail says why ({r.json()})")
         c.equal(srv.get("/api/onboarding").json()["hand_count"], n + extra,
                 "failed delete keeps the stored hands")
         st = srv.get("/api/sync/status").json()  # never loads the cache
