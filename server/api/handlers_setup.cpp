@@ -236,7 +236,7 @@ void get_detect_folder(App&, Call& call) {
 }
 
 void post_check_folder(App&, Call& call) {
-  const std::string path(utf8::trim(call.body_text("path").value_or("")));
+  const std::string path(utf8::trim(call.body_text("path", kMaxFolderChars).value_or("")));
   Json out = Json::object();
   if (path.empty()) {
     out["exists"] = false;
@@ -253,9 +253,9 @@ void post_check_folder(App&, Call& call) {
 }
 
 void post_onboarding(App& app, Call& call) {
-  const std::string hero_name = call.body_text("hero_name").value_or("");
+  const std::string hero_name = call.body_text("hero_name", kMaxNameChars).value_or("");
   const std::string skill_level = skill_level_of(call);
-  const std::string hh_folder = call.body_text("hh_folder").value_or("");
+  const std::string hh_folder = call.body_text("hh_folder", kMaxFolderChars).value_or("");
   {
     Store store = app.open_store();
     if (!hero_name.empty()) put_setting(store, kHeroName, hero_name);
@@ -298,9 +298,9 @@ void get_settings(App& app, Call& call) {
 
 void put_settings(App& app, Call& call) {
   // Left out (or null) means unchanged, except the skill level, which defaults.
-  const std::optional<std::string> hero_name = call.body_text("hero_name");
+  const std::optional<std::string> hero_name = call.body_text("hero_name", kMaxNameChars);
   const std::string skill_level = skill_level_of(call);
-  const std::optional<std::string> hh_folder = call.body_text("hh_folder");
+  const std::optional<std::string> hh_folder = call.body_text("hh_folder", kMaxFolderChars);
   Json out;
   {
     Store store = app.open_store();
@@ -424,7 +424,7 @@ void get_sync_status(App& app, Call& call) {
 }
 
 void post_sync_folder(App& app, Call& call) {
-  const std::string folder(utf8::trim(call.required_body_text("value")));
+  const std::string folder(utf8::trim(call.required_body_text("value", kMaxFolderChars)));
   Json out = Json::object();
   if (folder.empty()) {
     {

@@ -223,7 +223,7 @@ void get_note(App& app, Call& call) {
 void put_note(App& app, Call& call) {
   const std::string& name = call.path(0);
   const std::string text = call.body_text("note").value_or("");
-  const std::string tag = call.body_text("tag").value_or("");
+  const std::string tag = call.body_text("tag", kMaxTagChars).value_or("");
   PlayerNote note;
   {
     Store store = app.open_store();

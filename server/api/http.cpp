@@ -7,6 +7,7 @@
 
 #include "base/json_text.h"
 #include "base/log.h"
+#include "base/utf8.h"
 #include "store/store.h"
 
 namespace feltwise::api {
@@ -197,16 +198,22 @@ const nlohmann::ordered_json& Call::body() const {
   return *body_;
 }
 
-std::optional<std::string> Call::body_text(std::string_view name) const {
+std::optional<std::string> Call::body_text(std::string_view name, size_t max_chars) const {
   const auto& object = body();
   const auto it = object.find(std::string(name));
   if (it == object.end() || it->is_null()) return std::nullopt;
   if (!it->is_string()) invalid("body field " + in_quotes(name) + " must be text");
-  return it->get<std::string>();
+  std::string text = it->get<std::string>();
+  // JSON text is valid UTF-8 once parsed, so its characters can be counted.
+  if (const size_t chars = utf8::count_code_points(text); chars > max_chars) {
+    invalid("body field " + in_quotes(name) + " is too long: at most " +
+            std::to_string(max_chars) + " characters, got " + std::to_string(chars));
+  }
+  return text;
 }
 
-std::string Call::required_body_text(std::string_view name) const {
-  auto value = body_text(name);
+std::string Call::required_body_text(std::string_view name, size_t max_chars) const {
+  auto value = body_text(name, max_chars);
   if (!value) invalid("body field " + in_quotes(name) + " is required");
   return std::move(*value);
 }

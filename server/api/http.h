@@ -70,6 +70,14 @@ struct Page {
 // Receives the pieces of a streamed answer in order.
 using ChunkSink = std::function<void(std::string_view)>;
 
+// The longest text a body field may hold unless its endpoint sets another bound (a question,
+// a note, a prompt); a name or a folder has a shorter one.
+inline constexpr size_t kMaxBodyTextChars = 20000;
+// The bounds of the short fields a user can store.
+inline constexpr size_t kMaxNameChars = 100;     // a screen name
+inline constexpr size_t kMaxTagChars = 50;       // a player's tag
+inline constexpr size_t kMaxFolderChars = 4096;  // a folder path (PATH_MAX)
+
 // One request being answered: its typed inputs and the ways to answer it.
 class Call {
  public:
@@ -100,10 +108,13 @@ class Call {
   // The request body as a JSON object; an empty body is the empty object. 422 when the body is
   // not JSON or not an object. Parsed once.
   const nlohmann::ordered_json& body() const;
-  // The text field `name` of the body, or nothing when absent or null; 422 when it is not text.
-  std::optional<std::string> body_text(std::string_view name) const;
-  // The required text field `name` of the body; 422 when absent, null or not text.
-  std::string required_body_text(std::string_view name) const;
+  // The text field `name` of the body, or nothing when absent or null; 422 when it is not text
+  // or longer than `max_chars` characters.
+  std::optional<std::string> body_text(std::string_view name,
+                                       size_t max_chars = kMaxBodyTextChars) const;
+  // The required text field `name` of the body; 422 when absent, null, not text or too long.
+  std::string required_body_text(std::string_view name,
+                                 size_t max_chars = kMaxBodyTextChars) const;
 
   const httplib::Request& request() const { return request_; }
   httplib::Response& response() { return response_; }

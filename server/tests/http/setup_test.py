@@ -508,6 +508,46 @@ def test_settings_answer_before_a_big_first_pass(c, server_bin, cli):
         box.cleanup()
 
 
+def test_field_lengths(c, server_bin, cli):
+    """The texts a user can store have bounds: one more character answers 422 naming the field
+    and the bound, and nothing is stored; the bound itself is taken."""
+    box = Sandbox(cli)
+    try:
+        with box.server(server_bin) as srv:
+            base = srv.get("/api/settings").json()
+            cases = [
+                # (method, path, field, bound, other fields, read back)
+                ("PUT", "/api/settings", "hero_name", 100, {},
+                 lambda: srv.get("/api/settings").json()["hero_name"]),
+                ("PUT", "/api/settings", "hh_folder", 4096, {},
+                 lambda: srv.get("/api/settings").json()["hh_folder"]),
+                ("POST", "/api/sync/folder", "value", 4096, {},
+                 lambda: srv.get("/api/settings").json()["hh_folder"]),
+                ("PUT", "/api/player/Villain/note", "note", 20000, {"tag": "fish"},
+                 lambda: srv.get("/api/player/Villain/note").json()["note"]),
+                ("PUT", "/api/player/Villain/note", "tag", 50, {"note": "n"},
+                 lambda: srv.get("/api/player/Villain/note").json()["tag"]),
+                ("PUT", "/api/settings/coach-prompt", "value", 20000, {},
+                 lambda: srv.get("/api/settings/coach-prompt").json()["value"]),
+            ]
+            for method, path, field, bound, others, read_back in cases:
+                what = f"{method} {path} {field}"
+                before = read_back()
+                text = "\u00e9" * (bound + 1)  # two bytes each: characters are counted
+                r = srv.request(method, path, json_body={**others, field: text})
+                c.equal(r.status, 422, f"{what}: one character too many refused")
+                c.check(field in r.json()["detail"] and str(bound) in r.json()["detail"],
+                        f"{what}: the detail names the field and its bound ({r.json()})")
+                c.equal(read_back(), before, f"{what}: nothing stored")
+                if field not in ("hh_folder", "value") or "coach" in path:
+                    r = srv.request(method, path, json_body={**others, field: "\u00e9" * bound})
+                    c.equal(r.status, 200, f"{what}: the bound itself taken")
+            c.equal(srv.get("/api/settings").json()["skill_level"], base["skill_level"],
+                    "field lengths: settings otherwise unchanged")
+    finally:
+        box.cleanup()
+
+
 # --- sites -----------------------------------------------------------------------------------
 
 def test_sites(c, server_bin, cli):
@@ -537,7 +577,7 @@ def main():
     server_bin, cli = sys.argv[1], sys.argv[2]
     c = Checks()
     for test in (test_onboarding_and_settings, test_settings_answer_before_a_big_first_pass,
-                 test_detection, test_import, test_sync, test_sites):
+                 test_detection, test_import, test_sync, test_field_lengths, test_sites):
         print("--", test.__name__)
         try:
             test(c, server_bin, cli)
