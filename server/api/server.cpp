@@ -32,6 +32,15 @@ bool changes_state(std::string_view method) {
   return method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE";
 }
 
+// Whether the browser marks `req` as made by a page of another site: a Sec-Fetch-Site other
+// than "same-origin" or "none" (a request the user made himself). Clients that send no such
+// header (the command-line tool, scripts) are not browsers' pages.
+bool fetched_by_other_site(const httplib::Request& req) {
+  if (!req.has_header("Sec-Fetch-Site")) return false;
+  const std::string site = lower(req.get_header_value("Sec-Fetch-Site"));
+  return site != "same-origin" && site != "none";
+}
+
 std::string_view media_type(const std::filesystem::path& file) {
   static const std::pair<std::string_view, std::string_view> kTypes[] = {
       {".html", "text/html; charset=utf-8"}, {".js", "text/javascript; charset=utf-8"},
@@ -146,9 +155,12 @@ struct HttpServer::Impl {
       res.set_content("OK", "text/plain; charset=utf-8");
       return;
     }
-    if (has_origin && !origin_ok && changes_state(req.method))
-      return answer_error(res, 403, "Origin not allowed");
+    const bool foreign = (has_origin && !origin_ok) || fetched_by_other_site(req);
+    if (foreign && changes_state(req.method)) return answer_error(res, 403, "Origin not allowed");
     if (serve_static(req, res)) return;
+    // Every API request is refused to another site's page, reads too: some reads call an AI
+    // provider and spend the user's key, and the page needs no answer to make that happen.
+    if (foreign) return answer_error(res, 403, "Origin not allowed");
     router.dispatch(req, res);
   }
 };

@@ -120,8 +120,8 @@ def test_loopback_rules():
             ("GET", "/api/onboarding", {"Host": "127.0.0.1"}, None, 400,
              "a Host header without the server's port is refused"),
             ("GET", "/api/onboarding", {"Host": f"localhost:{p}"}, None, 200, "localhost is served"),
-            ("GET", "/api/onboarding", {"Origin": "http://evil.example"}, None, 200,
-             "a foreign page's read is answered (the browser keeps it from the page)"),
+            ("GET", "/api/onboarding", {"Origin": "http://evil.example"}, None, 403,
+             "a foreign page cannot read either"),
             ("POST", "/api/onboarding/complete", {"Origin": "http://evil.example"}, None, 403,
              "a foreign page cannot change anything"),
             ("PUT", "/api/settings", {"Origin": "null"}, {"hero_name": "x"}, 403,
@@ -162,6 +162,43 @@ def test_loopback_rules():
         r = srv.request("PUT", "/api/settings", body=b'{"hero_name": "json"}',
                         headers={"Content-Type": "application/json; charset=utf-8"})
         t.equal((r.status, r.json()["hero_name"]), (200, "json"), "JSON with a charset is accepted")
+
+
+def test_other_sites_pages():
+    # Whatever a browser marks as another site's page is refused on every API path, reads too
+    # (some reads spend the user's AI key); requests without those marks are served.
+    web = tempfile.mkdtemp(prefix="feltwise-web-")
+    open(os.path.join(web, "index.html"), "w").write("<html>feltwise</html>")
+    with Server(SERVER, args=["--web-dir", web]) as srv:
+        p = srv.port
+        own, evil = f"http://127.0.0.1:{p}", "http://evil.example"
+        cases = [
+            # (method, path, headers, expected status)
+            ("GET", "/api/settings", {"Origin": evil}, 403),
+            ("GET", "/api/leaks", {"Origin": "null"}, 403),
+            ("GET", "/api/settings", {"Origin": f"http://localhost:{p + 1}"}, 403),
+            ("GET", "/api/settings", {"Sec-Fetch-Site": "cross-site"}, 403),
+            ("GET", "/api/settings", {"Sec-Fetch-Site": "same-site"}, 403),
+            ("GET", "/api/settings", {"Sec-Fetch-Site": "Cross-Site"}, 403),
+            ("GET", "/api/settings", {"Origin": own, "Sec-Fetch-Site": "cross-site"}, 403),
+            ("GET", "/%61pi/settings", {"Sec-Fetch-Site": "cross-site"}, 403),
+            ("GET", "/api/no-such-thing", {"Sec-Fetch-Site": "cross-site"}, 403),
+            ("POST", "/api/onboarding/complete", {"Sec-Fetch-Site": "same-site"}, 403),
+            ("GET", "/api/settings", {}, 200),
+            ("GET", "/api/settings", {"Origin": own}, 200),
+            ("GET", "/api/settings", {"Origin": f"http://localhost:{p}"}, 200),
+            ("GET", "/api/settings", {"Origin": own, "Sec-Fetch-Site": "same-origin"}, 200),
+            ("GET", "/api/settings", {"Sec-Fetch-Site": "none"}, 200),
+            ("POST", "/api/onboarding/complete", {"Sec-Fetch-Site": "same-origin"}, 200),
+            # A link from another site may open the pages themselves.
+            ("GET", "/", {"Sec-Fetch-Site": "cross-site"}, 200),
+        ]
+        for method, path, headers, want in cases:
+            r = srv.request(method, path, headers=headers)
+            what = f"{method} {path} {headers}"
+            t.equal(r.status, want, what)
+            if want == 403:
+                t.equal(r.json(), {"detail": "Origin not allowed"}, what + ": the detail")
 
 
 def test_error_forms_and_static_pages():
@@ -376,7 +413,8 @@ def test_hand_cache_and_parallel_watching():
 
 
 for test in [test_first_and_second_start, test_browser_opener, test_loopback_rules,
-             test_error_forms_and_static_pages, test_start_failures, test_command_line,
+             test_other_sites_pages, test_error_forms_and_static_pages, test_start_failures,
+             test_command_line,
              test_hand_cache_and_parallel_watching]:
     print("==", test.__name__)
     test()
