@@ -44,16 +44,6 @@ std::vector<std::string_view> split_segments(std::string_view path) {
   }
 }
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
-
 // Whether a Content-Type header names JSON ("application/json", parameters allowed).
 bool is_json_type(std::string_view type) {
   const size_t semi = type.find(';');
@@ -66,6 +56,16 @@ bool is_json_type(std::string_view type) {
 std::string in_quotes(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 }  // namespace
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
 
 void not_found(std::string detail) { throw HttpError(404, std::move(detail)); }
 void invalid(std::string detail) { throw HttpError(422, std::move(detail)); }

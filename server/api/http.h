@@ -164,6 +164,9 @@ class Router {
 // Writes {"detail": detail} with `status` into `response`.
 void answer_error(httplib::Response& response, int status, std::string_view detail);
 
+// Whether `a` and `b` are equal ignoring ASCII case.
+bool iequals(std::string_view a, std::string_view b);
+
 // The percent-decoded text of `text` ("+" stays "+"); malformed escapes stay as written.
 std::string percent_decode(std::string_view text);
 

@@ -9,6 +9,7 @@
 
 #include "api/handlers.h"
 #include "api/http.h"
+#include "api/request_head.h"
 #include "base/log.h"
 
 namespace feltwise::api {
@@ -101,7 +102,7 @@ std::vector<std::string> allowed_origins(int port) {
 struct HttpServer::Impl {
   App& app;
   Router router;
-  httplib::Server server;
+  HeadKeepingServer server;
   std::vector<std::string> hosts;
   std::vector<std::string> origins;
 
@@ -112,9 +113,8 @@ struct HttpServer::Impl {
     register_routes(app, router);
   }
 
-  bool host_allowed(const httplib::Request& req) const {
-    const std::string host = lower(req.get_header_value("Host"));
-    return std::find(hosts.begin(), hosts.end(), host) != hosts.end();
+  bool host_allowed(std::string_view host) const {
+    return std::find(hosts.begin(), hosts.end(), lower(host)) != hosts.end();
   }
 
   bool origin_allowed(std::string_view origin) const {
@@ -136,9 +136,17 @@ struct HttpServer::Impl {
   }
 
   void handle(const httplib::Request& req, httplib::Response& res) {
-    if (!host_allowed(req)) return answer_error(res, 400, "Invalid host header");
-    const bool has_origin = req.has_header("Origin");
-    const std::string origin = req.get_header_value("Origin");
+    // Host and Origin are read from the head as sent, not from the library's decoded view
+    // (see request_head.h). A head that is malformed there answers 400, like a wrong Host: it
+    // is a broken request, which no browser sends, rather than a page of another site.
+    const std::string* head = current_request_head();
+    OriginFields fields;
+    if (!head) return answer_error(res, 400, "Invalid request head");
+    if (const auto refused = read_origin_fields(*head, &fields))
+      return answer_error(res, 400, *refused);
+    if (!host_allowed(fields.host)) return answer_error(res, 400, "Invalid host header");
+    const bool has_origin = fields.origin.has_value();
+    const std::string origin = fields.origin.value_or("");
     const bool origin_ok = has_origin && origin_allowed(origin);
     if (origin_ok) {
       res.set_header("Access-Control-Allow-Origin", origin);

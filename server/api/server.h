@@ -10,6 +10,9 @@
 // command-line tool, scripts) are served. JSON bodies must be sent as JSON (see http.h), so a
 // form on another site cannot post to it either.
 //
+// Host and Origin are judged on the bytes the client sent (see request_head.h): a repeated
+// Host or Origin, an empty Origin, or a NUL or "%" in either answers 400.
+//
 // Static pages: GET "/" answers the web folder's index.html and GET "/assets/…" its files
 // under assets/, when the web folder exists; otherwise "/" answers 404.
 //

@@ -14,7 +14,8 @@ import time
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(__file__))
-from feltwise_http import Checks, Server, free_port, generate_hands  # noqa: E402
+from feltwise_http import (Checks, Server, free_port, generate_hands,  # noqa: E402
+                           raw_exchange)
 
 SERVER, CLI = sys.argv[1], sys.argv[2]
 t = Checks()
@@ -199,6 +200,60 @@ def test_other_sites_pages():
             t.equal(r.status, want, what)
             if want == 403:
                 t.equal(r.json(), {"detail": "Origin not allowed"}, what + ": the detail")
+
+
+def test_strict_heads():
+    # Host and Origin are judged on the bytes sent: the HTTP library decodes escapes in header
+    # values, ends a value at a NUL, drops an empty one and keeps the first of repeated lines,
+    # so each of these heads would pass a check made on its view. Raw sockets, since
+    # http.client refuses or normalises most of them.
+    with Server(SERVER) as srv:
+        port = str(srv.port).encode()
+        host = b"Host: 127.0.0.1:" + port
+        own = b"Origin: http://127.0.0.1:" + port
+        evil = b"Origin: http://evil.example"
+        cases = [
+            # (header lines after the request line, expected status, detail holds)
+            ([host + b"%00.evil.example"], 400, "'%' or NUL"),
+            ([host + b"\x00.evil.example"], 400, "'%' or NUL"),
+            ([b"Host: 127.0.0.1%3A" + port], 400, "'%' or NUL"),
+            ([b"Host: %6cocalhost:" + port], 400, "'%' or NUL"),
+            ([host, b"Host: evil.example"], 400, "Repeated Host"),
+            ([b"Host: evil.example", host], 400, "Repeated Host"),
+            ([], 400, "host"),
+            ([host, own, evil], 400, "Repeated Origin"),
+            ([host, own, own], 400, "Repeated Origin"),
+            ([host, b"Origin:"], 400, "Empty Origin"),
+            ([host, b"Origin:  "], 400, "Empty Origin"),
+            ([host, own + b"%00.evil.example"], 400, "'%' or NUL"),
+            ([host, b"Origin: http://127.0.0.1%3A" + port], 400, "'%' or NUL"),
+            ([host, own, b" .evil.example"], 400, "Folded"),
+            ([evil + b"\n" + host], 400, "CRLF"),
+            ([host], 200, None),
+            ([b"hOST:   127.0.0.1:" + port + b"  "], 200, None),
+            ([b"Host: LOCALHOST:" + port, own], 200, None),
+        ]
+        for i, (lines, want, detail) in enumerate(cases):
+            body = json.dumps({"hero_name": f"case {i}"}).encode()
+            head = [b"PUT /api/settings HTTP/1.1", *lines, b"Content-Type: application/json",
+                    b"Content-Length: " + str(len(body)).encode(), b"Connection: close"]
+            answers = raw_exchange(srv.port, b"\r\n".join(head) + b"\r\n\r\n" + body)
+            what = repr(lines)
+            got = answers[0] if answers else None
+            t.equal(got and got.status, want, what)
+            if detail:
+                t.check(got and detail in got.json().get("detail", ""),
+                        f"{what}: the detail names {detail!r}: {got!r}")
+                t.check(srv.get("/api/settings").json()["hero_name"] != f"case {i}",
+                        f"{what}: the refused request changed nothing")
+
+        # One connection keeps its requests apart: each is judged on its own head.
+        def get(*lines):
+            return b"\r\n".join([b"GET /api/settings HTTP/1.1", *lines]) + b"\r\n\r\n"
+        answers = raw_exchange(srv.port, get(host) + get(host, b"Host: evil.example") + get(host)
+                               + get(host, own, b"Connection: close"))
+        t.equal([a.status for a in answers], [200, 400, 200, 200],
+                "requests on one kept-alive connection")
 
 
 def test_error_forms_and_static_pages():
@@ -413,9 +468,8 @@ def test_hand_cache_and_parallel_watching():
 
 
 for test in [test_first_and_second_start, test_browser_opener, test_loopback_rules,
-             test_other_sites_pages, test_error_forms_and_static_pages, test_start_failures,
-             test_command_line,
-             test_hand_cache_and_parallel_watching]:
+             test_other_sites_pages, test_strict_heads, test_error_forms_and_static_pages,
+             test_start_failures, test_command_line, test_hand_cache_and_parallel_watching]:
     print("==", test.__name__)
     test()
 t.done()
