@@ -18,6 +18,7 @@ namespace feltwise::api {
 namespace {
 
 thread_local const std::string* current_head = nullptr;
+thread_local bool close_requested = false;
 
 // Waits up to `ms` milliseconds for `events` on `sock`; whether they came.
 bool wait_for(socket_t sock, short events, int ms) {
@@ -27,6 +28,21 @@ bool wait_for(socket_t sock, short events, int ms) {
     n = ::poll(&fd, 1, ms);
   } while (n < 0 && errno == EINTR);
   return n > 0;
+}
+
+// Ends the sending side of `sock` and reads away what the client still sends (a body the
+// answer refused unread), for at most a few seconds: closing a socket with unread input resets
+// the connection, and the client could lose the answer before reading it.
+void discard_input(socket_t sock) {
+  constexpr auto kLinger = std::chrono::seconds(2);
+  constexpr int kQuietMs = 500;
+  ::shutdown(sock, SHUT_WR);
+  const auto deadline = std::chrono::steady_clock::now() + kLinger;
+  char sink[16384];
+  while (std::chrono::steady_clock::now() < deadline && wait_for(sock, POLLIN, kQuietMs)) {
+    const ssize_t n = ::recv(sock, sink, sizeof sink, 0);
+    if (n == 0 || (n < 0 && errno != EINTR)) return;
+  }
 }
 
 int millis(time_t sec, time_t usec) { return static_cast<int>(sec * 1000 + usec / 1000); }
@@ -144,14 +160,21 @@ bool HeadKeepingServer::process_and_close_socket(socket_t sock) {
     stream.start_request();
     bool closed = false;
     current_head = &stream.head();
+    close_requested = false;
     ok = process_request(stream, left == 1, closed, nullptr);
     current_head = nullptr;
     if (!ok || closed) break;
+    if (close_requested) {
+      discard_input(sock);
+      break;
+    }
   }
   ::shutdown(sock, SHUT_RDWR);
   ::close(sock);
   return ok;
 }
+
+void HeadKeepingServer::close_after_answer() { close_requested = true; }
 
 const std::string* current_request_head() { return current_head; }
 

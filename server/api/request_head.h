@@ -22,6 +22,11 @@ namespace feltwise::api {
 
 // An httplib::Server whose worker threads keep the raw head of the request they answer.
 class HeadKeepingServer : public httplib::Server {
+ public:
+  // Closes the connection of the request the calling worker thread answers once its answer is
+  // sent: for a refusal that leaves the request's body unread.
+  static void close_after_answer();
+
  private:
   // Serves the requests of one connection, as the library does, through a stream that keeps
   // each request's head; closes the socket.

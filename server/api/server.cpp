@@ -135,18 +135,38 @@ struct HttpServer::Impl {
     return file && send_file(res, *file);
   }
 
+  // The checks a request's head alone decides: its Host and Origin lines, and, when
+  // `before_body`, whether its route takes the body it announces. Returns the head's Host and
+  // Origin, or nothing after answering the refusal into `res` (closing the connection when
+  // `before_body` and the request has a body, which is left unread).
+  std::optional<OriginFields> admit_head(const httplib::Request& req, httplib::Response& res,
+                                         bool before_body) const {
+    try {
+      // Host and Origin are read from the head as sent, not from the library's decoded view
+      // (see request_head.h). A head malformed there answers 400, like a wrong Host: it is a
+      // broken request, which no browser sends, rather than a page of another site.
+      const std::string* head = current_request_head();
+      OriginFields fields;
+      if (!head) throw HttpError(400, "Invalid request head");
+      if (const auto refused = read_origin_fields(*head, &fields)) throw HttpError(400, *refused);
+      if (!host_allowed(fields.host)) throw HttpError(400, "Invalid host header");
+      if (before_body) router.check_body_head(req);
+      return fields;
+    } catch (const HttpError& e) {
+      answer_error(res, e.status(), e.detail());
+      // A body left unread would be taken for the next request of the connection.
+      const bool body_unread = req.get_header_value<uint64_t>("Content-Length") > 0 ||
+                               req.has_header("Transfer-Encoding");
+      if (before_body && body_unread) HeadKeepingServer::close_after_answer();
+      return std::nullopt;
+    }
+  }
+
   void handle(const httplib::Request& req, httplib::Response& res) {
-    // Host and Origin are read from the head as sent, not from the library's decoded view
-    // (see request_head.h). A head that is malformed there answers 400, like a wrong Host: it
-    // is a broken request, which no browser sends, rather than a page of another site.
-    const std::string* head = current_request_head();
-    OriginFields fields;
-    if (!head) return answer_error(res, 400, "Invalid request head");
-    if (const auto refused = read_origin_fields(*head, &fields))
-      return answer_error(res, 400, *refused);
-    if (!host_allowed(fields.host)) return answer_error(res, 400, "Invalid host header");
-    const bool has_origin = fields.origin.has_value();
-    const std::string origin = fields.origin.value_or("");
+    const std::optional<OriginFields> fields = admit_head(req, res, false);
+    if (!fields) return;
+    const bool has_origin = fields->origin.has_value();
+    const std::string origin = fields->origin.value_or("");
     const bool origin_ok = has_origin && origin_allowed(origin);
     if (origin_ok) {
       res.set_header("Access-Control-Allow-Origin", origin);
@@ -186,6 +206,12 @@ HttpServer::HttpServer(App& app) : impl_(std::make_unique<Impl>(app)) {
   s.set_socket_options([](int sock) {
     int yes = 1;
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+  // A request refused on its head alone is answered before its body is read.
+  s.set_pre_routing_handler([impl = impl_.get()](const httplib::Request& req,
+                                                 httplib::Response& res) {
+    return impl->admit_head(req, res, true) ? httplib::Server::HandlerResponse::Unhandled
+                                            : httplib::Server::HandlerResponse::Handled;
   });
   const auto handle = [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) {
     impl->handle(req, res);

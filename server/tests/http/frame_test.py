@@ -15,7 +15,7 @@ import urllib.request
 
 sys.path.insert(0, os.path.dirname(__file__))
 from feltwise_http import (Checks, Server, free_port, generate_hands,  # noqa: E402
-                           raw_exchange)
+                           multipart, raw_exchange)
 
 SERVER, CLI = sys.argv[1], sys.argv[2]
 t = Checks()
@@ -256,6 +256,63 @@ def test_strict_heads():
                 "requests on one kept-alive connection")
 
 
+def test_json_bodies():
+    # JSON endpoints read only JSON: a form (which another site's page can post without asking)
+    # changes nothing; a body is required where the endpoint needs one; JSON bodies are limited
+    # to 1 MB, refused from the head before the body is read.
+    with Server(SERVER) as srv:
+        srv.put("/api/settings", {"skill_level": "advanced"})
+        form, form_type = multipart([("f.txt", b"x")], field="skill_level")
+        json_type = {"Content-Type": "application/json"}
+        limit = 1 << 20
+        near = json.dumps({"hero_name": "big", "skill_level": "advanced",
+                           "pad": "a" * (limit - 70)}).encode()
+        over = json.dumps({"hero_name": "big", "pad": "a" * limit}).encode()
+        cases = [
+            # (method, path, body, headers, expected status)
+            ("PUT", "/api/settings", form, {"Content-Type": form_type}, 415),
+            ("POST", "/api/onboarding", form, {"Content-Type": form_type}, 415),
+            ("POST", "/api/onboarding", b"hero_name=x",
+             {"Content-Type": "application/x-www-form-urlencoded"}, 415),
+            ("POST", "/api/onboarding/complete", b"x", {"Content-Type": "text/plain"}, 415),
+            ("PUT", "/api/settings", b"", {"Content-Type": "text/plain"}, 415),
+            ("PUT", "/api/settings", b'{"hero_name": "x"}', {}, 415),
+            ("PUT", "/api/player/Villain/note", b'{"note": "x"}', {"Content-Type": "json"}, 415),
+            ("PUT", "/api/settings", None, {}, 422),
+            ("PUT", "/api/settings", b"", json_type, 422),
+            ("PUT", "/api/settings", b"  \r\n", json_type, 422),
+            ("PUT", "/api/player/Villain/note", None, {}, 422),
+            ("PUT", "/api/settings/coach-prompt", None, {}, 422),
+            ("PUT", "/api/settings", over, json_type, 413),
+            ("POST", "/api/onboarding/complete", None, {}, 200),
+            ("POST", "/api/onboarding/check-folder", None, {}, 200),
+            ("PUT", "/api/settings", b'{"skill_level": "advanced"}',
+             {"Content-Type": "Application/JSON ; charset=utf-8"}, 200),
+            ("PUT", "/api/settings", near, json_type, 200),
+        ]
+        for method, path, body, headers, want in cases:
+            r = srv.request(method, path, body=body, headers=headers)
+            what = f"{method} {path} {headers} {(body or b'')[:30]!r}"
+            t.equal(r.status, want, what)
+            if want != 200:
+                t.check(r.json().get("detail"), f"{what}: a detail")
+        t.equal(srv.get("/api/settings").json()["skill_level"], "advanced",
+                "no refused body reset the skill level")
+        t.equal(srv.get("/api/onboarding").json()["onboarded"], True, "onboarded by its own step")
+
+        # A body announced too large is refused from the head: the answer comes though the
+        # body is never sent. A chunked one, whose size the head does not tell, once read.
+        head = (f"PUT /api/settings HTTP/1.1\r\nHost: 127.0.0.1:{srv.port}\r\n"
+                "Content-Type: application/json\r\n").encode()
+        answers = raw_exchange(srv.port, head + b"Content-Length: 50000000\r\n\r\n")
+        t.equal([a.status for a in answers], [413], "an announced 50 MB body is refused unread")
+        chunk = b"%x\r\n%s\r\n" % (len(over), over)
+        answers = raw_exchange(srv.port, head + b"Transfer-Encoding: chunked\r\n"
+                               b"Connection: close\r\n\r\n" + chunk + b"0\r\n\r\n")
+        t.equal([a.status for a in answers], [413], "a chunked body over 1 MB is refused")
+        t.equal(srv.get("/api/settings").json()["hero_name"], "big", "only the 1 MB body was taken")
+
+
 def test_error_forms_and_static_pages():
     web = tempfile.mkdtemp(prefix="feltwise-web-")
     os.makedirs(os.path.join(web, "assets", "sub"))
@@ -468,7 +525,8 @@ def test_hand_cache_and_parallel_watching():
 
 
 for test in [test_first_and_second_start, test_browser_opener, test_loopback_rules,
-             test_other_sites_pages, test_strict_heads, test_error_forms_and_static_pages,
+             test_other_sites_pages, test_strict_heads, test_json_bodies,
+             test_error_forms_and_static_pages,
              test_start_failures, test_command_line, test_hand_cache_and_parallel_watching]:
     print("==", test.__name__)
     test()
