@@ -7,6 +7,7 @@
 
 #include "base/json_text.h"
 #include "base/log.h"
+#include "base/utf8.h"
 
 namespace feltwise::api {
 
@@ -332,6 +333,10 @@ void Router::dispatch(const httplib::Request& request, httplib::Response& respon
     path_known = true;
     if (route.method != request.method) continue;
     try {
+      // A path value is text: bytes that are not UTF-8 would be stored under that name and
+      // echoed into answers that would then not be JSON.
+      for (const std::string& value : values)
+        if (!utf8::is_valid(value)) invalid("path values must be UTF-8 text");
       check_body(request, route.body, true);
       Call call(request, response, std::move(values));
       route.handler(call);

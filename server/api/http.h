@@ -6,9 +6,10 @@
 // non-empty segment, whose percent-decoded text becomes a path value ("%2F" in a player's name
 // stays inside his segment). A request whose path matches no route answers 404 "Not Found";
 // one whose path matches only routes of other methods answers 405 "Method Not Allowed".
-// A value that cannot be read as its type, a missing required value or a body that is not a
-// JSON object answers 422 with a detail naming the value. Any other exception that escapes a
-// handler answers 500 "Internal Server Error" and is logged; the server goes on serving.
+// A value that cannot be read as its type, a missing required value, a path value that is not
+// UTF-8 or a body that is not a JSON object answers 422 with a detail naming the value. Any
+// other exception that escapes a handler answers 500 "Internal Server Error" and is logged;
+// the server goes on serving.
 //
 // Threading: a Router is filled once before serving and then only read, from every worker
 // thread at once. A Call belongs to the worker thread of its request.

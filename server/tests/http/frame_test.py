@@ -15,7 +15,7 @@ import urllib.request
 
 sys.path.insert(0, os.path.dirname(__file__))
 from feltwise_http import (Checks, Server, free_port, generate_hands,  # noqa: E402
-                           multipart, raw_exchange)
+                           multipart, raw_exchange, rows_of)
 
 SERVER, CLI = sys.argv[1], sys.argv[2]
 t = Checks()
@@ -313,6 +313,34 @@ def test_json_bodies():
         t.equal(srv.get("/api/settings").json()["hero_name"], "big", "only the 1 MB body was taken")
 
 
+def test_path_values_are_text():
+    # A path value whose bytes are not UTF-8 is refused before it is stored or echoed (an
+    # answer holding it would not be JSON); UTF-8 names are served.
+    with Server(SERVER) as srv:
+        cases = [
+            # (method, path, expected status)
+            ("PUT", "/api/player/%ff%fe/note", 422),
+            ("GET", "/api/player/%ff%fe/note", 422),
+            ("GET", "/api/player/Ann%e9/detail", 422),      # Latin-1, not UTF-8
+            ("GET", "/api/player/%c0%af/summary", 422),     # overlong "/"
+            ("GET", "/api/player/%ed%a0%80/hands", 422),    # a UTF-16 surrogate
+            ("POST", "/api/player/%c3/chat", 422),          # a cut character
+            ("PUT", "/api/player/J%C3%BCrgen/note", 200),
+            ("GET", "/api/player/J%C3%BCrgen/note", 200),
+        ]
+        for method, path, want in cases:
+            r = srv.request(method, path, json_body={"note": "x"} if method != "GET" else None)
+            t.equal(r.status, want, f"{method} {path}")
+            try:
+                answer = r.json()
+            except ValueError:  # bytes that are not UTF-8 among them
+                answer = None
+            t.check(isinstance(answer, dict), f"{method} {path}: the answer is JSON: {r!r}")
+        t.equal(rows_of(srv.db_path, "SELECT CAST(player AS BLOB) FROM player_notes"),
+                [("Jürgen".encode(),)],
+                "only the UTF-8 name's note is stored")
+
+
 def test_error_forms_and_static_pages():
     web = tempfile.mkdtemp(prefix="feltwise-web-")
     os.makedirs(os.path.join(web, "assets", "sub"))
@@ -526,7 +554,7 @@ def test_hand_cache_and_parallel_watching():
 
 for test in [test_first_and_second_start, test_browser_opener, test_loopback_rules,
              test_other_sites_pages, test_strict_heads, test_json_bodies,
-             test_error_forms_and_static_pages,
+             test_path_values_are_text, test_error_forms_and_static_pages,
              test_start_failures, test_command_line, test_hand_cache_and_parallel_watching]:
     print("==", test.__name__)
     test()
