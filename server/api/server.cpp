@@ -33,13 +33,15 @@ bool changes_state(std::string_view method) {
   return method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE";
 }
 
-// Whether the browser marks `req` as made by a page of another site: a Sec-Fetch-Site other
-// than "same-origin" or "none" (a request the user made himself). Clients that send no such
-// header (the command-line tool, scripts) are not browsers' pages.
+// Whether the browser marks `req` as made by a page of another site: a Sec-Fetch-Site (any
+// of them, when repeated) other than "same-origin" or "none" (a request the user made
+// himself). Clients that send no such header (the command-line tool, scripts) are not pages.
 bool fetched_by_other_site(const httplib::Request& req) {
-  if (!req.has_header("Sec-Fetch-Site")) return false;
-  const std::string site = lower(req.get_header_value("Sec-Fetch-Site"));
-  return site != "same-origin" && site != "none";
+  const auto [first, last] = req.headers.equal_range("Sec-Fetch-Site");
+  return std::any_of(first, last, [](const auto& header) {
+    const std::string site = lower(header.second);
+    return site != "same-origin" && site != "none";
+  });
 }
 
 std::string_view media_type(const std::filesystem::path& file) {

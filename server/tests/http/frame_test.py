@@ -200,6 +200,11 @@ def test_other_sites_pages():
             t.equal(r.status, want, what)
             if want == 403:
                 t.equal(r.json(), {"detail": "Origin not allowed"}, what + ": the detail")
+        # A repeated mark counts whichever line says another site.
+        head = (f"GET /api/settings HTTP/1.1\r\nHost: 127.0.0.1:{p}\r\n"
+                "Sec-Fetch-Site: same-origin\r\nSec-Fetch-Site: cross-site\r\n"
+                "Connection: close\r\n\r\n").encode()
+        t.equal([a.status for a in raw_exchange(p, head)], [403], "a repeated Sec-Fetch-Site")
 
 
 def test_strict_heads():
