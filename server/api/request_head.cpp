@@ -163,11 +163,11 @@ bool HeadKeepingServer::process_and_close_socket(socket_t sock) {
     close_requested = false;
     ok = process_request(stream, left == 1, closed, nullptr);
     current_head = nullptr;
-    if (!ok || closed) break;
     if (close_requested) {
       discard_input(sock);
       break;
     }
+    if (!ok || closed) break;
   }
   ::shutdown(sock, SHUT_RDWR);
   ::close(sock);
