@@ -50,16 +50,6 @@ std::vector<std::string_view> split_segments(std::string_view path) {
   }
 }
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
-
 // Whether a Content-Type header names JSON ("application/json", parameters allowed).
 bool is_json_type(std::string_view type) {
   const size_t semi = type.find(';');
@@ -69,9 +59,41 @@ bool is_json_type(std::string_view type) {
   return iequals(media, "application/json");
 }
 
+bool is_blank_body(std::string_view body) {
+  return body.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+// Throws 415, 413 or 422 when `request` carries a body that `use` does not take. Before the
+// body is read (`read` false) only its head is judged: its type and its Content-Length.
+void check_body(const httplib::Request& request, BodyUse use, bool read) {
+  if (use == BodyUse::kUpload) return;
+  // A body of another media type is refused, so that a form posted by another site (which
+  // cannot send JSON without the browser asking this server first) changes nothing.
+  const bool typed = request.has_header("Content-Type");
+  const uint64_t declared = request.get_header_value<uint64_t>("Content-Length");
+  const bool sent = declared > 0 || (read && !request.body.empty()) || !request.files.empty();
+  if (typed ? !is_json_type(request.get_header_value("Content-Type")) : sent)
+    throw HttpError(415, "request body must be JSON (Content-Type: application/json)");
+  if (declared > kMaxJsonBodyBytes || (read && request.body.size() > kMaxJsonBodyBytes))
+    throw HttpError(413, "request body is larger than " +
+                             std::to_string(kMaxJsonBodyBytes >> 20) + " MB");
+  if (read && use == BodyUse::kJson && is_blank_body(request.body))
+    invalid("request body is required");
+}
+
 std::string in_quotes(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 }  // namespace
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
 
 void not_found(std::string detail) { throw HttpError(404, std::move(detail)); }
 void invalid(std::string detail) { throw HttpError(422, std::move(detail)); }
@@ -182,15 +204,10 @@ bool Call::query_bool(std::string_view name, bool fallback) const {
 const nlohmann::ordered_json& Call::body() const {
   if (body_) return *body_;
   const std::string& text = request_.body;
-  const bool blank = text.find_first_not_of(" \t\r\n") == std::string::npos;
-  if (blank) {
+  if (is_blank_body(text)) {
     body_ = nlohmann::ordered_json::object();
     return *body_;
   }
-  // A body of another media type is refused, so that a form posted by another site (which
-  // cannot send JSON without the browser asking this server first) changes nothing.
-  if (!is_json_type(request_.get_header_value("Content-Type")))
-    throw HttpError(415, "request body must be JSON (Content-Type: application/json)");
   auto parsed = nlohmann::ordered_json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (parsed.is_discarded()) invalid("request body is not valid JSON");
   if (!parsed.is_object()) invalid("request body must be a JSON object");
@@ -270,8 +287,8 @@ void Call::stream_json_array(size_t count, std::function<nlohmann::ordered_json(
 
 // --- Router ---------------------------------------------------------------------------------
 
-void Router::add(std::string method, std::string_view pattern, Handler handler) {
-  Route route{std::move(method), {}, std::move(handler)};
+void Router::add(std::string method, std::string_view pattern, Handler handler, BodyUse body) {
+  Route route{std::move(method), {}, std::move(handler), body};
   for (const std::string_view segment : split_segments(pattern)) {
     const bool value = segment.size() >= 2 && segment.front() == '{' && segment.back() == '}';
     route.segments.emplace_back(value ? "{}" : std::string(segment));
@@ -307,6 +324,17 @@ bool Router::has_path(std::string_view raw) const {
   return false;
 }
 
+const Router::Route* Router::route_of(const httplib::Request& request) const {
+  const auto segments = split_segments(raw_path(request.target));
+  for (const Route& route : routes_)
+    if (route.method == request.method && fits(route.segments, segments, nullptr)) return &route;
+  return nullptr;
+}
+
+void Router::check_body_head(const httplib::Request& request) const {
+  if (const Route* route = route_of(request)) check_body(request, route->body, false);
+}
+
 void Router::dispatch(const httplib::Request& request, httplib::Response& response) const {
   const auto segments = split_segments(raw_path(request.target));
   bool path_known = false;
@@ -316,6 +344,11 @@ void Router::dispatch(const httplib::Request& request, httplib::Response& respon
     path_known = true;
     if (route.method != request.method) continue;
     try {
+      // A path value is text: bytes that are not UTF-8 would be stored under that name and
+      // echoed into answers that would then not be JSON.
+      for (const std::string& value : values)
+        if (!utf8::is_valid(value)) invalid("path values must be UTF-8 text");
+      check_body(request, route.body, true);
       Call call(request, response, std::move(values));
       route.handler(call);
     } catch (const HttpError& e) {

@@ -6,9 +6,10 @@
 // non-empty segment, whose percent-decoded text becomes a path value ("%2F" in a player's name
 // stays inside his segment). A request whose path matches no route answers 404 "Not Found";
 // one whose path matches only routes of other methods answers 405 "Method Not Allowed".
-// A value that cannot be read as its type, a missing required value or a body that is not a
-// JSON object answers 422 with a detail naming the value. Any other exception that escapes a
-// handler answers 500 "Internal Server Error" and is logged; the server goes on serving.
+// A value that cannot be read as its type, a missing required value, a path value that is not
+// UTF-8 or a body that is not a JSON object answers 422 with a detail naming the value. Any
+// other exception that escapes a handler answers 500 "Internal Server Error" and is logged;
+// the server goes on serving.
 //
 // Threading: a Router is filled once before serving and then only read, from every worker
 // thread at once. A Call belongs to the worker thread of its request.
@@ -106,7 +107,7 @@ class Call {
   bool query_bool(std::string_view name, bool fallback) const;
 
   // The request body as a JSON object; an empty body is the empty object. 422 when the body is
-  // not JSON or not an object. Parsed once.
+  // not JSON or not an object. Parsed once; its media type and size the router has checked.
   const nlohmann::ordered_json& body() const;
   // The text field `name` of the body, or nothing when absent or null; 422 when it is not text
   // or longer than `max_chars` characters.
@@ -152,11 +153,27 @@ class Call {
 
 using Handler = std::function<void(Call&)>;
 
+// What a route takes as its request body. A body sent to any other than an upload route must
+// be JSON (Content-Type application/json, parameters allowed; 415 otherwise) of at most
+// kMaxJsonBodyBytes (413), so that a form another site posts is never read as settings.
+enum class BodyUse {
+  kOptionalJson,  // nothing, or a JSON object
+  kJson,          // a JSON object; a missing or blank body answers 422
+  kUpload,        // a multipart form of files
+};
+
+// Largest JSON request body.
+constexpr size_t kMaxJsonBodyBytes = size_t{1} << 20;
+
 class Router {
  public:
-  // Adds a route for `method` ("GET", "POST", "PUT", "DELETE") and `pattern`; a request goes
-  // to the first added route that matches.
-  void add(std::string method, std::string_view pattern, Handler handler);
+  // Adds a route for `method` ("GET", "POST", "PUT", "DELETE") and `pattern` taking a body as
+  // `body` says; a request goes to the first added route that matches.
+  void add(std::string method, std::string_view pattern, Handler handler,
+           BodyUse body = BodyUse::kOptionalJson);
+  // Throws HttpError 415 or 413 when the head of `request` (its body not read yet) announces
+  // a body that its route does not take; nothing when no route matches.
+  void check_body_head(const httplib::Request& request) const;
   // Answers `request` through the first matching route, or with 404/405, following the
   // error conventions above. Never throws.
   void dispatch(const httplib::Request& request, httplib::Response& response) const;
@@ -168,12 +185,18 @@ class Router {
     std::string method;
     std::vector<std::string> segments;  // "{}" marks a value segment
     Handler handler;
+    BodyUse body;
   };
+  // The first route of the request's method and path, or null.
+  const Route* route_of(const httplib::Request& request) const;
   std::vector<Route> routes_;
 };
 
 // Writes {"detail": detail} with `status` into `response`.
 void answer_error(httplib::Response& response, int status, std::string_view detail);
+
+// Whether `a` and `b` are equal ignoring ASCII case.
+bool iequals(std::string_view a, std::string_view b);
 
 // The percent-decoded text of `text` ("+" stays "+"); malformed escapes stay as written.
 std::string percent_decode(std::string_view text);

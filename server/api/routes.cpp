@@ -1,14 +1,18 @@
 // The route table: every endpoint in registration order. A request goes to the first route
-// that matches, so fixed paths come before templated ones of the same shape.
+// that matches, so fixed paths come before templated ones of the same shape. Endpoints that
+// need a value from their body, and PUTs that replace what is stored, require a body; the rest
+// take an optional JSON body.
 #include "api/handlers.h"
 
 namespace feltwise::api {
 
 void register_routes(App& app, Router& router) {
   using Fn = void (*)(App&, Call&);
-  const auto add = [&](const char* method, const char* pattern, Fn fn) {
-    router.add(method, pattern, [&app, fn](Call& call) { fn(app, call); });
+  const auto add = [&](const char* method, const char* pattern, Fn fn,
+                       BodyUse body = BodyUse::kOptionalJson) {
+    router.add(method, pattern, [&app, fn](Call& call) { fn(app, call); }, body);
   };
+  constexpr BodyUse kJson = BodyUse::kJson;
   add("GET", "/api/summary", get_summary);
   add("GET", "/api/positions", get_positions);
   add("GET", "/api/graphs/by-position", get_graph_by_position);
@@ -26,12 +30,12 @@ void register_routes(App& app, Router& router) {
   add("GET", "/api/player/{name}/hands", get_player_hands);
   add("GET", "/api/hand/{hand_id}", get_hand);
   add("GET", "/api/player/{name}/note", get_note);
-  add("PUT", "/api/player/{name}/note", put_note);
+  add("PUT", "/api/player/{name}/note", put_note, kJson);
   add("GET", "/api/pots/biggest", get_biggest_pots);
   add("GET", "/api/player/{name}/showdowns", get_player_showdowns);
   add("GET", "/api/player/{name}/vs-hero", get_player_vs_hero);
   add("GET", "/api/player/{name}/summary", get_player_summary);
-  add("POST", "/api/coach", post_coach);
+  add("POST", "/api/coach", post_coach, kJson);
   add("POST", "/api/player/{name}/chat", post_player_chat);
   add("GET", "/api/onboarding", get_onboarding);
   add("GET", "/api/onboarding/detect-screens", get_detect_screens);
@@ -40,18 +44,18 @@ void register_routes(App& app, Router& router) {
   add("POST", "/api/onboarding", post_onboarding);
   add("POST", "/api/onboarding/complete", post_onboarding_complete);
   add("GET", "/api/settings/coach-prompt", get_coach_prompt);
-  add("PUT", "/api/settings/coach-prompt", put_coach_prompt);
+  add("PUT", "/api/settings/coach-prompt", put_coach_prompt, kJson);
   add("GET", "/api/settings", get_settings);
-  add("PUT", "/api/settings", put_settings);
-  add("POST", "/api/import", post_import);
+  add("PUT", "/api/settings", put_settings, kJson);
+  add("POST", "/api/import", post_import, BodyUse::kUpload);
   add("GET", "/api/sync/status", get_sync_status);
-  add("POST", "/api/sync/folder", post_sync_folder);
+  add("POST", "/api/sync/folder", post_sync_folder, kJson);
   add("GET", "/api/diagnostics/ai-errors", get_ai_errors);
   add("GET", "/api/leaks", get_leaks);
   add("GET", "/api/sites", get_sites);
   add("GET", "/api/tilt", get_tilt);
   add("GET", "/api/study", get_study);
-  add("POST", "/api/search", post_search);
+  add("POST", "/api/search", post_search, kJson);
   add("GET", "/api/hud/live", get_hud_live);
   add("GET", "/api/sessions", get_sessions);
   add("GET", "/api/sessions/{index}/hands", get_session_hands);

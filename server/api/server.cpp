@@ -9,6 +9,7 @@
 
 #include "api/handlers.h"
 #include "api/http.h"
+#include "api/request_head.h"
 #include "base/log.h"
 
 namespace feltwise::api {
@@ -30,6 +31,17 @@ std::string lower(std::string_view text) {
 
 bool changes_state(std::string_view method) {
   return method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE";
+}
+
+// Whether the browser marks `req` as made by a page of another site: a Sec-Fetch-Site (any
+// of them, when repeated) other than "same-origin" or "none" (a request the user made
+// himself). Clients that send no such header (the command-line tool, scripts) are not pages.
+bool fetched_by_other_site(const httplib::Request& req) {
+  const auto [first, last] = req.headers.equal_range("Sec-Fetch-Site");
+  return std::any_of(first, last, [](const auto& header) {
+    const std::string site = lower(header.second);
+    return site != "same-origin" && site != "none";
+  });
 }
 
 std::string_view media_type(const std::filesystem::path& file) {
@@ -92,7 +104,7 @@ std::vector<std::string> allowed_origins(int port) {
 struct HttpServer::Impl {
   App& app;
   Router router;
-  httplib::Server server;
+  HeadKeepingServer server;
   std::vector<std::string> hosts;
   std::vector<std::string> origins;
 
@@ -103,9 +115,8 @@ struct HttpServer::Impl {
     register_routes(app, router);
   }
 
-  bool host_allowed(const httplib::Request& req) const {
-    const std::string host = lower(req.get_header_value("Host"));
-    return std::find(hosts.begin(), hosts.end(), host) != hosts.end();
+  bool host_allowed(std::string_view host) const {
+    return std::find(hosts.begin(), hosts.end(), lower(host)) != hosts.end();
   }
 
   bool origin_allowed(std::string_view origin) const {
@@ -126,10 +137,38 @@ struct HttpServer::Impl {
     return file && send_file(res, *file);
   }
 
+  // The checks a request's head alone decides: its Host and Origin lines, and, when
+  // `before_body`, whether its route takes the body it announces. Returns the head's Host and
+  // Origin, or nothing after answering the refusal into `res` (closing the connection when
+  // `before_body` and the request has a body, which is left unread).
+  std::optional<OriginFields> admit_head(const httplib::Request& req, httplib::Response& res,
+                                         bool before_body) const {
+    try {
+      // Host and Origin are read from the head as sent, not from the library's decoded view
+      // (see request_head.h). A head malformed there answers 400, like a wrong Host: it is a
+      // broken request, which no browser sends, rather than a page of another site.
+      const std::string* head = current_request_head();
+      OriginFields fields;
+      if (!head) throw HttpError(400, "Invalid request head");
+      if (const auto refused = read_origin_fields(*head, &fields)) throw HttpError(400, *refused);
+      if (!host_allowed(fields.host)) throw HttpError(400, "Invalid host header");
+      if (before_body) router.check_body_head(req);
+      return fields;
+    } catch (const HttpError& e) {
+      answer_error(res, e.status(), e.detail());
+      // A body left unread would be taken for the next request of the connection.
+      const bool body_unread = req.get_header_value<uint64_t>("Content-Length") > 0 ||
+                               req.has_header("Transfer-Encoding");
+      if (before_body && body_unread) HeadKeepingServer::close_after_answer();
+      return std::nullopt;
+    }
+  }
+
   void handle(const httplib::Request& req, httplib::Response& res) {
-    if (!host_allowed(req)) return answer_error(res, 400, "Invalid host header");
-    const bool has_origin = req.has_header("Origin");
-    const std::string origin = req.get_header_value("Origin");
+    const std::optional<OriginFields> fields = admit_head(req, res, false);
+    if (!fields) return;
+    const bool has_origin = fields->origin.has_value();
+    const std::string origin = fields->origin.value_or("");
     const bool origin_ok = has_origin && origin_allowed(origin);
     if (origin_ok) {
       res.set_header("Access-Control-Allow-Origin", origin);
@@ -146,9 +185,12 @@ struct HttpServer::Impl {
       res.set_content("OK", "text/plain; charset=utf-8");
       return;
     }
-    if (has_origin && !origin_ok && changes_state(req.method))
-      return answer_error(res, 403, "Origin not allowed");
+    const bool foreign = (has_origin && !origin_ok) || fetched_by_other_site(req);
+    if (foreign && changes_state(req.method)) return answer_error(res, 403, "Origin not allowed");
     if (serve_static(req, res)) return;
+    // Every API request is refused to another site's page, reads too: some reads call an AI
+    // provider and spend the user's key, and the page needs no answer to make that happen.
+    if (foreign) return answer_error(res, 403, "Origin not allowed");
     router.dispatch(req, res);
   }
 };
@@ -166,6 +208,12 @@ HttpServer::HttpServer(App& app) : impl_(std::make_unique<Impl>(app)) {
   s.set_socket_options([](int sock) {
     int yes = 1;
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+  // A request refused on its head alone is answered before its body is read.
+  s.set_pre_routing_handler([impl = impl_.get()](const httplib::Request& req,
+                                                 httplib::Response& res) {
+    return impl->admit_head(req, res, true) ? httplib::Server::HandlerResponse::Unhandled
+                                            : httplib::Server::HandlerResponse::Handled;
   });
   const auto handle = [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) {
     impl->handle(req, res);

@@ -196,6 +196,30 @@ class Server:
         return self.request("POST", path, body=body, headers=headers, **kw)
 
 
+def raw_exchange(port, data, timeout=30):
+    """Sends the bytes `data` as they are on a new connection to the server and reads until it
+    closes: the answers as a list of Responses, in order. Unlike http.client, nothing in the
+    request is checked or normalised, so a test can send repeated or malformed header lines."""
+    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as s:
+        s.sendall(data)
+        got = b""
+        while True:
+            piece = s.recv(65536)
+            if not piece:
+                break
+            got += piece
+    answers = []
+    while got:
+        head, _, rest = got.partition(b"\r\n\r\n")
+        lines = head.decode("latin-1").split("\r\n")
+        headers = {k.strip().lower(): v.strip()
+                   for k, _, v in (line.partition(":") for line in lines[1:])}
+        size = int(headers.get("content-length", "0"))
+        answers.append(Response(int(lines[0].split()[1]), headers, rest[:size]))
+        got = rest[size:]
+    return answers
+
+
 def generate_hands(cli, out_dir, hands, seed=1, extra=()):
     """Writes generated hand-history files with feltwise-cli gen into out_dir; returns the
     generator's JSON report."""

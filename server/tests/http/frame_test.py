@@ -14,7 +14,8 @@ import time
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(__file__))
-from feltwise_http import Checks, Server, free_port, generate_hands  # noqa: E402
+from feltwise_http import (Checks, Server, free_port, generate_hands,  # noqa: E402
+                           multipart, raw_exchange, rows_of)
 
 SERVER, CLI = sys.argv[1], sys.argv[2]
 t = Checks()
@@ -120,8 +121,8 @@ def test_loopback_rules():
             ("GET", "/api/onboarding", {"Host": "127.0.0.1"}, None, 400,
              "a Host header without the server's port is refused"),
             ("GET", "/api/onboarding", {"Host": f"localhost:{p}"}, None, 200, "localhost is served"),
-            ("GET", "/api/onboarding", {"Origin": "http://evil.example"}, None, 200,
-             "a foreign page's read is answered (the browser keeps it from the page)"),
+            ("GET", "/api/onboarding", {"Origin": "http://evil.example"}, None, 403,
+             "a foreign page cannot read either"),
             ("POST", "/api/onboarding/complete", {"Origin": "http://evil.example"}, None, 403,
              "a foreign page cannot change anything"),
             ("PUT", "/api/settings", {"Origin": "null"}, {"hero_name": "x"}, 403,
@@ -162,6 +163,187 @@ def test_loopback_rules():
         r = srv.request("PUT", "/api/settings", body=b'{"hero_name": "json"}',
                         headers={"Content-Type": "application/json; charset=utf-8"})
         t.equal((r.status, r.json()["hero_name"]), (200, "json"), "JSON with a charset is accepted")
+
+
+def test_other_sites_pages():
+    # Whatever a browser marks as another site's page is refused on every API path, reads too
+    # (some reads spend the user's AI key); requests without those marks are served.
+    web = tempfile.mkdtemp(prefix="feltwise-web-")
+    open(os.path.join(web, "index.html"), "w").write("<html>feltwise</html>")
+    with Server(SERVER, args=["--web-dir", web]) as srv:
+        p = srv.port
+        own, evil = f"http://127.0.0.1:{p}", "http://evil.example"
+        cases = [
+            # (method, path, headers, expected status)
+            ("GET", "/api/settings", {"Origin": evil}, 403),
+            ("GET", "/api/leaks", {"Origin": "null"}, 403),
+            ("GET", "/api/settings", {"Origin": f"http://localhost:{p + 1}"}, 403),
+            ("GET", "/api/settings", {"Sec-Fetch-Site": "cross-site"}, 403),
+            ("GET", "/api/settings", {"Sec-Fetch-Site": "same-site"}, 403),
+            ("GET", "/api/settings", {"Sec-Fetch-Site": "Cross-Site"}, 403),
+            ("GET", "/api/settings", {"Origin": own, "Sec-Fetch-Site": "cross-site"}, 403),
+            ("GET", "/%61pi/settings", {"Sec-Fetch-Site": "cross-site"}, 403),
+            ("GET", "/api/no-such-thing", {"Sec-Fetch-Site": "cross-site"}, 403),
+            ("POST", "/api/onboarding/complete", {"Sec-Fetch-Site": "same-site"}, 403),
+            ("GET", "/api/settings", {}, 200),
+            ("GET", "/api/settings", {"Origin": own}, 200),
+            ("GET", "/api/settings", {"Origin": f"http://localhost:{p}"}, 200),
+            ("GET", "/api/settings", {"Origin": own, "Sec-Fetch-Site": "same-origin"}, 200),
+            ("GET", "/api/settings", {"Sec-Fetch-Site": "none"}, 200),
+            ("POST", "/api/onboarding/complete", {"Sec-Fetch-Site": "same-origin"}, 200),
+            # A link from another site may open the pages themselves.
+            ("GET", "/", {"Sec-Fetch-Site": "cross-site"}, 200),
+        ]
+        for method, path, headers, want in cases:
+            r = srv.request(method, path, headers=headers)
+            what = f"{method} {path} {headers}"
+            t.equal(r.status, want, what)
+            if want == 403:
+                t.equal(r.json(), {"detail": "Origin not allowed"}, what + ": the detail")
+        # A repeated mark counts whichever line says another site.
+        head = (f"GET /api/settings HTTP/1.1\r\nHost: 127.0.0.1:{p}\r\n"
+                "Sec-Fetch-Site: same-origin\r\nSec-Fetch-Site: cross-site\r\n"
+                "Connection: close\r\n\r\n").encode()
+        t.equal([a.status for a in raw_exchange(p, head)], [403], "a repeated Sec-Fetch-Site")
+
+
+def test_strict_heads():
+    # Host and Origin are judged on the bytes sent: the HTTP library decodes escapes in header
+    # values, ends a value at a NUL, drops an empty one and keeps the first of repeated lines,
+    # so each of these heads would pass a check made on its view. Raw sockets, since
+    # http.client refuses or normalises most of them.
+    with Server(SERVER) as srv:
+        port = str(srv.port).encode()
+        host = b"Host: 127.0.0.1:" + port
+        own = b"Origin: http://127.0.0.1:" + port
+        evil = b"Origin: http://evil.example"
+        cases = [
+            # (header lines after the request line, expected status, detail holds)
+            ([host + b"%00.evil.example"], 400, "'%' or NUL"),
+            ([host + b"\x00.evil.example"], 400, "'%' or NUL"),
+            ([b"Host: 127.0.0.1%3A" + port], 400, "'%' or NUL"),
+            ([b"Host: %6cocalhost:" + port], 400, "'%' or NUL"),
+            ([host, b"Host: evil.example"], 400, "Repeated Host"),
+            ([b"Host: evil.example", host], 400, "Repeated Host"),
+            ([], 400, "host"),
+            ([host, own, evil], 400, "Repeated Origin"),
+            ([host, own, own], 400, "Repeated Origin"),
+            ([host, b"Origin:"], 400, "Empty Origin"),
+            ([host, b"Origin:  "], 400, "Empty Origin"),
+            ([host, own + b"%00.evil.example"], 400, "'%' or NUL"),
+            ([host, b"Origin: http://127.0.0.1%3A" + port], 400, "'%' or NUL"),
+            ([host, own, b" .evil.example"], 400, "Folded"),
+            ([evil + b"\n" + host], 400, "CRLF"),
+            ([host], 200, None),
+            ([b"hOST:   127.0.0.1:" + port + b"  "], 200, None),
+            ([b"Host: LOCALHOST:" + port, own], 200, None),
+        ]
+        for i, (lines, want, detail) in enumerate(cases):
+            body = json.dumps({"hero_name": f"case {i}"}).encode()
+            head = [b"PUT /api/settings HTTP/1.1", *lines, b"Content-Type: application/json",
+                    b"Content-Length: " + str(len(body)).encode(), b"Connection: close"]
+            answers = raw_exchange(srv.port, b"\r\n".join(head) + b"\r\n\r\n" + body)
+            what = repr(lines)
+            got = answers[0] if answers else None
+            t.equal(got and got.status, want, what)
+            if detail:
+                t.check(got and detail in got.json().get("detail", ""),
+                        f"{what}: the detail names {detail!r}: {got!r}")
+                t.check(srv.get("/api/settings").json()["hero_name"] != f"case {i}",
+                        f"{what}: the refused request changed nothing")
+
+        # One connection keeps its requests apart: each is judged on its own head.
+        def get(*lines):
+            return b"\r\n".join([b"GET /api/settings HTTP/1.1", *lines]) + b"\r\n\r\n"
+        answers = raw_exchange(srv.port, get(host) + get(host, b"Host: evil.example") + get(host)
+                               + get(host, own, b"Connection: close"))
+        t.equal([a.status for a in answers], [200, 400, 200, 200],
+                "requests on one kept-alive connection")
+
+
+def test_json_bodies():
+    # JSON endpoints read only JSON: a form (which another site's page can post without asking)
+    # changes nothing; a body is required where the endpoint needs one; JSON bodies are limited
+    # to 1 MB, refused from the head before the body is read.
+    with Server(SERVER) as srv:
+        srv.put("/api/settings", {"skill_level": "advanced"})
+        form, form_type = multipart([("f.txt", b"x")], field="skill_level")
+        json_type = {"Content-Type": "application/json"}
+        limit = 1 << 20
+        near = json.dumps({"hero_name": "big", "skill_level": "advanced",
+                           "pad": "a" * (limit - 70)}).encode()
+        over = json.dumps({"hero_name": "big", "pad": "a" * limit}).encode()
+        cases = [
+            # (method, path, body, headers, expected status)
+            ("PUT", "/api/settings", form, {"Content-Type": form_type}, 415),
+            ("POST", "/api/onboarding", form, {"Content-Type": form_type}, 415),
+            ("POST", "/api/onboarding", b"hero_name=x",
+             {"Content-Type": "application/x-www-form-urlencoded"}, 415),
+            ("POST", "/api/onboarding/complete", b"x", {"Content-Type": "text/plain"}, 415),
+            ("PUT", "/api/settings", b"", {"Content-Type": "text/plain"}, 415),
+            ("PUT", "/api/settings", b'{"hero_name": "x"}', {}, 415),
+            ("PUT", "/api/player/Villain/note", b'{"note": "x"}', {"Content-Type": "json"}, 415),
+            ("PUT", "/api/settings", None, {}, 422),
+            ("PUT", "/api/settings", b"", json_type, 422),
+            ("PUT", "/api/settings", b"  \r\n", json_type, 422),
+            ("PUT", "/api/player/Villain/note", None, {}, 422),
+            ("PUT", "/api/settings/coach-prompt", None, {}, 422),
+            ("PUT", "/api/settings", over, json_type, 413),
+            ("POST", "/api/onboarding/complete", None, {}, 200),
+            ("POST", "/api/onboarding/check-folder", None, {}, 200),
+            ("PUT", "/api/settings", b'{"skill_level": "advanced"}',
+             {"Content-Type": "Application/JSON ; charset=utf-8"}, 200),
+            ("PUT", "/api/settings", near, json_type, 200),
+        ]
+        for method, path, body, headers, want in cases:
+            r = srv.request(method, path, body=body, headers=headers)
+            what = f"{method} {path} {headers} {(body or b'')[:30]!r}"
+            t.equal(r.status, want, what)
+            if want != 200:
+                t.check(r.json().get("detail"), f"{what}: a detail")
+        t.equal(srv.get("/api/settings").json()["skill_level"], "advanced",
+                "no refused body reset the skill level")
+        t.equal(srv.get("/api/onboarding").json()["onboarded"], True, "onboarded by its own step")
+
+        # A body announced too large is refused from the head: the answer comes though the
+        # body is never sent. A chunked one, whose size the head does not tell, once read.
+        head = (f"PUT /api/settings HTTP/1.1\r\nHost: 127.0.0.1:{srv.port}\r\n"
+                "Content-Type: application/json\r\n").encode()
+        answers = raw_exchange(srv.port, head + b"Content-Length: 50000000\r\n\r\n")
+        t.equal([a.status for a in answers], [413], "an announced 50 MB body is refused unread")
+        chunk = b"%x\r\n%s\r\n" % (len(over), over)
+        answers = raw_exchange(srv.port, head + b"Transfer-Encoding: chunked\r\n"
+                               b"Connection: close\r\n\r\n" + chunk + b"0\r\n\r\n")
+        t.equal([a.status for a in answers], [413], "a chunked body over 1 MB is refused")
+        t.equal(srv.get("/api/settings").json()["hero_name"], "big", "only the 1 MB body was taken")
+
+
+def test_path_values_are_text():
+    # A path value whose bytes are not UTF-8 is refused before it is stored or echoed (an
+    # answer holding it would not be JSON); UTF-8 names are served.
+    with Server(SERVER) as srv:
+        cases = [
+            # (method, path, expected status)
+            ("PUT", "/api/player/%ff%fe/note", 422),
+            ("GET", "/api/player/%ff%fe/note", 422),
+            ("GET", "/api/player/Ann%e9/detail", 422),      # Latin-1, not UTF-8
+            ("GET", "/api/player/%c0%af/summary", 422),     # overlong "/"
+            ("GET", "/api/player/%ed%a0%80/hands", 422),    # a UTF-16 surrogate
+            ("POST", "/api/player/%c3/chat", 422),          # a cut character
+            ("PUT", "/api/player/J%C3%BCrgen/note", 200),
+            ("GET", "/api/player/J%C3%BCrgen/note", 200),
+        ]
+        for method, path, want in cases:
+            r = srv.request(method, path, json_body={"note": "x"} if method != "GET" else None)
+            t.equal(r.status, want, f"{method} {path}")
+            try:
+                answer = r.json()
+            except ValueError:  # bytes that are not UTF-8 among them
+                answer = None
+            t.check(isinstance(answer, dict), f"{method} {path}: the answer is JSON: {r!r}")
+        t.equal(rows_of(srv.db_path, "SELECT CAST(player AS BLOB) FROM player_notes"),
+                [("Jürgen".encode(),)],
+                "only the UTF-8 name's note is stored")
 
 
 def test_error_forms_and_static_pages():
@@ -376,8 +558,9 @@ def test_hand_cache_and_parallel_watching():
 
 
 for test in [test_first_and_second_start, test_browser_opener, test_loopback_rules,
-             test_error_forms_and_static_pages, test_start_failures, test_command_line,
-             test_hand_cache_and_parallel_watching]:
+             test_other_sites_pages, test_strict_heads, test_json_bodies,
+             test_path_values_are_text, test_error_forms_and_static_pages,
+             test_start_failures, test_command_line, test_hand_cache_and_parallel_watching]:
     print("==", test.__name__)
     test()
 t.done()

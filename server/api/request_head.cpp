@@ -1,0 +1,217 @@
+#include "api/request_head.h"
+
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "api/http.h"
+
+namespace feltwise::api {
+
+namespace {
+
+thread_local const std::string* current_head = nullptr;
+thread_local bool close_requested = false;
+
+// Waits up to `ms` milliseconds for `events` on `sock`; whether they came.
+bool wait_for(socket_t sock, short events, int ms) {
+  pollfd fd{sock, events, 0};
+  int n;
+  do {
+    n = ::poll(&fd, 1, ms);
+  } while (n < 0 && errno == EINTR);
+  return n > 0;
+}
+
+// Ends the sending side of `sock` and reads away what the client still sends (a body the
+// answer refused unread), for at most a few seconds: closing a socket with unread input resets
+// the connection, and the client could lose the answer before reading it.
+void discard_input(socket_t sock) {
+  constexpr auto kLinger = std::chrono::seconds(2);
+  constexpr int kQuietMs = 500;
+  ::shutdown(sock, SHUT_WR);
+  const auto deadline = std::chrono::steady_clock::now() + kLinger;
+  char sink[16384];
+  while (std::chrono::steady_clock::now() < deadline && wait_for(sock, POLLIN, kQuietMs)) {
+    const ssize_t n = ::recv(sock, sink, sizeof sink, 0);
+    if (n == 0 || (n < 0 && errno != EINTR)) return;
+  }
+}
+
+int millis(time_t sec, time_t usec) { return static_cast<int>(sec * 1000 + usec / 1000); }
+
+void address_of(socket_t sock, bool peer, std::string& ip, int& port) {
+  sockaddr_storage addr{};
+  socklen_t len = sizeof addr;
+  auto* any = reinterpret_cast<sockaddr*>(&addr);
+  if ((peer ? ::getpeername(sock, any, &len) : ::getsockname(sock, any, &len)) != 0) return;
+  char host[NI_MAXHOST];
+  char serv[NI_MAXSERV];
+  if (::getnameinfo(any, len, host, sizeof host, serv, sizeof serv,
+                    NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+    return;
+  ip = host;
+  port = std::atoi(serv);
+}
+
+// A connection's socket as the library's stream, reading through a buffer (the library reads
+// a head one byte at a time) and keeping the bytes of the current request's head.
+class HeadStream : public httplib::Stream {
+ public:
+  HeadStream(socket_t sock, int read_ms, int write_ms)
+      : sock_(sock), read_ms_(read_ms), write_ms_(write_ms) {}
+
+  // Starts keeping the head of the next request.
+  void start_request() {
+    head_.clear();
+    in_head_ = true;
+  }
+  const std::string& head() const { return head_; }
+  bool buffered() const { return begin_ < end_; }
+
+  bool is_readable() const override { return buffered() || wait_for(sock_, POLLIN, read_ms_); }
+  bool is_writable() const override { return wait_for(sock_, POLLOUT, write_ms_); }
+
+  ssize_t read(char* ptr, size_t size) override {
+    if (!buffered()) {
+      if (!wait_for(sock_, POLLIN, read_ms_)) return -1;
+      ssize_t n;
+      do {
+        n = ::recv(sock_, buffer_, sizeof buffer_, 0);
+      } while (n < 0 && errno == EINTR);
+      if (n <= 0) return n;
+      begin_ = 0;
+      end_ = static_cast<size_t>(n);
+    }
+    const size_t n = std::min(size, end_ - begin_);
+    std::memcpy(ptr, buffer_ + begin_, n);
+    begin_ += n;
+    if (in_head_) keep(ptr, n);
+    return static_cast<ssize_t>(n);
+  }
+
+  ssize_t write(const char* ptr, size_t size) override {
+    if (!is_writable()) return -1;
+    ssize_t n;
+    do {
+      n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    return n;
+  }
+
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    address_of(sock_, true, ip, port);
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    address_of(sock_, false, ip, port);
+  }
+  socket_t socket() const override { return sock_; }
+
+ private:
+  // Appends the head's bytes among `n` read ones, up to the blank line that ends the head.
+  void keep(const char* ptr, size_t n) {
+    for (size_t i = 0; i < n && in_head_; ++i) {
+      head_.push_back(ptr[i]);
+      const size_t size = head_.size();
+      if (ptr[i] == '\n' && size >= 2 && head_[size - 2] == '\r' &&
+          (size == 2 || head_[size - 3] == '\n'))
+        in_head_ = false;
+    }
+  }
+
+  socket_t sock_;
+  int read_ms_;
+  int write_ms_;
+  char buffer_[4096];
+  size_t begin_ = 0;
+  size_t end_ = 0;
+  std::string head_;
+  bool in_head_ = false;
+};
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+bool HeadKeepingServer::process_and_close_socket(socket_t sock) {
+  HeadStream stream(sock, millis(read_timeout_sec_, read_timeout_usec_),
+                    millis(write_timeout_sec_, write_timeout_usec_));
+  bool ok = true;
+  for (size_t left = keep_alive_max_count_; left > 0; --left) {
+    // Waits for the next request in short steps, so that stop() is not held up by an idle
+    // connection for the whole keep-alive time.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(keep_alive_timeout_sec_);
+    bool ready = stream.buffered();
+    while (!ready && svr_sock_ != INVALID_SOCKET && std::chrono::steady_clock::now() < deadline)
+      ready = wait_for(sock, POLLIN, 100);
+    if (!ready || svr_sock_ == INVALID_SOCKET) break;
+    stream.start_request();
+    bool closed = false;
+    current_head = &stream.head();
+    close_requested = false;
+    ok = process_request(stream, left == 1, closed, nullptr);
+    current_head = nullptr;
+    if (close_requested) {
+      discard_input(sock);
+      break;
+    }
+    if (!ok || closed) break;
+  }
+  ::shutdown(sock, SHUT_RDWR);
+  ::close(sock);
+  return ok;
+}
+
+void HeadKeepingServer::close_after_answer() { close_requested = true; }
+
+const std::string* current_request_head() { return current_head; }
+
+std::optional<std::string> read_origin_fields(std::string_view head, OriginFields* fields) {
+  size_t hosts = 0;
+  size_t origins = 0;
+  fields->origin.reset();
+  size_t start = head.find('\n');  // the request line is the library's to judge
+  while (start != std::string_view::npos && start + 1 < head.size()) {
+    ++start;
+    const size_t end = head.find('\n', start);
+    if (end == std::string_view::npos) break;
+    std::string_view line = head.substr(start, end - start);
+    start = end;
+    if (line.empty() || line.back() != '\r') return "Header lines must end in CRLF";
+    line.remove_suffix(1);
+    if (line.empty()) break;
+    if (line.front() == ' ' || line.front() == '\t') return "Folded header lines are not accepted";
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    const std::string_view name = line.substr(0, colon);
+    const bool host = iequals(name, "Host");
+    if (!host && !iequals(name, "Origin")) continue;
+    const std::string_view value = trimmed(line.substr(colon + 1));
+    if (++(host ? hosts : origins) > 1)
+      return host ? "Repeated Host header" : "Repeated Origin header";
+    if (value.find_first_of(std::string_view("%\0", 2)) != std::string_view::npos)
+      return std::string(host ? "Host" : "Origin") + " header must not hold '%' or NUL";
+    if (host) {
+      fields->host = std::string(value);
+    } else {
+      if (value.empty()) return "Empty Origin header";
+      fields->origin = std::string(value);
+    }
+  }
+  if (hosts == 0) return "Invalid host header";
+  return std::nullopt;
+}
+
+}  // namespace feltwise::api

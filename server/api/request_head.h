@@ -1,0 +1,52 @@
+// request_head: the request head exactly as the client sent it, for the checks that must not
+// trust the HTTP library's reading of it.
+//
+// cpp-httplib percent-decodes every header value, hands a value on only up to its first NUL,
+// drops a header line with an empty value and keeps repeated headers, whose first one
+// get_header_value answers. So "Host: 127.0.0.1:P%00.evil.com", a second Host or Origin and an
+// empty Origin would all pass a check made on its view. HeadKeepingServer serves connections
+// like httplib::Server but keeps the bytes of each request's head, and read_origin_fields reads
+// Host and Origin from them.
+//
+// Threading: a HeadKeepingServer is used like httplib::Server. current_request_head() belongs
+// to the calling worker thread: it names the head of the request that thread is answering.
+#pragma once
+
+#include <httplib.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace feltwise::api {
+
+// An httplib::Server whose worker threads keep the raw head of the request they answer.
+class HeadKeepingServer : public httplib::Server {
+ public:
+  // Closes the connection of the request the calling worker thread answers once its answer is
+  // sent: for a refusal that leaves the request's body unread.
+  static void close_after_answer();
+
+ private:
+  // Serves the requests of one connection, as the library does, through a stream that keeps
+  // each request's head; closes the socket.
+  bool process_and_close_socket(socket_t sock) override;
+};
+
+// The raw head (request line and header lines, up to the blank line) of the request the
+// calling thread is answering for a HeadKeepingServer, or null outside one.
+const std::string* current_request_head();
+
+// The Host and Origin fields of a request head, as sent (surrounding blanks removed).
+struct OriginFields {
+  std::string host;
+  std::optional<std::string> origin;  // absent when the head has no Origin line
+};
+
+// Reads Host and Origin from the raw `head`. Returns the reason the head is refused instead
+// when it is malformed for these checks: no Host or more than one, more than one Origin, an
+// empty Origin, a NUL or "%" in either (a browser sends neither byte there; percent escapes
+// are what the library would decode), or a folded header line.
+std::optional<std::string> read_origin_fields(std::string_view head, OriginFields* fields);
+
+}  // namespace feltwise::api
