@@ -189,6 +189,14 @@ struct Store::Impl {
     std::unique_lock<std::mutex> writer_;  // released after the commit or the rollback
   };
 
+  // Rolls back the open transaction, if any, with the statement its start prepared.
+  void roll_back_open() {
+    if (sqlite3_get_autocommit(db) != 0) return;
+    sqlite3_stmt* rollback = stmts[kRollback];
+    sqlite3_step(rollback);
+    sqlite3_reset(rollback);
+  }
+
   // The writer mutex of this database file, held for one write (a transaction or a single
   // writing statement); an in-memory database has none.
   std::unique_lock<std::mutex> writer_lock() {
@@ -314,12 +322,7 @@ Store::Impl::Transaction::Transaction(Impl& impl, std::string_view what)
   Query(impl.db, impl.stmt(kBegin), what).run();
 }
 
-Store::Impl::Transaction::~Transaction() {
-  if (sqlite3_get_autocommit(impl_.db) != 0) return;
-  sqlite3_stmt* rollback = impl_.stmts[kRollback];
-  sqlite3_step(rollback);
-  sqlite3_reset(rollback);
-}
+Store::Impl::Transaction::~Transaction() { impl_.roll_back_open(); }
 
 void Store::Impl::Transaction::commit() { Query(impl_.db, impl_.stmt(kCommit), what_).run(); }
 
@@ -328,12 +331,7 @@ Store::Impl::ReadTransaction::ReadTransaction(Impl& impl, std::string_view what)
   Query(impl.db, impl.stmt(kBeginRead), what).run();
 }
 
-Store::Impl::ReadTransaction::~ReadTransaction() {
-  if (sqlite3_get_autocommit(impl_.db) != 0) return;
-  sqlite3_stmt* rollback = impl_.stmts[kRollback];
-  sqlite3_step(rollback);
-  sqlite3_reset(rollback);
-}
+Store::Impl::ReadTransaction::~ReadTransaction() { impl_.roll_back_open(); }
 
 Store::Store(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Store::Store(Store&&) noexcept = default;
