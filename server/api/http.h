@@ -30,6 +30,7 @@
 namespace httplib {
 struct Request;
 struct Response;
+class ContentReader;
 }  // namespace httplib
 
 namespace feltwise::api {
@@ -79,11 +80,24 @@ inline constexpr size_t kMaxNameChars = 100;     // a screen name
 inline constexpr size_t kMaxTagChars = 50;       // a player's tag
 inline constexpr size_t kMaxFolderChars = 4096;  // a folder path (PATH_MAX)
 
+// Receives the parts of an uploaded multipart form as they arrive, in order, without the
+// form ever being held whole.
+struct FileReceiver {
+  // A part begins: its form field name and its file name as sent (either may be empty).
+  std::function<void(const std::string& field, const std::string& filename)> begin;
+  // The next bytes of the current part. Returning false stops the upload: the rest of the
+  // body is left unread and the request fails.
+  std::function<bool(std::string_view bytes)> data;
+};
+
 // One request being answered: its typed inputs and the ways to answer it.
 class Call {
  public:
+  // `body` is the request's JSON body text, read by the router; `reader`, for an upload
+  // route, streams the body (null when the request has none).
   Call(const httplib::Request& request, httplib::Response& response,
-       std::vector<std::string> path_values);
+       std::vector<std::string> path_values, std::string body = {},
+       const httplib::ContentReader* reader = nullptr);
 
   // The i-th "{…}" value of the route's pattern, percent-decoded.
   const std::string& path(size_t i) const;
@@ -117,6 +131,11 @@ class Call {
   std::string required_body_text(std::string_view name,
                                  size_t max_chars = kMaxBodyTextChars) const;
 
+  // Streams the parts of an upload route's multipart body to `receiver`, once. 422 when the
+  // body is not a multipart form; 400 when it cannot be read as one (or the client stopped
+  // sending); 413 when it is larger than kMaxUploadBytes.
+  void receive_files(const FileReceiver& receiver);
+
   const httplib::Request& request() const { return request_; }
   httplib::Response& response() { return response_; }
 
@@ -148,6 +167,8 @@ class Call {
   const httplib::Request& request_;
   httplib::Response& response_;
   std::vector<std::string> path_values_;
+  std::string body_text_;
+  const httplib::ContentReader* reader_;
   mutable std::optional<nlohmann::ordered_json> body_;
 };
 
@@ -164,6 +185,8 @@ enum class BodyUse {
 
 // Largest JSON request body.
 constexpr size_t kMaxJsonBodyBytes = size_t{1} << 20;
+// Largest upload: a few years of hand histories. Uploads stream to files, never to memory.
+constexpr uint64_t kMaxUploadBytes = uint64_t{8} << 30;
 
 class Router {
  public:
