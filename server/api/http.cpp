@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <utility>
 
 #include "base/json_text.h"
 #include "base/log.h"
@@ -63,22 +64,42 @@ bool is_blank_body(std::string_view body) {
   return body.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
+std::string megabytes(uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
+
 // Throws 415, 413 or 422 when `request` carries a body that `use` does not take. Before the
-// body is read (`read` false) only its head is judged: its type and its Content-Length.
-void check_body(const httplib::Request& request, BodyUse use, bool read) {
-  if (use == BodyUse::kUpload) return;
+// body is read (`body` null) only its head is judged: its type and its Content-Length.
+void check_body(const httplib::Request& request, BodyUse use, const std::string* body) {
+  const uint64_t declared = request.get_header_value<uint64_t>("Content-Length");
+  if (use == BodyUse::kUpload) {
+    if (declared > kMaxUploadBytes)
+      throw HttpError(413, "upload is larger than " + megabytes(kMaxUploadBytes));
+    return;
+  }
   // A body of another media type is refused, so that a form posted by another site (which
   // cannot send JSON without the browser asking this server first) changes nothing.
   const bool typed = request.has_header("Content-Type");
-  const uint64_t declared = request.get_header_value<uint64_t>("Content-Length");
-  const bool sent = declared > 0 || (read && !request.body.empty()) || !request.files.empty();
+  const bool sent = announces_body(request) || (body && !body->empty());
   if (typed ? !is_json_type(request.get_header_value("Content-Type")) : sent)
     throw HttpError(415, "request body must be JSON (Content-Type: application/json)");
-  if (declared > kMaxJsonBodyBytes || (read && request.body.size() > kMaxJsonBodyBytes))
-    throw HttpError(413, "request body is larger than " +
-                             std::to_string(kMaxJsonBodyBytes >> 20) + " MB");
-  if (read && use == BodyUse::kJson && is_blank_body(request.body))
-    invalid("request body is required");
+  if (declared > kMaxJsonBodyBytes || (body && body->size() > kMaxJsonBodyBytes))
+    throw HttpError(413, "request body is larger than " + megabytes(kMaxJsonBodyBytes));
+  if (body && use == BodyUse::kJson && is_blank_body(*body)) invalid("request body is required");
+}
+
+// The body of `request` as text, read through `reader`; empty when the request has none. 413
+// once it passes kMaxJsonBodyBytes, leaving the rest unread (a chunked body announces no size).
+std::string read_json_body(const httplib::Request& request, const httplib::ContentReader* reader) {
+  std::string text;
+  if (!reader || !announces_body(request)) return text;
+  bool too_large = false;
+  const bool read = (*reader)([&](const char* data, size_t size) {
+    too_large = text.size() + size > kMaxJsonBodyBytes;
+    if (!too_large) text.append(data, size);
+    return !too_large;
+  });
+  if (too_large) throw HttpError(413, "request body is larger than " + megabytes(kMaxJsonBodyBytes));
+  if (!read) throw HttpError(400, "request body could not be read");
+  return text;
 }
 
 std::string in_quotes(std::string_view text) { return "'" + std::string(text) + "'"; }
@@ -93,6 +114,11 @@ bool iequals(std::string_view a, std::string_view b) {
       return false;
   }
   return true;
+}
+
+bool announces_body(const httplib::Request& request) {
+  return request.get_header_value<uint64_t>("Content-Length") > 0 ||
+         request.has_header("Transfer-Encoding");
 }
 
 void not_found(std::string detail) { throw HttpError(404, std::move(detail)); }
@@ -126,8 +152,13 @@ void answer_error(httplib::Response& response, int status, std::string_view deta
 // --- Call -----------------------------------------------------------------------------------
 
 Call::Call(const httplib::Request& request, httplib::Response& response,
-           std::vector<std::string> path_values)
-    : request_(request), response_(response), path_values_(std::move(path_values)) {}
+           std::vector<std::string> path_values, std::string body,
+           const httplib::ContentReader* reader)
+    : request_(request),
+      response_(response),
+      path_values_(std::move(path_values)),
+      body_text_(std::move(body)),
+      reader_(reader) {}
 
 const std::string& Call::path(size_t i) const { return path_values_.at(i); }
 
@@ -203,7 +234,7 @@ bool Call::query_bool(std::string_view name, bool fallback) const {
 
 const nlohmann::ordered_json& Call::body() const {
   if (body_) return *body_;
-  const std::string& text = request_.body;
+  const std::string& text = body_text_;
   if (is_blank_body(text)) {
     body_ = nlohmann::ordered_json::object();
     return *body_;
@@ -233,6 +264,30 @@ std::string Call::required_body_text(std::string_view name, size_t max_chars) co
   auto value = body_text(name, max_chars);
   if (!value) invalid("body field " + in_quotes(name) + " is required");
   return std::move(*value);
+}
+
+void Call::receive_files(const FileReceiver& receiver) {
+  if (!request_.is_multipart_form_data())
+    invalid("request body must be a multipart form (Content-Type: multipart/form-data)");
+  if (!reader_ || !announces_body(request_)) invalid("request body is required");
+  const httplib::ContentReader* reader = std::exchange(reader_, nullptr);  // a body reads once
+  uint64_t received = 0;
+  bool too_large = false;
+  bool stopped = false;
+  const bool read = (*reader)(
+      [&](const httplib::MultipartFormData& part) {
+        receiver.begin(part.name, part.filename);
+        return true;
+      },
+      [&](const char* data, size_t size) {
+        received += size;
+        too_large = received > kMaxUploadBytes;
+        stopped = !too_large && !receiver.data(std::string_view(data, size));
+        return !too_large && !stopped;
+      });
+  if (too_large) throw HttpError(413, "upload is larger than " + megabytes(kMaxUploadBytes));
+  if (!read && !stopped) throw HttpError(400, "the upload could not be read as a multipart form");
+  if (stopped) throw HttpError(500, "the upload was stopped while it was received");
 }
 
 void Call::json(const nlohmann::ordered_json& value, int status) {
@@ -332,10 +387,11 @@ const Router::Route* Router::route_of(const httplib::Request& request) const {
 }
 
 void Router::check_body_head(const httplib::Request& request) const {
-  if (const Route* route = route_of(request)) check_body(request, route->body, false);
+  if (const Route* route = route_of(request)) check_body(request, route->body, nullptr);
 }
 
-void Router::dispatch(const httplib::Request& request, httplib::Response& response) const {
+void Router::dispatch(const httplib::Request& request, httplib::Response& response,
+                      const httplib::ContentReader* reader) const {
   const auto segments = split_segments(raw_path(request.target));
   bool path_known = false;
   for (const Route& route : routes_) {
@@ -348,8 +404,10 @@ void Router::dispatch(const httplib::Request& request, httplib::Response& respon
       // echoed into answers that would then not be JSON.
       for (const std::string& value : values)
         if (!utf8::is_valid(value)) invalid("path values must be UTF-8 text");
-      check_body(request, route.body, true);
-      Call call(request, response, std::move(values));
+      const bool upload = route.body == BodyUse::kUpload;
+      std::string body = upload ? std::string() : read_json_body(request, reader);
+      if (!upload) check_body(request, route.body, &body);
+      Call call(request, response, std::move(values), std::move(body), upload ? reader : nullptr);
       route.handler(call);
     } catch (const HttpError& e) {
       response = httplib::Response{};  // drops a download the handler had begun

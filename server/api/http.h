@@ -198,8 +198,11 @@ class Router {
   // a body that its route does not take; nothing when no route matches.
   void check_body_head(const httplib::Request& request) const;
   // Answers `request` through the first matching route, or with 404/405, following the
-  // error conventions above. Never throws.
-  void dispatch(const httplib::Request& request, httplib::Response& response) const;
+  // error conventions above; `reader` reads its body (null for a method without one): whole,
+  // as JSON text, before the handler runs, or streamed by an upload route's handler. Never
+  // throws.
+  void dispatch(const httplib::Request& request, httplib::Response& response,
+                const httplib::ContentReader* reader) const;
   // Whether some route matches `path` (any method).
   bool has_path(std::string_view raw_path) const;
 
@@ -217,6 +220,10 @@ class Router {
 
 // Writes {"detail": detail} with `status` into `response`.
 void answer_error(httplib::Response& response, int status, std::string_view detail);
+
+// Whether the head of `request` announces a body: a Content-Length above 0 or a transfer
+// coding. A request with neither has none.
+bool announces_body(const httplib::Request& request);
 
 // Whether `a` and `b` are equal ignoring ASCII case.
 bool iequals(std::string_view a, std::string_view b);

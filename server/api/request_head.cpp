@@ -41,7 +41,7 @@ void discard_input(socket_t sock) {
   char sink[16384];
   while (std::chrono::steady_clock::now() < deadline && wait_for(sock, POLLIN, kQuietMs)) {
     const ssize_t n = ::recv(sock, sink, sizeof sink, 0);
-    if (n == 0 || (n < 0 && errno != EINTR)) return;
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) return;
   }
 }
 
@@ -61,48 +61,47 @@ void address_of(socket_t sock, bool peer, std::string& ip, int& port) {
   port = std::atoi(serv);
 }
 
-// A connection's socket as the library's stream, reading through a buffer (the library reads
-// a head one byte at a time) and keeping the bytes of the current request's head.
+// A connection's socket as the library's stream: first the bytes the gate read ahead, then
+// the socket (non-blocking) through a buffer (the library reads a head one byte at a time),
+// keeping the bytes of the request's head.
 class HeadStream : public httplib::Stream {
  public:
-  HeadStream(socket_t sock, int read_ms, int write_ms)
-      : sock_(sock), read_ms_(read_ms), write_ms_(write_ms) {}
+  HeadStream(socket_t sock, std::string read_ahead, int read_ms, int write_ms)
+      : sock_(sock), read_ms_(read_ms), write_ms_(write_ms), buffer_(std::move(read_ahead)) {}
 
-  // Starts keeping the head of the next request.
-  void start_request() {
-    head_.clear();
-    in_head_ = true;
-  }
   const std::string& head() const { return head_; }
-  bool buffered() const { return begin_ < end_; }
+  // The bytes read from the socket and not yet taken by the library.
+  std::string unread() const { return buffer_.substr(begin_); }
 
   bool is_readable() const override { return buffered() || wait_for(sock_, POLLIN, read_ms_); }
   bool is_writable() const override { return wait_for(sock_, POLLOUT, write_ms_); }
 
   ssize_t read(char* ptr, size_t size) override {
     if (!buffered()) {
-      if (!wait_for(sock_, POLLIN, read_ms_)) return -1;
+      buffer_.resize(kChunk);
+      begin_ = 0;
       ssize_t n;
       do {
-        n = ::recv(sock_, buffer_, sizeof buffer_, 0);
-      } while (n < 0 && errno == EINTR);
+        n = ::recv(sock_, buffer_.data(), kChunk, 0);
+      } while ((n < 0 && errno == EINTR) ||
+               (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
+                wait_for(sock_, POLLIN, read_ms_)));
+      buffer_.resize(n > 0 ? static_cast<size_t>(n) : 0);
       if (n <= 0) return n;
-      begin_ = 0;
-      end_ = static_cast<size_t>(n);
     }
-    const size_t n = std::min(size, end_ - begin_);
-    std::memcpy(ptr, buffer_ + begin_, n);
+    const size_t n = std::min(size, buffer_.size() - begin_);
+    std::memcpy(ptr, buffer_.data() + begin_, n);
     begin_ += n;
     if (in_head_) keep(ptr, n);
     return static_cast<ssize_t>(n);
   }
 
   ssize_t write(const char* ptr, size_t size) override {
-    if (!is_writable()) return -1;
     ssize_t n;
     do {
       n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
-    } while (n < 0 && errno == EINTR);
+    } while ((n < 0 && errno == EINTR) ||
+             (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && is_writable()));
     return n;
   }
 
@@ -115,6 +114,10 @@ class HeadStream : public httplib::Stream {
   socket_t socket() const override { return sock_; }
 
  private:
+  static constexpr size_t kChunk = 16384;
+
+  bool buffered() const { return begin_ < buffer_.size(); }
+
   // Appends the head's bytes among `n` read ones, up to the blank line that ends the head.
   void keep(const char* ptr, size_t n) {
     for (size_t i = 0; i < n && in_head_; ++i) {
@@ -129,11 +132,10 @@ class HeadStream : public httplib::Stream {
   socket_t sock_;
   int read_ms_;
   int write_ms_;
-  char buffer_[4096];
+  std::string buffer_;
   size_t begin_ = 0;
-  size_t end_ = 0;
   std::string head_;
-  bool in_head_ = false;
+  bool in_head_ = true;
 };
 
 std::string_view trimmed(std::string_view text) {
@@ -144,34 +146,64 @@ std::string_view trimmed(std::string_view text) {
 
 }  // namespace
 
-bool HeadKeepingServer::process_and_close_socket(socket_t sock) {
-  HeadStream stream(sock, millis(read_timeout_sec_, read_timeout_usec_),
-                    millis(write_timeout_sec_, write_timeout_usec_));
-  bool ok = true;
-  for (size_t left = keep_alive_max_count_; left > 0; --left) {
-    // Waits for the next request in short steps, so that stop() is not held up by an idle
-    // connection for the whole keep-alive time.
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(keep_alive_timeout_sec_);
-    bool ready = stream.buffered();
-    while (!ready && svr_sock_ != INVALID_SOCKET && std::chrono::steady_clock::now() < deadline)
-      ready = wait_for(sock, POLLIN, 100);
-    if (!ready || svr_sock_ == INVALID_SOCKET) break;
-    stream.start_request();
-    bool closed = false;
-    current_head = &stream.head();
-    close_requested = false;
-    ok = process_request(stream, left == 1, closed, nullptr);
-    current_head = nullptr;
-    if (close_requested) {
-      discard_input(sock);
-      break;
-    }
-    if (!ok || closed) break;
+// The library's task queue, which the server hands each accepted socket: the gate, whose
+// lifetime is the serving's (the library makes the queue when listening begins and shuts it
+// down when listening ends).
+class HeadKeepingServer::GateQueue : public httplib::TaskQueue {
+ public:
+  GateQueue(HeadKeepingServer& server, const ConnectionGate::Limits& limits)
+      : server_(server),
+        gate_(limits, [&server](ConnectionGate::Connection& c) { return server.serve(c); }) {
+    server_.gate_ = &gate_;
   }
-  ::shutdown(sock, SHUT_RDWR);
-  ::close(sock);
-  return ok;
+  // Runs the library's task for a new connection here: process_and_close_socket admits it.
+  void enqueue(std::function<void()> fn) override { fn(); }
+  void shutdown() override {
+    server_.gate_ = nullptr;
+    gate_.stop();
+  }
+
+ private:
+  HeadKeepingServer& server_;
+  ConnectionGate gate_;
+};
+
+HeadKeepingServer::HeadKeepingServer(const ConnectionGate::Limits& limits) {
+  // The library owns and deletes the queue it is handed.
+  new_task_queue = [this, limits] { return new GateQueue(*this, limits); };
+}
+
+bool HeadKeepingServer::process_and_close_socket(socket_t sock) {
+  ConnectionGate* gate = gate_;
+  if (!gate) {
+    ::shutdown(sock, SHUT_RDWR);
+    ::close(sock);
+    return false;
+  }
+  gate->admit(sock);
+  return true;
+}
+
+bool HeadKeepingServer::serve(ConnectionGate::Connection& connection) {
+  constexpr uint64_t kMaxRequestsPerConnection = 10000;
+  HeadStream stream(connection.fd, std::move(connection.pending),
+                    millis(read_timeout_sec_, read_timeout_usec_),
+                    millis(write_timeout_sec_, write_timeout_usec_));
+  const ConnectionGate* gate = gate_;
+  const bool last = connection.answered + 1 >= kMaxRequestsPerConnection ||
+                    svr_sock_ == INVALID_SOCKET || !gate || gate->stopping();
+  bool closed = false;
+  current_head = &stream.head();
+  close_requested = false;
+  const bool ok = process_request(stream, last, closed, nullptr);
+  current_head = nullptr;
+  if (close_requested) {
+    discard_input(connection.fd);
+    return false;
+  }
+  if (!ok || closed || last) return false;
+  connection.pending = stream.unread();
+  return true;
 }
 
 void HeadKeepingServer::close_after_answer() { close_requested = true; }

@@ -1,12 +1,15 @@
-// request_head: the request head exactly as the client sent it, for the checks that must not
-// trust the HTTP library's reading of it.
+// request_head: the server's connections and the request head exactly as the client sent it,
+// for the checks that must not trust the HTTP library's reading of it.
 //
-// cpp-httplib percent-decodes every header value, hands a value on only up to its first NUL,
-// drops a header line with an empty value and keeps repeated headers, whose first one
-// get_header_value answers. So "Host: 127.0.0.1:P%00.evil.com", a second Host or Origin and an
-// empty Origin would all pass a check made on its view. HeadKeepingServer serves connections
-// like httplib::Server but keeps the bytes of each request's head, and read_origin_fields reads
-// Host and Origin from them.
+// HeadKeepingServer serves like httplib::Server, but its connections wait for their requests
+// in a ConnectionGate (connection_gate.h) instead of each holding a worker thread: a worker
+// takes a connection only once a whole request head has arrived, answers that request and
+// gives the connection back. And it keeps the bytes of each request's head: cpp-httplib
+// percent-decodes every header value, hands a value on only up to its first NUL, drops a header
+// line with an empty value and keeps repeated headers, whose first one get_header_value
+// answers. So "Host: 127.0.0.1:P%00.evil.com", a second Host or Origin and an empty Origin
+// would all pass a check made on its view; read_origin_fields reads Host and Origin from the
+// bytes instead.
 //
 // Threading: a HeadKeepingServer is used like httplib::Server. current_request_head() belongs
 // to the calling worker thread: it names the head of the request that thread is answering.
@@ -14,23 +17,35 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "api/connection_gate.h"
 
 namespace feltwise::api {
 
 // An httplib::Server whose worker threads keep the raw head of the request they answer.
 class HeadKeepingServer : public httplib::Server {
  public:
+  // Serves through a gate with `limits` once listening.
+  explicit HeadKeepingServer(const ConnectionGate::Limits& limits);
+
   // Closes the connection of the request the calling worker thread answers once its answer is
   // sent: for a refusal that leaves the request's body unread.
   static void close_after_answer();
 
  private:
-  // Serves the requests of one connection, as the library does, through a stream that keeps
-  // each request's head; closes the socket.
+  class GateQueue;
+
+  // Hands the accepted socket `sock` to the gate (closes it when not serving).
   bool process_and_close_socket(socket_t sock) override;
+  // Answers the request at the start of `connection`'s pending bytes, as the library does,
+  // through a stream that keeps its head; the gate's Serve.
+  bool serve(ConnectionGate::Connection& connection);
+
+  std::atomic<ConnectionGate*> gate_{nullptr};  // while listening
 };
 
 // The raw head (request line and header lines, up to the blank line) of the request the

@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -16,11 +17,19 @@ namespace feltwise::api {
 
 namespace {
 
-// Worker threads: one per connection the pages and the overlay keep open at once, with room
-// for bursts; a connection holds its worker while it is kept alive.
-constexpr size_t kWorkerThreads = 64;
-// Largest request body (an uploaded batch of hand histories).
-constexpr size_t kMaxBodyBytes = size_t{1} << 30;
+// How connections are held between requests (connection_gate.h). A worker answers one request
+// at a time, so 64 of them serve the pages, the overlay and bursts of parallel requests; a
+// connection holds none while it idles or sends its head. Pages poll twice a second, so a
+// connection idle for 5 s is one they have let go.
+ConnectionGate::Limits connection_limits() {
+  ConnectionGate::Limits limits;
+  limits.head_deadline = std::chrono::seconds(10);
+  limits.idle_keep_alive = std::chrono::seconds(5);
+  limits.max_connections = 512;
+  limits.workers = 64;
+  limits.max_head_bytes = 64 * 1024;
+  return limits;
+}
 
 std::string lower(std::string_view text) {
   std::string out(text);
@@ -104,7 +113,7 @@ std::vector<std::string> allowed_origins(int port) {
 struct HttpServer::Impl {
   App& app;
   Router router;
-  HeadKeepingServer server;
+  HeadKeepingServer server{connection_limits()};
   std::vector<std::string> hosts;
   std::vector<std::string> origins;
 
@@ -157,14 +166,30 @@ struct HttpServer::Impl {
     } catch (const HttpError& e) {
       answer_error(res, e.status(), e.detail());
       // A body left unread would be taken for the next request of the connection.
-      const bool body_unread = req.get_header_value<uint64_t>("Content-Length") > 0 ||
-                               req.has_header("Transfer-Encoding");
-      if (before_body && body_unread) HeadKeepingServer::close_after_answer();
+      if (before_body && announces_body(req)) HeadKeepingServer::close_after_answer();
       return std::nullopt;
     }
   }
 
-  void handle(const httplib::Request& req, httplib::Response& res) {
+  // Answers `req`, whose body, if its method has one, `reader` reads.
+  void handle(const httplib::Request& req, httplib::Response& res,
+              const httplib::ContentReader* reader) {
+    // A body the answer leaves unread (refused, or of a request no route takes) would be read
+    // as the next request of the connection, which is therefore closed after the answer.
+    bool body_read = false;
+    const httplib::ContentReader tracked(
+        [&](httplib::ContentReceiver receiver) {
+          return body_read = (*reader)(std::move(receiver));
+        },
+        [&](httplib::MultipartContentHeader header, httplib::ContentReceiver receiver) {
+          return body_read = (*reader)(std::move(header), std::move(receiver));
+        });
+    answer(req, res, reader ? &tracked : nullptr);
+    if (announces_body(req) && !body_read) HeadKeepingServer::close_after_answer();
+  }
+
+  void answer(const httplib::Request& req, httplib::Response& res,
+              const httplib::ContentReader* reader) {
     const std::optional<OriginFields> fields = admit_head(req, res, false);
     if (!fields) return;
     const bool has_origin = fields->origin.has_value();
@@ -191,18 +216,14 @@ struct HttpServer::Impl {
     // Every API request is refused to another site's page, reads too: some reads call an AI
     // provider and spend the user's key, and the page needs no answer to make that happen.
     if (foreign) return answer_error(res, 403, "Origin not allowed");
-    router.dispatch(req, res);
+    router.dispatch(req, res, reader);
   }
 };
 
 HttpServer::HttpServer(App& app) : impl_(std::make_unique<Impl>(app)) {
   httplib::Server& s = impl_->server;
-  // The library owns and deletes the queue it is handed.
-  s.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
-  s.set_payload_max_length(kMaxBodyBytes);
-  // A page keeps its connections for as long as it polls; closing them after a few requests
-  // only makes every client reconnect through the small accept queue.
-  s.set_keep_alive_max_count(10000);
+  // Bodies are read by the handlers (http.h), each within its route's bound.
+  s.set_payload_max_length(kMaxUploadBytes);
   // SO_REUSEADDR only: the library's default also sets SO_REUSEPORT, which would let a second
   // server share the port instead of failing to start.
   s.set_socket_options([](int sock) {
@@ -216,13 +237,19 @@ HttpServer::HttpServer(App& app) : impl_(std::make_unique<Impl>(app)) {
                                             : httplib::Server::HandlerResponse::Handled;
   });
   const auto handle = [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) {
-    impl->handle(req, res);
+    impl->handle(req, res, nullptr);
+  };
+  // Methods with a body take it through a reader, so that the library never holds it whole.
+  const auto handle_body = [impl = impl_.get()](const httplib::Request& req,
+                                                httplib::Response& res,
+                                                const httplib::ContentReader& reader) {
+    impl->handle(req, res, &reader);
   };
   s.Get(".*", handle);
-  s.Post(".*", handle);
-  s.Put(".*", handle);
-  s.Patch(".*", handle);
-  s.Delete(".*", handle);
+  s.Post(".*", handle_body);
+  s.Put(".*", handle_body);
+  s.Patch(".*", handle_body);
+  s.Delete(".*", handle_body);
   s.Options(".*", handle);
   s.set_exception_handler([](const httplib::Request& req, httplib::Response& res,
                              std::exception_ptr error) {

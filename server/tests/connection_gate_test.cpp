@@ -1,0 +1,247 @@
+// The connection gate over socket pairs: a connection reaches a worker only with a whole head,
+// idle and trickling connections hold no worker and are closed at their deadlines, oversized
+// heads are refused, and the cap closes the connection idle the longest first.
+#include "api/connection_gate.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace feltwise::api {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Answers each request with 200 and its request line as the body; "GET /close" asks to close.
+bool echo_request_line(ConnectionGate::Connection& c, std::atomic<int>& served) {
+  const size_t end = c.pending.find("\r\n\r\n");
+  const std::string line = c.pending.substr(0, c.pending.find("\r\n"));
+  c.pending.erase(0, end + 4);
+  const std::string answer =
+      "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(line.size()) + "\r\n\r\n" + line;
+  (void)::send(c.fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+  ++served;
+  return line != "GET /close HTTP/1.1";
+}
+
+// The client end of a connection the gate was given.
+class Client {
+ public:
+  explicit Client(ConnectionGate& gate) {
+    int fds[2];
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    fd_ = fds[0];
+    gate.admit(fds[1]);
+  }
+  ~Client() { ::close(fd_); }
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  void send(std::string_view bytes) const {
+    ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()));
+  }
+
+  // What the server sends until it closes the connection, or until `limit` passes (then
+  // `closed` is false).
+  std::string read_until_closed(std::chrono::milliseconds limit, bool* closed) const {
+    std::string got;
+    const auto deadline = Clock::now() + limit;
+    *closed = false;
+    while (true) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      pollfd p{fd_, POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return got;
+      char buffer[4096];
+      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) {
+        *closed = true;
+        return got;
+      }
+      got.append(buffer, static_cast<size_t>(n));
+    }
+  }
+
+  // Reads answers until `count` request lines have come back (or `limit` passes).
+  std::vector<std::string> answers(size_t count, std::chrono::milliseconds limit) const {
+    std::string got;
+    std::vector<std::string> lines;
+    const auto deadline = Clock::now() + limit;
+    while (lines.size() < count && Clock::now() < deadline) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      got.append(buffer, static_cast<size_t>(n));
+      size_t head_end;
+      while ((head_end = got.find("\r\n\r\n")) != std::string::npos) {
+        const size_t length_at = got.find("Content-Length: ") + 16;
+        const size_t length = std::stoul(got.substr(length_at));
+        if (got.size() < head_end + 4 + length) break;
+        lines.push_back(got.substr(head_end + 4, length));
+        got.erase(0, head_end + 4 + length);
+      }
+    }
+    return lines;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+ConnectionGate::Limits short_limits() {
+  ConnectionGate::Limits limits;
+  limits.head_deadline = 300ms;
+  limits.idle_keep_alive = 200ms;
+  limits.max_connections = 64;
+  limits.workers = 2;
+  limits.max_head_bytes = 1024;
+  return limits;
+}
+
+TEST(ConnectionGate, AnswersWholeHeadsInOrderOverKeptAliveConnections) {
+  std::atomic<int> served = 0;
+  ConnectionGate gate(short_limits(), [&](auto& c) { return echo_request_line(c, served); });
+  Client client(gate);
+  // A head in pieces, then two requests in one send (pipelined), then one split mid-line.
+  client.send("GET /a HT");
+  client.send("TP/1.1\r\nHost: x\r\n");
+  EXPECT_EQ(served, 0) << "no worker before the head is whole";
+  client.send("\r\n");
+  EXPECT_EQ(client.answers(1, 5s), std::vector<std::string>{"GET /a HTTP/1.1"});
+  client.send("GET /b HTTP/1.1\r\n\r\nGET /c HTTP/1.1\r\n\r\nGET /d");
+  client.send(" HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(client.answers(3, 5s),
+            (std::vector<std::string>{"GET /b HTTP/1.1", "GET /c HTTP/1.1", "GET /d HTTP/1.1"}));
+  client.send("GET /close HTTP/1.1\r\n\r\n");
+  bool closed = false;
+  client.read_until_closed(5s, &closed);
+  EXPECT_TRUE(closed) << "a connection the server ends is closed";
+  EXPECT_EQ(served, 5);
+}
+
+TEST(ConnectionGate, ClosesIdleAndTricklingConnectionsAtTheirDeadlines) {
+  std::atomic<int> served = 0;
+  const ConnectionGate::Limits limits = short_limits();
+  ConnectionGate gate(limits, [&](auto& c) { return echo_request_line(c, served); });
+  struct Case {
+    const char* what;
+    std::string sent;
+    std::chrono::milliseconds deadline;
+    const char* answer;
+  };
+  const std::vector<Case> cases = {
+      {"nothing sent", "", limits.idle_keep_alive, ""},
+      {"a head that never ends", "GET / HTTP/1.1\r\nHost: x\r\n", limits.head_deadline,
+       "HTTP/1.1 408 Request Timeout"},
+      {"a head over the size bound", "GET / HTTP/1.1\r\nX: " + std::string(2000, 'a'), 0ms,
+       "HTTP/1.1 431 Request Header Fields Too Large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Client client(gate);
+    const auto start = Clock::now();
+    if (!c.sent.empty()) client.send(c.sent);
+    bool closed = false;
+    const std::string got = client.read_until_closed(5s, &closed);
+    EXPECT_TRUE(closed);
+    EXPECT_GE(Clock::now() - start, c.deadline);
+    EXPECT_EQ(got.substr(0, std::string_view(c.answer).size()), c.answer);
+  }
+  // After an answer, the connection idles again and is closed as idle.
+  Client client(gate);
+  client.send("GET /a HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(client.answers(1, 5s).size(), 1u);
+  bool closed = false;
+  EXPECT_EQ(client.read_until_closed(5s, &closed), "");
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(served, 1);
+}
+
+TEST(ConnectionGate, ARequestNeverWaitsBehindIdleOrSlowConnections) {
+  // One worker, deadlines far away: many idle and trickling connections hold nothing.
+  ConnectionGate::Limits limits = short_limits();
+  limits.workers = 1;
+  limits.head_deadline = 60s;
+  limits.idle_keep_alive = 60s;
+  std::atomic<int> served = 0;
+  ConnectionGate gate(limits, [&](auto& c) { return echo_request_line(c, served); });
+  std::vector<std::unique_ptr<Client>> idle, slow;
+  for (int i = 0; i < 20; ++i) idle.push_back(std::make_unique<Client>(gate));
+  for (int i = 0; i < 20; ++i) {
+    slow.push_back(std::make_unique<Client>(gate));
+    slow.back()->send("GET /slow HTTP/1.1\r\nHo");
+  }
+  while (gate.counts().heads < 20) std::this_thread::yield();
+  for (int round = 0; round < 3; ++round) {
+    Client client(gate);
+    client.send("GET /now HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(client.answers(1, 10s), std::vector<std::string>{"GET /now HTTP/1.1"});
+  }
+  EXPECT_EQ(gate.counts().heads, 20u) << "the trickling heads are still waiting, unanswered";
+}
+
+TEST(ConnectionGate, TheCapClosesTheConnectionIdleTheLongestFirst) {
+  ConnectionGate::Limits limits = short_limits();
+  limits.max_connections = 3;
+  limits.head_deadline = 60s;
+  limits.idle_keep_alive = 60s;
+  std::atomic<int> served = 0;
+  ConnectionGate gate(limits, [&](auto& c) { return echo_request_line(c, served); });
+  Client slow(gate);
+  slow.send("GET /slow HTTP/1.1\r\n");  // its head has begun: not idle
+  while (gate.counts().heads < 1) std::this_thread::yield();
+  Client oldest(gate);
+  while (gate.counts().idle < 1) std::this_thread::yield();
+  Client newer(gate);
+  while (gate.counts().idle < 2) std::this_thread::yield();
+  Client latest(gate);
+  bool closed = false;
+  oldest.read_until_closed(5s, &closed);
+  EXPECT_TRUE(closed) << "the oldest idle connection made room";
+  latest.send("GET /latest HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(latest.answers(1, 5s), std::vector<std::string>{"GET /latest HTTP/1.1"});
+  newer.send("GET /newer HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(newer.answers(1, 5s), std::vector<std::string>{"GET /newer HTTP/1.1"});
+  slow.send("\r\n");
+  EXPECT_EQ(slow.answers(1, 5s), std::vector<std::string>{"GET /slow HTTP/1.1"});
+}
+
+TEST(ConnectionGate, StopClosesWaitingConnectionsAndLetsAnswersFinish) {
+  std::atomic<bool> entered = false;
+  std::atomic<bool> release = false;
+  std::atomic<int> served = 0;
+  ConnectionGate gate(short_limits(), [&](auto& c) {
+    entered = true;
+    while (!release) std::this_thread::yield();
+    return echo_request_line(c, served);
+  });
+  Client waiting(gate);
+  Client busy(gate);
+  busy.send("GET /busy HTTP/1.1\r\n\r\n");
+  while (!entered) std::this_thread::yield();
+  std::thread stopper([&] { gate.stop(); });
+  bool closed = false;
+  waiting.read_until_closed(5s, &closed);
+  EXPECT_TRUE(closed) << "a waiting connection is closed at once";
+  release = true;
+  stopper.join();
+  const std::string got = busy.read_until_closed(5s, &closed);
+  EXPECT_NE(got.find("GET /busy HTTP/1.1"), std::string::npos) << "the answer in progress is sent";
+  EXPECT_TRUE(closed);
+  Client late(gate);
+  late.read_until_closed(5s, &closed);
+  EXPECT_TRUE(closed) << "a connection admitted after stop is closed";
+}
+
+}  // namespace
+}  // namespace feltwise::api
