@@ -146,6 +146,12 @@ struct HttpServer::Impl {
     return file && send_file(res, *file);
   }
 
+  // Whether a browser marks `req` as made by another site's page: an Origin (as sent, in
+  // `fields`) other than the server's own, or a Sec-Fetch-Site saying so.
+  bool foreign(const httplib::Request& req, const OriginFields& fields) const {
+    return (fields.origin && !origin_allowed(*fields.origin)) || fetched_by_other_site(req);
+  }
+
   // The checks a request's head alone decides: its Host and Origin lines, and, when
   // `before_body`, whether its route takes the body it announces. Returns the head's Host and
   // Origin, or nothing after answering the refusal into `res` (closing the connection when
@@ -161,6 +167,9 @@ struct HttpServer::Impl {
       if (!head) throw HttpError(400, "Invalid request head");
       if (const auto refused = read_origin_fields(*head, &fields)) throw HttpError(400, *refused);
       if (!host_allowed(fields.host)) throw HttpError(400, "Invalid host header");
+      // Another site's change is refused before anything else is judged of it, its body first.
+      if (before_body && changes_state(req.method) && foreign(req, fields))
+        throw HttpError(403, "Origin not allowed");
       if (before_body) router.check_body_head(req);
       return fields;
     } catch (const HttpError& e) {
@@ -210,12 +219,12 @@ struct HttpServer::Impl {
       res.set_content("OK", "text/plain; charset=utf-8");
       return;
     }
-    const bool foreign = (has_origin && !origin_ok) || fetched_by_other_site(req);
-    if (foreign && changes_state(req.method)) return answer_error(res, 403, "Origin not allowed");
+    // (Another site's changes were refused on the head.)
+    const bool other_site = foreign(req, *fields);
     if (serve_static(req, res)) return;
     // Every API request is refused to another site's page, reads too: some reads call an AI
     // provider and spend the user's key, and the page needs no answer to make that happen.
-    if (foreign) return answer_error(res, 403, "Origin not allowed");
+    if (other_site) return answer_error(res, 403, "Origin not allowed");
     router.dispatch(req, res, reader);
   }
 };

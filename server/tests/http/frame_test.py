@@ -205,6 +205,16 @@ def test_other_sites_pages():
                 "Sec-Fetch-Site: same-origin\r\nSec-Fetch-Site: cross-site\r\n"
                 "Connection: close\r\n\r\n").encode()
         t.equal([a.status for a in raw_exchange(p, head)], [403], "a repeated Sec-Fetch-Site")
+        # Judged on the head alone: a refused request's announced body is never waited for
+        # (only its head is sent here, so an answer proves nothing of the body was needed).
+        for path, ctype, host, origin, want in [
+                ("/api/import", "multipart/form-data; boundary=x", f"127.0.0.1:{p}", evil, 403),
+                ("/api/import", "multipart/form-data; boundary=x", f"evil.example:{p}", own, 400),
+                ("/api/onboarding", "application/json", f"127.0.0.1:{p}", evil, 403)]:
+            head = (f"POST {path} HTTP/1.1\r\nHost: {host}\r\nOrigin: {origin}\r\n"
+                    f"Content-Type: {ctype}\r\nContent-Length: 900000000\r\n\r\n").encode()
+            t.equal([a.status for a in raw_exchange(p, head)], [want],
+                    f"{path} from {origin} via {host}: refused before its 900 MB body")
 
 
 def test_strict_heads():
