@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <tuple>
 
 #include "base/log.h"
 
@@ -18,6 +19,9 @@ namespace feltwise::api {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The most a draining connection is read at one turn.
+constexpr size_t kDrainTurnBytes = 256 * 1024;
 
 const Logger& logger() { return get_logger("api"); }
 
@@ -45,7 +49,9 @@ struct ConnectionGate::Waiting {
   std::string pending;
   uint64_t answered = 0;
   bool head_begun = false;  // some byte of the next request has arrived
-  Clock::time_point since;  // when it began to idle, or its head's first byte
+  bool draining = false;    // being drained before it is closed
+  Clock::time_point since;  // when it began to idle, its head's first byte, or its last input
+  Clock::time_point drain_end;
 };
 
 ConnectionGate::ConnectionGate(Limits limits, Serve serve)
@@ -96,12 +102,12 @@ bool ConnectionGate::stopping() const {
 
 ConnectionGate::Counts ConnectionGate::counts() const {
   std::lock_guard lock(mu_);
-  return Counts{idle_, heads_, busy_};
+  return Counts{idle_, heads_, busy_, draining_};
 }
 
 void ConnectionGate::count(const Waiting& waiting, int delta) {
   std::lock_guard lock(mu_);
-  (waiting.head_begun ? heads_ : idle_) += static_cast<size_t>(delta);
+  (waiting.draining ? draining_ : waiting.head_begun ? heads_ : idle_) += static_cast<size_t>(delta);
 }
 
 void ConnectionGate::stop() {
@@ -163,7 +169,7 @@ void ConnectionGate::watch_loop() {
   for (auto& [fd, connection] : waiting_) close_socket(fd);
   waiting_.clear();
   std::lock_guard lock(mu_);
-  idle_ = heads_ = 0;
+  idle_ = heads_ = draining_ = 0;
 }
 
 void ConnectionGate::take_inbox() {
@@ -173,7 +179,7 @@ void ConnectionGate::take_inbox() {
     inbox.swap(inbox_);
   }
   for (auto& [kind, connection] : inbox) {
-    if (kind == Handoff::kReturned) {
+    if (kind != Handoff::kNew) {
       std::lock_guard lock(mu_);
       --busy_;
     } else if (!make_room()) {
@@ -187,6 +193,12 @@ void ConnectionGate::take_inbox() {
     waiting->answered = connection.answered;
     waiting->head_begun = !waiting->pending.empty();
     waiting->since = Clock::now();
+    if (kind == Handoff::kDrain) {
+      ::shutdown(connection.fd, SHUT_WR);
+      waiting->pending.clear();
+      waiting->draining = true;
+      waiting->drain_end = waiting->since + limits_.drain_time;
+    }
     add_waiting(std::move(waiting));
   }
 }
@@ -201,7 +213,7 @@ void ConnectionGate::add_waiting(std::unique_ptr<Waiting> waiting) {
     return;
   }
   count(*waiting, +1);
-  const bool complete = head_complete(waiting->pending);
+  const bool complete = !waiting->draining && head_complete(waiting->pending);
   waiting_[fd] = std::move(waiting);
   // Bytes of the next request that came with the last answer's may already hold its head.
   if (complete) dispatch(fd);
@@ -210,8 +222,16 @@ void ConnectionGate::add_waiting(std::unique_ptr<Waiting> waiting) {
 void ConnectionGate::read_from(Waiting& waiting) {
   const int fd = waiting.fd;
   char buffer[16384];
+  size_t drained = 0;
   while (true) {
     const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n > 0 && waiting.draining) {
+      // A fast sender is read in turns with the others, and only for the drain's time.
+      waiting.since = Clock::now();
+      if (waiting.since >= waiting.drain_end) return close_waiting(fd, "");
+      if ((drained += static_cast<size_t>(n)) >= kDrainTurnBytes) return;
+      continue;
+    }
     if (n > 0) {
       if (!waiting.head_begun) {
         count(waiting, -1);
@@ -250,20 +270,25 @@ void ConnectionGate::dispatch(int fd) {
 
 void ConnectionGate::close_waiting(int fd, std::string_view answer) {
   send_now(fd, answer);
-  close_socket(fd);  // also leaves the epoll set
   const auto it = waiting_.find(fd);
   count(*it->second, -1);
   waiting_.erase(it);
+  close_socket(fd);  // also leaves the epoll set
 }
 
 void ConnectionGate::expire(Clock::time_point now) {
-  std::vector<std::pair<int, bool>> expired;  // socket, whether its head had begun
+  std::vector<std::pair<int, bool>> expired;  // socket, whether to answer 408
   for (const auto& [fd, waiting] : waiting_) {
+    if (waiting->draining) {
+      if (now - waiting->since >= limits_.drain_quiet || now >= waiting->drain_end)
+        expired.emplace_back(fd, false);
+      continue;
+    }
     const auto limit = waiting->head_begun ? limits_.head_deadline : limits_.idle_keep_alive;
     if (now - waiting->since >= limit) expired.emplace_back(fd, waiting->head_begun);
   }
-  for (const auto& [fd, begun] : expired)
-    close_waiting(fd, begun ? plain_answer("408 Request Timeout") : "");
+  for (const auto& [fd, timed_out] : expired)
+    close_waiting(fd, timed_out ? plain_answer("408 Request Timeout") : "");
 }
 
 bool ConnectionGate::make_room() {
@@ -271,15 +296,17 @@ bool ConnectionGate::make_room() {
     std::lock_guard lock(mu_);
     if (waiting_.size() + busy_ < limits_.max_connections) return true;
   }
-  // The connection idle the longest goes first; else the head that has trickled the longest.
+  // A draining connection goes first, then the one idle the longest, then the head that has
+  // trickled the longest.
+  const auto rank = [](const Waiting& w) {
+    return std::tuple(!w.draining, w.head_begun, w.since);
+  };
   const Waiting* victim = nullptr;
-  for (const auto& [fd, waiting] : waiting_) {
-    if (!victim || std::pair(waiting->head_begun, waiting->since) <
-                       std::pair(victim->head_begun, victim->since))
-      victim = waiting.get();
-  }
+  for (const auto& [fd, waiting] : waiting_)
+    if (!victim || rank(*waiting) < rank(*victim)) victim = waiting.get();
   if (!victim) return false;
-  close_waiting(victim->fd, victim->head_begun ? plain_answer("503 Service Unavailable") : "");
+  const bool answer = victim->head_begun && !victim->draining;
+  close_waiting(victim->fd, answer ? plain_answer("503 Service Unavailable") : "");
   return true;
 }
 
@@ -295,20 +322,21 @@ void ConnectionGate::work_loop() {
       connection = std::move(ready_.front());
       ready_.pop_front();
     }
-    bool keep = !stopping();
-    while (keep) {
+    After after = stopping() ? After::kClose : After::kKeep;
+    while (after == After::kKeep) {
       try {
-        keep = serve_(connection);
+        after = serve_(connection);
       } catch (const std::exception& e) {
         logger().error(std::string("answering a request failed: ") + e.what());
-        keep = false;
+        after = After::kClose;
       }
       ++connection.answered;
       // A request sent behind the last one (pipelined) is answered at once.
-      if (!keep || stopping() || !head_complete(connection.pending)) break;
+      if (stopping() || !head_complete(connection.pending)) break;
     }
-    if (keep && !stopping()) {
-      hand_back(std::move(connection));
+    if (after != After::kClose && !stopping()) {
+      hand_back(after == After::kKeep ? Handoff::kReturned : Handoff::kDrain,
+                std::move(connection));
     } else {
       close_socket(connection.fd);
       std::lock_guard lock(mu_);
@@ -317,10 +345,10 @@ void ConnectionGate::work_loop() {
   }
 }
 
-void ConnectionGate::hand_back(Connection connection) {
+void ConnectionGate::hand_back(Handoff kind, Connection connection) {
   {
     std::lock_guard lock(mu_);
-    inbox_.emplace_back(Handoff::kReturned, std::move(connection));
+    inbox_.emplace_back(kind, std::move(connection));
   }
   const uint64_t one = 1;
   (void)::write(wake_fd_, &one, sizeof one);

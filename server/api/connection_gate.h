@@ -10,9 +10,13 @@
 //   - one whose request head has begun must complete it within Limits::head_deadline of its
 //     first byte, or is answered 408 and closed; a head longer than Limits::max_head_bytes is
 //     answered 431 and closed.
-// Open connections (waiting and being answered) are capped at Limits::max_connections: a new
-// one past the cap closes the waiting connection idle the longest, else the one whose head has
-// trickled the longest; when every connection is being answered, the new one is answered 503
+// A connection whose answer refused a body it left unread is drained rather than closed at
+// once (closing a socket with unread input resets it, and the client could lose the answer):
+// the gate ends its sending side and reads away what comes for up to Limits::drain_time, until
+// the input has been quiet for Limits::drain_quiet.
+// Open connections (waiting, draining and being answered) are capped at Limits::max_connections: a new
+// one past the cap closes a draining connection, else the waiting connection idle the longest,
+// else the one whose head has trickled the longest; when every connection is being answered, the new one is answered 503
 // and closed.
 //
 // The gate speaks only as much HTTP/1.1 as this needs: a head ends at its first empty line
@@ -46,6 +50,8 @@ class ConnectionGate {
     size_t max_connections = 512;
     size_t workers = 64;
     size_t max_head_bytes = 64 * 1024;
+    std::chrono::milliseconds drain_time{2000};
+    std::chrono::milliseconds drain_quiet{500};
   };
 
   // A connection handed to a worker: its socket (non-blocking) and the bytes read from it and
@@ -56,10 +62,15 @@ class ConnectionGate {
     uint64_t answered = 0;  // requests answered on this connection before this one
   };
 
-  // Answers the request at the start of `connection.pending`. Returns true to keep the
-  // connection open, with `pending` holding the bytes it read past that request; false to have
-  // it closed.
-  using Serve = std::function<bool(Connection& connection)>;
+  // What becomes of a connection after an answer.
+  enum class After {
+    kKeep,   // kept open; its `pending` holds the bytes read past the answered request
+    kClose,  // closed
+    kDrain,  // drained of a body left unread, then closed
+  };
+
+  // Answers the request at the start of `connection.pending`.
+  using Serve = std::function<After(Connection& connection)>;
 
   // Starts the watching thread and the workers.
   ConnectionGate(Limits limits, Serve serve);
@@ -86,12 +97,13 @@ class ConnectionGate {
     size_t idle = 0;       // waiting with nothing of a request sent
     size_t heads = 0;      // waiting with a request head begun
     size_t answering = 0;  // with the workers (queued or being answered)
+    size_t draining = 0;   // drained before closing
   };
   Counts counts() const;
 
  private:
   struct Waiting;
-  enum class Handoff { kNew, kReturned };
+  enum class Handoff { kNew, kReturned, kDrain };
 
   void watch_loop();
   void take_inbox();
@@ -102,7 +114,7 @@ class ConnectionGate {
   void expire(std::chrono::steady_clock::time_point now);
   bool make_room();
   void work_loop();
-  void hand_back(Connection connection);
+  void hand_back(Handoff kind, Connection connection);
   // Adds `delta` to the count of `waiting`'s kind.
   void count(const Waiting& waiting, int delta);
 
@@ -119,6 +131,7 @@ class ConnectionGate {
   size_t busy_ = 0;  // connections handed to the workers, queued or being answered
   size_t idle_ = 0;
   size_t heads_ = 0;
+  size_t draining_ = 0;
 
   // The watching thread's own: the waiting connections by socket.
   std::unordered_map<int, std::unique_ptr<Waiting>> waiting_;

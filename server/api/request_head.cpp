@@ -30,21 +30,6 @@ bool wait_for(socket_t sock, short events, int ms) {
   return n > 0;
 }
 
-// Ends the sending side of `sock` and reads away what the client still sends (a body the
-// answer refused unread), for at most a few seconds: closing a socket with unread input resets
-// the connection, and the client could lose the answer before reading it.
-void discard_input(socket_t sock) {
-  constexpr auto kLinger = std::chrono::seconds(2);
-  constexpr int kQuietMs = 500;
-  ::shutdown(sock, SHUT_WR);
-  const auto deadline = std::chrono::steady_clock::now() + kLinger;
-  char sink[16384];
-  while (std::chrono::steady_clock::now() < deadline && wait_for(sock, POLLIN, kQuietMs)) {
-    const ssize_t n = ::recv(sock, sink, sizeof sink, 0);
-    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) return;
-  }
-}
-
 int millis(time_t sec, time_t usec) { return static_cast<int>(sec * 1000 + usec / 1000); }
 
 void address_of(socket_t sock, bool peer, std::string& ip, int& port) {
@@ -184,7 +169,7 @@ bool HeadKeepingServer::process_and_close_socket(socket_t sock) {
   return true;
 }
 
-bool HeadKeepingServer::serve(ConnectionGate::Connection& connection) {
+ConnectionGate::After HeadKeepingServer::serve(ConnectionGate::Connection& connection) {
   constexpr uint64_t kMaxRequestsPerConnection = 10000;
   HeadStream stream(connection.fd, std::move(connection.pending),
                     millis(read_timeout_sec_, read_timeout_usec_),
@@ -197,13 +182,11 @@ bool HeadKeepingServer::serve(ConnectionGate::Connection& connection) {
   close_requested = false;
   const bool ok = process_request(stream, last, closed, nullptr);
   current_head = nullptr;
-  if (close_requested) {
-    discard_input(connection.fd);
-    return false;
-  }
-  if (!ok || closed || last) return false;
+  using After = ConnectionGate::After;
+  if (close_requested) return After::kDrain;
+  if (!ok || closed || last) return After::kClose;
   connection.pending = stream.unread();
-  return true;
+  return After::kKeep;
 }
 
 void HeadKeepingServer::close_after_answer() { close_requested = true; }

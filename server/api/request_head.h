@@ -33,7 +33,7 @@ class HeadKeepingServer : public httplib::Server {
   explicit HeadKeepingServer(const ConnectionGate::Limits& limits);
 
   // Closes the connection of the request the calling worker thread answers once its answer is
-  // sent: for a refusal that leaves the request's body unread.
+  // sent, draining it first: for a refusal that leaves the request's body unread.
   static void close_after_answer();
 
  private:
@@ -43,7 +43,7 @@ class HeadKeepingServer : public httplib::Server {
   bool process_and_close_socket(socket_t sock) override;
   // Answers the request at the start of `connection`'s pending bytes, as the library does,
   // through a stream that keeps its head; the gate's Serve.
-  bool serve(ConnectionGate::Connection& connection);
+  ConnectionGate::After serve(ConnectionGate::Connection& connection);
 
   std::atomic<ConnectionGate*> gate_{nullptr};  // while listening
 };

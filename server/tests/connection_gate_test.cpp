@@ -20,8 +20,11 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// Answers each request with 200 and its request line as the body; "GET /close" asks to close.
-bool echo_request_line(ConnectionGate::Connection& c, std::atomic<int>& served) {
+using After = ConnectionGate::After;
+
+// Answers each request with 200 and its request line as the body; "GET /close" closes the
+// connection, "POST /refused" drains it of the body it leaves unread.
+After echo_request_line(ConnectionGate::Connection& c, std::atomic<int>& served) {
   const size_t end = c.pending.find("\r\n\r\n");
   const std::string line = c.pending.substr(0, c.pending.find("\r\n"));
   c.pending.erase(0, end + 4);
@@ -29,7 +32,8 @@ bool echo_request_line(ConnectionGate::Connection& c, std::atomic<int>& served) 
       "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(line.size()) + "\r\n\r\n" + line;
   (void)::send(c.fd, answer.data(), answer.size(), MSG_NOSIGNAL);
   ++served;
-  return line != "GET /close HTTP/1.1";
+  if (line == "GET /close HTTP/1.1") return After::kClose;
+  return line == "POST /refused HTTP/1.1" ? After::kDrain : After::kKeep;
 }
 
 // The client end of a connection the gate was given.
@@ -105,6 +109,8 @@ ConnectionGate::Limits short_limits() {
   limits.max_connections = 64;
   limits.workers = 2;
   limits.max_head_bytes = 1024;
+  limits.drain_time = 1000ms;
+  limits.drain_quiet = 100ms;
   return limits;
 }
 
@@ -188,6 +194,29 @@ TEST(ConnectionGate, ARequestNeverWaitsBehindIdleOrSlowConnections) {
     EXPECT_EQ(client.answers(1, 10s), std::vector<std::string>{"GET /now HTTP/1.1"});
   }
   EXPECT_EQ(gate.counts().heads, 20u) << "the trickling heads are still waiting, unanswered";
+}
+
+TEST(ConnectionGate, ARefusedBodyIsDrainedByTheGateNotAWorker) {
+  ConnectionGate::Limits limits = short_limits();
+  limits.workers = 1;
+  std::atomic<int> served = 0;
+  ConnectionGate gate(limits, [&](auto& c) { return echo_request_line(c, served); });
+  Client refused(gate);
+  refused.send("POST /refused HTTP/1.1\r\nContent-Length: 100000000\r\n\r\n");
+  EXPECT_EQ(refused.answers(1, 5s), std::vector<std::string>{"POST /refused HTTP/1.1"});
+  // The body keeps coming while the only worker answers someone else.
+  const std::string chunk(64 * 1024, 'x');
+  for (int i = 0; i < 4; ++i) refused.send(chunk);
+  Client other(gate);
+  other.send("GET /other HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(other.answers(1, 5s), std::vector<std::string>{"GET /other HTTP/1.1"});
+  bool ended = false;
+  EXPECT_EQ(refused.read_until_closed(5s, &ended), "");
+  EXPECT_TRUE(ended) << "the server sends nothing more";
+  // Closed once its input has been quiet (the gate's sweep sees it).
+  const auto deadline = Clock::now() + limits.drain_time + 2s;
+  while (gate.counts().draining > 0 && Clock::now() < deadline) std::this_thread::yield();
+  EXPECT_EQ(gate.counts().draining, 0u);
 }
 
 TEST(ConnectionGate, TheCapClosesTheConnectionIdleTheLongestFirst) {
