@@ -24,9 +24,6 @@ void post_import(App& app, Call& call);
 void get_sync_status(App& app, Call& call);
 void post_sync_folder(App& app, Call& call);
 void get_sites(App& app, Call& call);
-// Removes the temporary folders of uploads left by servers that ended during an upload (their
-// process is gone); returns how many. Called once at start.
-int remove_upload_leftovers();
 
 // Statistics, curves, notes, biggest pots and sessions (handlers_stats.cpp).
 void get_summary(App& app, Call& call);

@@ -6,30 +6,25 @@
 // Settings live in the store as text: `hero_name` (default ""), `skill_level` (default
 // "intermediate"), `hh_watch_dir` (default "") and `onboarded` ("true" once onboarding was
 // completed or skipped). Every request opens its own store and closes it before answering.
-#include <signal.h>
-#include <stdlib.h>
-#include <unistd.h>
-
+//
+// An import receives its file parts into a temporary folder as they arrive (api/uploads.h),
+// ingests the files written whole and names those that could not be written: one bad file
+// costs only itself.
 #include <algorithm>
 #include <array>
-#include <charconv>
-#include <cerrno>
-#include <cstdlib>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
 
-#include <httplib.h>
-
 #include "api/handlers.h"
+#include "api/uploads.h"
 #include "base/paths.h"
 #include "base/timestamps.h"
 #include "base/utf8.h"
@@ -101,84 +96,6 @@ std::string without_trailing_separator(const fs::path& path) {
   while (text.size() > 1 && (text.back() == '/' || text.back() == fs::path::preferred_separator))
     text.pop_back();
   return text;
-}
-
-// --- import -----------------------------------------------------------------------------
-
-// A fresh private temporary folder, removed with everything in it when this goes out of scope
-// (errors while removing are ignored).
-class TempFolder {
- public:
-  explicit TempFolder(std::string_view prefix) {
-    std::string pattern = (fs::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-      throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-// An upload's temporary folder is named after this prefix and the server's process id, so that
-// a later server can tell the folders of a server that ended during an upload.
-constexpr std::string_view kUploadFolderPrefix = "feltwise-import-";
-
-// File names longer than this are shortened: file systems take 255 bytes, and a distinct name
-// may need a "-N" more.
-constexpr size_t kMaxUploadNameBytes = 200;
-// An extension longer than this is not kept whole when a name is shortened.
-constexpr size_t kMaxKeptExtensionBytes = 16;
-
-// The name an uploaded file is written under: the last component of `filename` after any "/"
-// or "\", without control characters, shortened to kMaxUploadNameBytes keeping its extension;
-// "hand.txt" when that leaves nothing, "." or "..".
-std::string safe_base_name(std::string_view filename) {
-  const size_t cut = filename.find_last_of("/\\");
-  if (cut != std::string_view::npos) filename.remove_prefix(cut + 1);
-  std::string name;
-  for (char c : filename) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7f) name += c;
-  }
-  if (name.empty() || name == "." || name == "..") return "hand.txt";
-  if (name.size() > kMaxUploadNameBytes) {
-    const size_t dot = name.rfind('.');
-    const bool keep_ext =
-        dot != std::string::npos && dot > 0 && name.size() - dot <= kMaxKeptExtensionBytes;
-    const std::string ext = keep_ext ? name.substr(dot) : "";
-    const std::string_view stem(name.data(), keep_ext ? dot : name.size());
-    name = std::string(utf8::first_bytes(stem, kMaxUploadNameBytes - ext.size())) + ext;
-  }
-  return name;
-}
-
-// `name` made distinct from those in `used`: "a.txt" becomes "a-2.txt", "a-3.txt" … (the
-// number goes before the last extension, or at the end when there is none).
-std::string unique_name(const std::string& name, const std::set<std::string>& used) {
-  if (!used.contains(name)) return name;
-  const size_t dot = name.rfind('.');
-  const bool has_ext = dot != std::string::npos && dot > 0;
-  const std::string stem = has_ext ? name.substr(0, dot) : name;
-  const std::string ext = has_ext ? name.substr(dot) : "";
-  for (int k = 2;; ++k) {
-    std::string candidate = stem + "-" + std::to_string(k) + ext;
-    if (!used.contains(candidate)) return candidate;
-  }
-}
-
-void write_file(const fs::path& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out.write(content.data(), static_cast<std::streamsize>(content.size()));
-  out.close();
-  if (!out) throw std::system_error(EIO, std::generic_category(), "cannot write " + path.string());
 }
 
 }  // namespace
@@ -330,53 +247,27 @@ void put_settings(App& app, Call& call) {
 // --- import and sync ----------------------------------------------------------------------
 
 void post_import(App& app, Call& call) {
-  const auto [first, last] = call.request().files.equal_range("files");
-  if (first == last) invalid("no files uploaded: send one or more file parts named \"files\"");
+  UploadFolder upload;
+  call.receive_files(upload.receiver());
+  upload.finish();
+  if (upload.file_parts() == 0)
+    invalid("no files uploaded: send one or more file parts named \"files\"");
+  IngestResult result;
+  if (!upload.written().empty()) result = app.ingestion().ingest_paths(upload.written());
 
-  const TempFolder folder(std::string(kUploadFolderPrefix) + std::to_string(::getpid()) + "-");
-  std::vector<fs::path> written;
-  std::set<std::string> used;
-  for (auto it = first; it != last; ++it) {
-    const std::string name = unique_name(safe_base_name(it->second.filename), used);
-    used.insert(name);
-    const fs::path path = folder.path() / name;
-    write_file(path, it->second.content);
-    written.push_back(path);
+  Json failed = Json::array();
+  for (const UploadFailure& failure : upload.failures()) {
+    Json item = Json::object();
+    item["name"] = utf8::repaired(failure.name);  // names are bytes as sent
+    item["error"] = failure.reason;
+    failed.push_back(std::move(item));
   }
-  const IngestResult result = app.ingestion().ingest_paths(written);
-
   Json out = Json::object();
   out["parsed"] = result.parsed;
   out["inserted"] = result.inserted;
   out["skipped"] = result.skipped;
+  out["failed_files"] = std::move(failed);
   call.json(out);
-}
-
-int remove_upload_leftovers() {
-  std::error_code ec;
-  const fs::path temp = fs::temp_directory_path(ec);
-  if (ec) return 0;
-  int removed = 0;
-  for (fs::directory_iterator it(temp, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (!name.starts_with(kUploadFolderPrefix)) continue;
-    std::error_code type_ec;
-    if (!it->is_directory(type_ec) || it->is_symlink(type_ec)) continue;
-    // "feltwise-import-<pid>-XXXXXX"; a folder without a process id is an older server's.
-    const std::string_view rest = std::string_view(name).substr(kUploadFolderPrefix.size());
-    const size_t dash = rest.find('-');
-    int64_t pid = 0;
-    const bool has_pid = dash != std::string_view::npos && dash > 0 &&
-                         std::from_chars(rest.data(), rest.data() + dash, pid).ptr ==
-                             rest.data() + dash;
-    if (has_pid && (pid == ::getpid() ||
-                    ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH))
-      continue;  // a running server's upload (or one we may not probe)
-    std::error_code remove_ec;
-    fs::remove_all(it->path(), remove_ec);
-    if (!remove_ec) ++removed;
-  }
-  return removed;
 }
 
 void get_sync_status(App& app, Call& call) {

@@ -30,6 +30,7 @@
 #include "api/app.h"
 #include "api/handlers.h"
 #include "api/server.h"
+#include "api/uploads.h"
 #include "base/heap.h"
 #include "base/log.h"
 #include "base/paths.h"

@@ -347,12 +347,13 @@ def test_import(c, server_bin, cli):
             want = count(first[0]) + count(first[1])
             r = srv.upload(files)
             c.equal((r.status, list(r.json().items())),
-                    (200, [("parsed", want), ("inserted", want), ("skipped", 0)]),
-                    "import two files")
+                    (200, [("parsed", want), ("inserted", want), ("skipped", 0),
+                           ("failed_files", [])]),
+                    "import two files: counts, no failed files, in this key order")
             c.equal(srv.get("/api/onboarding").json()["hand_count"], want,
                     "import two files: stored")
             r = srv.upload(files)
-            c.equal(r.json(), {"parsed": want, "inserted": 0, "skipped": want},
+            c.equal(r.json(), {"parsed": want, "inserted": 0, "skipped": want, "failed_files": []},
                     "import the same files again")
             c.equal(box.import_leftovers(), [], "import: temporary folder removed")
 
@@ -364,7 +365,8 @@ def test_import(c, server_bin, cli):
                      ("..\\..\\win-evil.txt", b""), ("..", b""), ("", b"")]
             want = count(more[0]) + count(more[1]) + count(more[2])
             r = srv.upload(parts)
-            c.equal((r.status, r.json()), (200, {"parsed": want, "inserted": want, "skipped": 0}),
+            c.equal((r.status, r.json()),
+                    (200, {"parsed": want, "inserted": want, "skipped": 0, "failed_files": []}),
                     "import: duplicate names and names with folder parts")
             stored += want
             c.equal(srv.get("/api/onboarding").json()["hand_count"], stored,
@@ -387,7 +389,8 @@ def test_import(c, server_bin, cli):
             want = sum(count(f) for f in fresh[:3])
             r = srv.upload([("ok.txt", read(fresh[0])), ("n" * 300 + ".txt", read(fresh[1])),
                             ("\u724c" * 100 + ".txt", read(fresh[2]))])
-            c.equal((r.status, r.json()), (200, {"parsed": want, "inserted": want, "skipped": 0}),
+            c.equal((r.status, r.json()),
+                    (200, {"parsed": want, "inserted": want, "skipped": 0, "failed_files": []}),
                     "import with names longer than the file system takes")
             c.equal(srv.get("/api/onboarding").json()["hand_count"], before + want,
                     "import with long names: every file stored")
