@@ -42,17 +42,62 @@ class Response:
         return f"Response({self.status}, {self.body[:200]!r})"
 
 
+def part_head(boundary, field, name):
+    """The boundary line and headers that open a form's file part named `name`."""
+    return (f"--{boundary}\r\n"
+            f'Content-Disposition: form-data; name="{field}"; filename="{name}"\r\n'
+            "Content-Type: text/plain\r\n\r\n").encode()
+
+
 def multipart(files, field="files"):
     """(body, content type) of a multipart form with one part per (filename, bytes) pair."""
     boundary = "feltwise-" + uuid.uuid4().hex
     out = bytearray()
     for name, data in files:
-        out += f"--{boundary}\r\n".encode()
-        out += (f'Content-Disposition: form-data; name="{field}"; filename="{name}"\r\n'
-                "Content-Type: text/plain\r\n\r\n").encode()
+        out += part_head(boundary, field, name)
         out += data + b"\r\n"
     out += f"--{boundary}--\r\n".encode()
     return bytes(out), f"multipart/form-data; boundary={boundary}"
+
+
+class StreamedBody:
+    """A request body of `size` bytes, sent piece by piece as the iterable `pieces` yields them,
+    so that it is never held whole."""
+
+    def __init__(self, pieces, size):
+        self.pieces = pieces
+        self.size = size
+
+    def __len__(self):
+        return self.size
+
+    def __iter__(self):
+        return iter(self.pieces)
+
+
+def streamed_multipart(name, pieces, size, field="files"):
+    """(body, content type) of a multipart form of one file part named `name` whose content is
+    the bytes that `pieces` yields, `size` in all; the body is a StreamedBody."""
+    boundary = "feltwise-" + uuid.uuid4().hex
+    head = part_head(boundary, field, name)
+    tail = f"\r\n--{boundary}--\r\n".encode()
+
+    def all_pieces():
+        yield head
+        yield from pieces
+        yield tail
+
+    return (StreamedBody(all_pieces(), len(head) + size + len(tail)),
+            f"multipart/form-data; boundary={boundary}")
+
+
+def peak_resident_bytes(pid):
+    """The peak resident memory (VmHWM) of the process `pid` so far, in bytes."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) * 1024
+    raise RuntimeError(f"no VmHWM for process {pid}")
 
 
 class Server:
@@ -73,6 +118,11 @@ class Server:
         self._log_dir = tempfile.mkdtemp(prefix="feltwise-http-log-")
 
     # --- process -----------------------------------------------------------------------
+    @property
+    def pid(self):
+        """The server's process id (once started)."""
+        return self.proc.pid
+
     @property
     def data_dir(self):
         return os.path.join(self.home, ".feltwise")
@@ -153,8 +203,9 @@ class Server:
 
     # --- requests ----------------------------------------------------------------------
     def request(self, method, path, body=None, headers=None, json_body=None, timeout=120):
-        """Sends one request. `json_body` is sent as JSON with its content type; `body` (bytes)
-        is sent as it is. Host defaults to 127.0.0.1:port; pass headers to override."""
+        """Sends one request. `json_body` is sent as JSON with its content type; `body` (bytes,
+        or a StreamedBody) is sent as it is. Host defaults to 127.0.0.1:port; pass headers to
+        override."""
         hdrs = {"Host": f"127.0.0.1:{self.port}"}
         if json_body is not None:
             body = json.dumps(json_body).encode("utf-8")

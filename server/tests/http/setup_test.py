@@ -13,7 +13,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from feltwise_http import Checks, Server, generate_hands, multipart  # noqa: E402
+from feltwise_http import (Checks, Server, generate_hands, multipart,  # noqa: E402
+                           peak_resident_bytes, streamed_multipart)
 
 # A hand's first line: its id and its date text (everything after ") - ", which is what the
 # store orders hands by).
@@ -320,6 +321,42 @@ def test_detection(c, server_bin, cli):
 
 # --- import ----------------------------------------------------------------------------------
 
+# The size of the large upload, and the most the server's peak memory may grow while it arrives.
+LARGE_UPLOAD_BYTES = 200 << 20
+LARGE_UPLOAD_GROWTH = 100 << 20
+
+
+def check_large_upload(c, srv, box):
+    """One file part of about LARGE_UPLOAD_BYTES of generated hands (one file's text over and
+    over, sent as it is generated) is imported whole, and the server's peak resident memory
+    until its last byte is sent grows by less than LARGE_UPLOAD_GROWTH: the part streams to its
+    temporary file. (Parsing the file afterwards is the ingestion's cost, not measured here.)"""
+    source = max(hand_files(box.generate("gen-big", 1000, seed=24, tables=1)),
+                 key=os.path.getsize)
+    text = read(source)
+    hands = len(headers_of(text.decode()))
+    times = -(-LARGE_UPLOAD_BYTES // len(text))
+    before = peak_resident_bytes(srv.pid)
+    received = []
+
+    def pieces():
+        for _ in range(times):
+            yield text
+        # Every byte of the file is sent; the server parses it only once the form has ended.
+        received.append(peak_resident_bytes(srv.pid))
+
+    body, ctype = streamed_multipart("big.txt", pieces(), times * len(text))
+    r = srv.request("POST", "/api/import", body=body, headers={"Content-Type": ctype})
+    c.equal((r.status, r.json() if r.status == 200 else r.body[:200]),
+            (200, {"parsed": times * hands, "inserted": hands, "skipped": (times - 1) * hands,
+                   "failed_files": []}),
+            f"large upload of {times * len(text)} bytes: imported whole")
+    growth = received[0] - before if received else None
+    c.check(growth is not None and growth < LARGE_UPLOAD_GROWTH,
+            f"large upload: the server's peak memory grew by {growth} bytes while it arrived")
+    c.equal(box.import_leftovers(), [], "large upload: temporary folder removed")
+
+
 def test_import(c, server_bin, cli):
     box = Sandbox(cli)
     first = hand_files(box.generate("gen-a", 40, seed=21, tables=2))
@@ -395,6 +432,8 @@ def test_import(c, server_bin, cli):
             c.equal(srv.get("/api/onboarding").json()["hand_count"], before + want,
                     "import with long names: every file stored")
             c.equal(box.import_leftovers(), [], "import with long names: temporary folder removed")
+
+            check_large_upload(c, srv, box)
     finally:
         box.cleanup()
 
