@@ -236,6 +236,8 @@ class SlowClients:
     `closed` None while open). Read them under `lock`, or through `wait`."""
 
     class Conn:
+        """One connection and what became of it."""
+
         def __init__(self, sock, kind, opened):
             self.sock, self.kind, self.opened = sock, kind, opened
             self.closed = None
@@ -305,7 +307,11 @@ class SlowClients:
         sock.setblocking(False)
         c = SlowClients.Conn(sock, kind, time.monotonic())
         if kind == "slow":  # the first byte at once, the others spread over the step
-            sock.send(self._head_byte(0))
+            try:
+                sock.send(self._head_byte(0))
+            except OSError:
+                sock.close()
+                raise
             c.sent = 1
             c.next_send = c.opened + (1 + phase) * self.step
         with self.lock:
