@@ -138,17 +138,22 @@ def test_oldest_idle_closed_above_cap():
     with Server(SERVER) as srv:
         with SlowClients(srv.port, idle=CAP + ABOVE_CAP, slow=0) as clients:
             conns = clients.of_kind("idle")
-            # The connections beyond the cap are closed as they come, long before any idle
-            # connection's keep-alive time runs out.
-            clients.wait(lambda: sum(c.closed is not None for c in conns) >= ABOVE_CAP,
-                         conns[-1].opened + CAP_CLOSED_S)
-            closed = [i for i, c in enumerate(conns) if c.closed is not None]
-            t.check(len(closed) >= ABOVE_CAP,
-                    f"{len(closed)} of {len(conns)} idle connections closed within "
-                    f"{CAP_CLOSED_S:g} s, want at least {ABOVE_CAP}")
-            t.check(closed == list(range(len(closed))),
-                    f"the oldest idle connections are closed first: the closed ones are "
-                    f"numbers {closed[:4]}... of the order they were opened in")
+            # The server takes them all at once, and closes those beyond the cap as they come:
+            # so what is closed by CAP_CLOSED_S after the last came was closed for the cap,
+            # long before any idle connection's keep-alive time runs out.
+            opening = conns[-1].opened - conns[0].opened
+            t.check(opening < CAP_CLOSED_S, f"the server takes {len(conns)} connections at "
+                                            f"once: opening them took {opening:.1f} s")
+            if opening < CAP_CLOSED_S:
+                clients.wait(lambda: sum(c.closed is not None for c in conns) >= ABOVE_CAP,
+                             conns[-1].opened + CAP_CLOSED_S)
+                closed = [i for i, c in enumerate(conns) if c.closed is not None]
+                t.check(len(closed) >= ABOVE_CAP,
+                        f"{len(closed)} of {len(conns)} idle connections closed within "
+                        f"{CAP_CLOSED_S:g} s, want at least {ABOVE_CAP}")
+                t.check(closed == list(range(len(closed))),
+                        f"the oldest idle connections are closed first: the closed ones are "
+                        f"numbers {closed[:4]}... of the order they were opened in")
             times, _ = timed_requests(srv, kept_alive=False)
             check_times(times, "requests beyond the cap of open connections")
 
