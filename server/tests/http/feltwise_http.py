@@ -9,6 +9,7 @@ import http.client
 import http.server
 import json
 import os
+import select
 import shutil
 import socket
 import subprocess
@@ -269,6 +270,163 @@ def raw_exchange(port, data, timeout=30):
         answers.append(Response(int(lines[0].split()[1]), headers, rest[:size]))
         got = rest[size:]
     return answers
+
+
+class SlowClients:
+    """Connections to the server on `port` that hold it without finishing a request, driven by
+    one background thread: `idle` ones that connect and send nothing, then `slow` ones that send
+    a request head that never ends, one byte each every `step` seconds (the first at once).
+    The thread notes when the server closes each (end of stream or reset; an answer sent before
+    the close, such as a 408, is read away). With `replace`, a closed connection is replaced by
+    a new one of its kind, so as many stay open for as long as the clients run (for a
+    benchmark); without it a closed one stays closed (for a test of when the server closes).
+
+    Entering opens every connection and starts the thread; leaving stops the thread and closes
+    every socket. `conns` lists the connections in the order they were opened, replacements
+    last; each has `kind` ("idle" or "slow"), `opened` and `closed` (time.monotonic() values,
+    `closed` None while open). Read them under `lock`, or through `wait`."""
+
+    class Conn:
+        """One connection and what became of it."""
+
+        def __init__(self, sock, kind, opened):
+            self.sock, self.kind, self.opened = sock, kind, opened
+            self.closed = None
+            self.sent = 0         # bytes of the endless head sent so far
+            self.next_send = None  # when the next byte is due, for a slow one
+
+    def __init__(self, port, idle=200, slow=64, step=0.5, replace=False):
+        self.port, self.step, self.replace = port, step, replace
+        self.counts = {"idle": idle, "slow": slow}
+        self.conns = []
+        self.lock = threading.Condition()
+        self._head = (f"GET /api/onboarding HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\n"
+                      "User-Agent: feltwise-slow-client\r\n").encode()
+        self._line = b"X-Wait: " + b"w" * 54 + b"\r\n"
+        self._open = {}     # fd -> Conn, the connections the thread watches
+        self._missing = []  # kinds whose replacement could not connect yet
+        self._stopped = False
+        self._wake_r, self._wake_w = socket.socketpair()
+        self._poller = select.poll()
+        self._poller.register(self._wake_r, select.POLLIN)
+        self._thread = threading.Thread(target=self._run, daemon=True)
+
+    def __enter__(self):
+        try:
+            for kind in ("idle", "slow"):
+                for i in range(self.counts[kind]):
+                    self._connect(kind, i / max(1, self.counts[kind]))
+        except BaseException:
+            self._stopped = True
+            self._close_all()
+            raise
+        self._thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self._stopped = True
+        self._wake_w.send(b"x")
+        self._thread.join()
+        self._close_all()
+
+    def _close_all(self):
+        for c in self._open.values():
+            c.sock.close()
+        self._open.clear()
+        self._wake_r.close()
+        self._wake_w.close()
+
+    def of_kind(self, kind):
+        """The connections of `kind`, in the order they were opened."""
+        with self.lock:
+            return [c for c in self.conns if c.kind == kind]
+
+    def open_count(self, kind=None):
+        """How many connections (of `kind`, or of either) are open now."""
+        with self.lock:
+            return sum(1 for c in self.conns if c.closed is None and kind in (None, c.kind))
+
+    def wait(self, done, until):
+        """Waits until `done()` holds (called under the lock after each close) or the
+        time.monotonic() value `until` passes; returns its last value."""
+        with self.lock:
+            return self.lock.wait_for(done, max(0.0, until - time.monotonic()))
+
+    # --- the driving thread ------------------------------------------------------------
+    def _connect(self, kind, phase=0.0):
+        sock = socket.create_connection(("127.0.0.1", self.port), timeout=10)
+        sock.setblocking(False)
+        c = SlowClients.Conn(sock, kind, time.monotonic())
+        if kind == "slow":  # the first byte at once, the others spread over the step
+            try:
+                sock.send(self._head_byte(0))
+            except OSError:
+                sock.close()
+                raise
+            c.sent = 1
+            c.next_send = c.opened + (1 + phase) * self.step
+        with self.lock:
+            self.conns.append(c)
+        self._open[sock.fileno()] = c
+        self._poller.register(sock, select.POLLIN)
+
+    def _closed(self, c):
+        self._poller.unregister(c.sock)
+        del self._open[c.sock.fileno()]
+        c.sock.close()
+        with self.lock:
+            c.closed = time.monotonic()
+            self.lock.notify_all()
+        if self.replace:
+            self._missing.append(c.kind)
+
+    def _head_byte(self, n):
+        if n < len(self._head):
+            return self._head[n:n + 1]
+        n = (n - len(self._head)) % len(self._line)
+        return self._line[n:n + 1]
+
+    def _send_due(self, now):
+        for c in [c for c in self._open.values() if c.kind == "slow" and c.next_send <= now]:
+            try:
+                c.sock.send(self._head_byte(c.sent))
+                c.sent += 1
+                c.next_send += self.step
+            except BlockingIOError:
+                c.next_send += self.step
+            except OSError:
+                self._closed(c)
+
+    def _read(self, c):
+        try:
+            while c.sock.recv(65536):
+                pass
+            self._closed(c)  # the end of the stream
+        except BlockingIOError:
+            pass
+        except OSError:
+            self._closed(c)  # reset
+
+    def _run(self):
+        while not self._stopped:
+            for kind in self._missing[:]:
+                try:
+                    self._connect(kind)
+                    self._missing.remove(kind)
+                except OSError:
+                    break
+            now = time.monotonic()
+            self._send_due(now)
+            due = [c.next_send for c in self._open.values() if c.kind == "slow"]
+            wait = min(due) - time.monotonic() if due else None
+            if self._missing:
+                wait = min(wait if wait is not None else 0.1, 0.1)
+            events = self._poller.poll(None if wait is None else max(0, wait) * 1000)
+            for fd, _ in events:
+                if fd == self._wake_r.fileno():
+                    return
+                if fd in self._open:
+                    self._read(self._open[fd])
 
 
 def generate_hands(cli, out_dir, hands, seed=1, extra=()):
