@@ -191,6 +191,10 @@ ConnectionGate::After HeadKeepingServer::serve(ConnectionGate::Connection& conne
 
 void HeadKeepingServer::close_after_answer() { close_requested = true; }
 
+bool HeadKeepingServer::set_backlog(int backlog) {
+  return svr_sock_ != INVALID_SOCKET && ::listen(svr_sock_, backlog) == 0;
+}
+
 const std::string* current_request_head() { return current_head; }
 
 std::optional<std::string> read_origin_fields(std::string_view head, OriginFields* fields) {

@@ -36,6 +36,10 @@ class HeadKeepingServer : public httplib::Server {
   // sent, draining it first: for a refusal that leaves the request's body unread.
   static void close_after_answer();
 
+  // Lets `backlog` connections wait to be accepted once bound (the library asks for 5, so a
+  // burst of connections would wait seconds for the client's retries).
+  bool set_backlog(int backlog);
+
  private:
   class GateQueue;
 

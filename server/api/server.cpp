@@ -276,7 +276,11 @@ HttpServer::HttpServer(App& app) : impl_(std::make_unique<Impl>(app)) {
 
 HttpServer::~HttpServer() { stop(); }
 
-bool HttpServer::bind() { return impl_->server.bind_to_port("127.0.0.1", impl_->app.config().port); }
+bool HttpServer::bind() {
+  HeadKeepingServer& server = impl_->server;
+  return server.bind_to_port("127.0.0.1", impl_->app.config().port) &&
+         server.set_backlog(static_cast<int>(connection_limits().max_connections));
+}
 
 bool HttpServer::listen() { return impl_->server.listen_after_bind(); }
 
