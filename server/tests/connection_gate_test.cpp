@@ -114,6 +114,13 @@ ConnectionGate::Limits short_limits() {
   return limits;
 }
 
+// Limits whose deadlines no test reaches.
+ConnectionGate::Limits far_deadlines(ConnectionGate::Limits limits) {
+  limits.head_deadline = 60s;
+  limits.idle_keep_alive = 60s;
+  return limits;
+}
+
 TEST(ConnectionGate, AnswersWholeHeadsInOrderOverKeptAliveConnections) {
   std::atomic<int> served = 0;
   ConnectionGate gate(short_limits(), [&](auto& c) { return echo_request_line(c, served); });
@@ -175,10 +182,8 @@ TEST(ConnectionGate, ClosesIdleAndTricklingConnectionsAtTheirDeadlines) {
 
 TEST(ConnectionGate, ARequestNeverWaitsBehindIdleOrSlowConnections) {
   // One worker, deadlines far away: many idle and trickling connections hold nothing.
-  ConnectionGate::Limits limits = short_limits();
+  ConnectionGate::Limits limits = far_deadlines(short_limits());
   limits.workers = 1;
-  limits.head_deadline = 60s;
-  limits.idle_keep_alive = 60s;
   std::atomic<int> served = 0;
   ConnectionGate gate(limits, [&](auto& c) { return echo_request_line(c, served); });
   std::vector<std::unique_ptr<Client>> idle, slow;
@@ -220,10 +225,8 @@ TEST(ConnectionGate, ARefusedBodyIsDrainedByTheGateNotAWorker) {
 }
 
 TEST(ConnectionGate, TheCapClosesTheConnectionIdleTheLongestFirst) {
-  ConnectionGate::Limits limits = short_limits();
+  ConnectionGate::Limits limits = far_deadlines(short_limits());
   limits.max_connections = 3;
-  limits.head_deadline = 60s;
-  limits.idle_keep_alive = 60s;
   std::atomic<int> served = 0;
   ConnectionGate gate(limits, [&](auto& c) { return echo_request_line(c, served); });
   Client slow(gate);
