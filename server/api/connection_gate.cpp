@@ -38,7 +38,8 @@ void close_socket(int fd) {
 
 // Sends what of `answer` the socket takes now; the connection is closed after it anyway.
 void send_now(int fd, std::string_view answer) {
-  if (!answer.empty()) (void)::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  if (!answer.empty())
+    (void)::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 }  // namespace
@@ -107,7 +108,8 @@ ConnectionGate::Counts ConnectionGate::counts() const {
 
 void ConnectionGate::count(const Waiting& waiting, int delta) {
   std::lock_guard lock(mu_);
-  (waiting.draining ? draining_ : waiting.head_begun ? heads_ : idle_) += static_cast<size_t>(delta);
+  size_t& counter = waiting.draining ? draining_ : waiting.head_begun ? heads_ : idle_;
+  counter = delta > 0 ? counter + 1 : counter - 1;
 }
 
 void ConnectionGate::stop() {
@@ -143,8 +145,10 @@ void ConnectionGate::watch_loop() {
   constexpr int kEvents = 64;
   epoll_event events[kEvents];
   while (true) {
-    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_sweep - Clock::now());
-    const int n = ::epoll_wait(epoll_fd_, events, kEvents, static_cast<int>(std::max<int64_t>(0, wait.count())));
+    const auto wait =
+        std::chrono::duration_cast<std::chrono::milliseconds>(next_sweep - Clock::now());
+    const int n = ::epoll_wait(epoll_fd_, events, kEvents,
+                               static_cast<int>(std::max<int64_t>(0, wait.count())));
     if (n < 0 && errno != EINTR) {
       logger().error(std::string("watching connections failed: ") + std::strerror(errno));
       break;

@@ -14,10 +14,10 @@
 // once (closing a socket with unread input resets it, and the client could lose the answer):
 // the gate ends its sending side and reads away what comes for up to Limits::drain_time, until
 // the input has been quiet for Limits::drain_quiet.
-// Open connections (waiting, draining and being answered) are capped at Limits::max_connections: a new
-// one past the cap closes a draining connection, else the waiting connection idle the longest,
-// else the one whose head has trickled the longest; when every connection is being answered, the new one is answered 503
-// and closed.
+// Open connections (waiting, draining and being answered) are capped at
+// Limits::max_connections: a new one past the cap closes a draining connection, else the
+// waiting connection idle the longest, else the one whose head has trickled the longest; when
+// every connection is being answered, the new one is answered 503 and closed.
 //
 // The gate speaks only as much HTTP/1.1 as this needs: a head ends at its first empty line
 // (CRLF CRLF). What a worker does with a connection is the server's (`Serve`).
@@ -115,7 +115,7 @@ class ConnectionGate {
   bool make_room();
   void work_loop();
   void hand_back(Handoff kind, Connection connection);
-  // Adds `delta` to the count of `waiting`'s kind.
+  // Adds `delta` (+1 or -1) to the count of `waiting`'s kind.
   void count(const Waiting& waiting, int delta);
 
   const Limits limits_;

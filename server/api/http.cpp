@@ -97,7 +97,8 @@ std::string read_json_body(const httplib::Request& request, const httplib::Conte
     if (!too_large) text.append(data, size);
     return !too_large;
   });
-  if (too_large) throw HttpError(413, "request body is larger than " + megabytes(kMaxJsonBodyBytes));
+  if (too_large)
+    throw HttpError(413, "request body is larger than " + megabytes(kMaxJsonBodyBytes));
   if (!read) throw HttpError(400, "request body could not be read");
   return text;
 }
