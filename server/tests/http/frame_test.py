@@ -4,6 +4,7 @@ the hand cache, and parallel requests while the watcher stores a growing file.""
 import glob
 import json
 import os
+import socket
 import sqlite3
 import stat
 import subprocess
@@ -15,7 +16,7 @@ import urllib.request
 
 sys.path.insert(0, os.path.dirname(__file__))
 from feltwise_http import (Checks, Server, free_port, generate_hands,  # noqa: E402
-                           multipart, raw_exchange, rows_of)
+                           multipart, peak_resident_bytes, raw_exchange, rows_of)
 
 SERVER, CLI = sys.argv[1], sys.argv[2]
 t = Checks()
@@ -326,6 +327,44 @@ def test_json_bodies():
                                b"Connection: close\r\n\r\n" + chunk + b"0\r\n\r\n")
         t.equal([a.status for a in answers], [413], "a chunked body over 1 MB is refused")
         t.equal(srv.get("/api/settings").json()["hero_name"], "big", "only the 1 MB body was taken")
+
+        # A chunked body is read only up to the bound: 200 MB sent as fast as the server takes
+        # them leave its memory as it was.
+        before = peak_resident_bytes(srv.pid)
+        status = chunked_put_of(srv.port, head, 200 << 20)
+        t.equal(status, 413, "a chunked 200 MB body is refused")
+        growth = peak_resident_bytes(srv.pid) - before
+        t.check(growth < 50 << 20, f"the server held none of it: its peak grew {growth >> 20} MB")
+
+
+def chunked_put_of(port, head, size):
+    """Sends `head` and then a chunked JSON body of `size` bytes in 1 MB chunks, on a thread, as
+    fast as the server reads them, until the server answers or closes; returns the status of
+    its answer (None without one)."""
+    chunk = b"%x\r\n%s\r\n" % (1 << 20, b" " * (1 << 20))
+    with socket.create_connection(("127.0.0.1", port), timeout=30) as s:
+        def send():
+            try:
+                s.sendall(head + b"Transfer-Encoding: chunked\r\n\r\n")
+                for _ in range(size >> 20):
+                    s.sendall(chunk)
+                s.sendall(b"0\r\n\r\n")
+            except OSError:
+                pass  # the server stopped reading
+        sender = threading.Thread(target=send)
+        sender.start()
+        got = b""
+        try:
+            while b"\r\n" not in got:
+                piece = s.recv(4096)
+                if not piece:
+                    break
+                got += piece
+        except OSError:
+            pass
+        s.shutdown(socket.SHUT_RDWR)
+        sender.join()
+    return int(got.split()[1]) if got.startswith(b"HTTP/1.1 ") else None
 
 
 def test_path_values_are_text():
