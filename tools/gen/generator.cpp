@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
@@ -227,6 +228,57 @@ GenResult generate(const GenOptions& options, const std::filesystem::path& out_d
   ToFiles sink(out_dir, result);
   run(options, sink);
   return result;
+}
+
+// Live tables number their hands from here (above the batch histories' numbers) and from this
+// time on.
+constexpr uint64_t kLiveFirstId = 400'000'000'000ull;
+
+struct LiveTable::State {
+  State(const GenOptions& options, EtSeconds first)
+      : rng(options.seed),
+        population_rng(rng.fork()),
+        population(population_rng, options.hero, options.opponents),
+        sim(population),
+        epoch(et_time(2025, 1, 1, 0)),
+        id_seed(rng.next()),
+        table(setup(rng, first), population, std::numeric_limits<uint32_t>::max(), first, false,
+              rng.fork()) {}
+
+  static TableSetup setup(Rng& rng, EtSeconds first) {
+    std::unordered_set<std::string> used;
+    return make_setup(rng, pick_stakes(rng), used, first, false);
+  }
+
+  Rng rng;
+  Rng population_rng;
+  Population population;
+  HandSim sim;
+  EtSeconds epoch;
+  uint64_t id_seed;
+  Table table;
+  EtSeconds last_start = 0;
+};
+
+LiveTable::LiveTable(const GenOptions& options, EtSeconds first) {
+  GenOptions checked = options;
+  checked.hands = std::max<uint64_t>(checked.hands, 1);
+  check(checked);
+  state_ = std::make_unique<State>(options, first);
+}
+
+LiveTable::~LiveTable() = default;
+
+std::string LiveTable::file_name() const { return state_->table.file_name(); }
+
+std::string LiveTable::deal(EtSeconds at) {
+  State& s = *state_;
+  // A table deals at most one hand a second: its hand numbers stay distinct.
+  s.last_start = std::max({at, s.epoch, s.last_start + 1});
+  s.table.start_next_at(s.last_start);
+  std::string out;
+  s.table.play(s.sim, hand_id(kLiveFirstId, s.table.next_time() - s.epoch, 0, 1, s.id_seed), out);
+  return out;
 }
 
 std::string generate_text(const GenOptions& options) {

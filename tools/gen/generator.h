@@ -8,8 +8,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "clock.h"
 
 namespace feltwise::gen {
 
@@ -35,5 +38,30 @@ GenResult generate(const GenOptions& options, const std::filesystem::path& out_d
 // The same hands as one text in memory (the files' contents concatenated in file order),
 // for benchmarks that must not touch the disk; always LF line ends and no byte-order mark.
 std::string generate_text(const GenOptions& options);
+
+// One table that deals a hand whenever asked, for a demonstration in real time: its history file
+// grows hand by hand as the client's does during play. Its hand numbers are above those of any
+// history `generate` writes, and rise with the hands' times.
+class LiveTable {
+ public:
+  // A table for `options`' seed, hero and opponents (its tables and hands are not used) whose
+  // file is named after `first`, the time of its first hand. Throws std::invalid_argument on bad
+  // options.
+  LiveTable(const GenOptions& options, EtSeconds first);
+  ~LiveTable();
+  LiveTable(const LiveTable&) = delete;
+  LiveTable& operator=(const LiveTable&) = delete;
+
+  // The name the client gives the table's history file.
+  std::string file_name() const;
+
+  // Deals the next hand, started at `at` (or a second after the last hand's start, when that is
+  // later), and returns its text as the client appends it (LF line ends).
+  std::string deal(EtSeconds at);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace feltwise::gen

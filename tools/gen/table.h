@@ -39,6 +39,10 @@ class Table {
   // the clock past it; requires remaining() > 0.
   void play(HandSim& sim, uint64_t hand_id, std::string& out);
 
+  // Makes the next hand start at `t`, which must be after the last hand's start: for a table
+  // dealt in real time.
+  void start_next_at(EtSeconds t) { now_ = t; }
+
   // The name of the table's file (history_file_name).
   std::string file_name() const { return history_file_name(setup_, first_, cet_); }
 

@@ -2,6 +2,7 @@
 """feltwise-cli from the outside: every command's --help, its one-line errors with a non-zero
 exit, and JSON on standard output (parse of real and generated files, gen's summary, import's
 counts)."""
+import datetime
 import json
 import os
 import shutil
@@ -10,6 +11,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import zoneinfo
 
 CLI = sys.argv.pop(1)
 CORPUS = sys.argv.pop(1)
@@ -65,6 +67,9 @@ class BadInput(unittest.TestCase):
         (["gen", "--seed", "x", "--hands", "10", "--out", "/tmp/x"], "seed not a number"),
         (["gen", "--seed", "1", "--hands", "-5", "--out", "/tmp/x"], "negative hands"),
         (["gen", "--seed", "1", "--hands", "10"], "no out"),
+        (["gen", "--seed", "1", "--hands", "10", "--every", "2", "--out", "/tmp/x"],
+         "every without live"),
+        (["gen", "--live", "--seed", "1", "--every", "soon", "--out", "/tmp/x"], "every not a number"),
         (["import"], "import without paths"),
         (["import", "--db"], "db without value"),
         (["import", "--bogus", CASHOUT], "import unknown option"),
@@ -121,6 +126,26 @@ class Parse(unittest.TestCase):
             full = json.loads(run("parse", *files).stdout)
             self.assertEqual(len(full), 300)
             self.assertTrue(all(h["hero"] == "Me" for h in full))
+
+
+    def test_live_table_appends_hands_stamped_now(self):
+        with tempfile.TemporaryDirectory() as out:
+            g = run("gen", "--live", "--seed", "5", "--every", "0", "--hands", "4", "--hero", "Me",
+                    "--out", out)
+            self.assertEqual(g.returncode, 0, g.stderr)
+            started, done = [json.loads(line) for line in g.stdout.splitlines()]
+            self.assertEqual(os.listdir(out), [os.path.basename(started["file"])])
+            self.assertEqual((done["files"], done["hands"]), (1, 4))
+            self.assertEqual(done["bytes"], os.path.getsize(started["file"]))
+            hands = json.loads(run("parse", started["file"]).stdout)
+            self.assertEqual(len(hands), 4)
+            self.assertTrue(all(h["hero"] == "Me" for h in hands))
+            ids = [int(h["hand_id"]) for h in hands]
+            self.assertEqual(ids, sorted(set(ids)), "hand numbers rise")
+            # Stamped now, in the client's Eastern-Time wall clock.
+            stamp = datetime.datetime.strptime(hands[0]["datetime_et"], "%Y/%m/%d %H:%M:%S ET")
+            now = datetime.datetime.now(zoneinfo.ZoneInfo("America/New_York")).replace(tzinfo=None)
+            self.assertLess(abs((now - stamp).total_seconds()), 120, stamp)
 
 
 class Import(unittest.TestCase):

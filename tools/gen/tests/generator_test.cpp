@@ -271,6 +271,33 @@ TEST(GeneratorTest, EveryHandParses) {
   }
 }
 
+TEST(GeneratorTest, ALiveTableDealsEachHandAtItsTime) {
+  GenOptions o;
+  o.seed = 21;
+  o.hero = "Me";
+  const feltwise::gen::EtSeconds t0 = feltwise::gen::et_time(2026, 12, 15, 20);
+  feltwise::gen::LiveTable a(o, t0), b(o, t0);
+  EXPECT_EQ(a.file_name(), b.file_name());
+  EXPECT_NE(a.file_name().find("HH20261215 "), std::string::npos) << a.file_name();
+  // Asked at the same second twice, then later: each hand a second after the last at least.
+  const std::vector<std::pair<feltwise::gen::EtSeconds, std::string>> times = {
+      {t0, "2026/12/15 20:00:00 ET"}, {t0, "2026/12/15 20:00:01 ET"},
+      {t0 + 3600, "2026/12/15 21:00:00 ET"}};
+  uint64_t last_id = 0;
+  for (const auto& [at, stamp] : times) {
+    const std::string text = a.deal(at);
+    EXPECT_EQ(text, b.deal(at)) << "the same seed deals the same hands";
+    const std::vector<Hand> hands = feltwise::parse_text(text);
+    ASSERT_EQ(hands.size(), 1u) << text;
+    EXPECT_NE(text.find(stamp), std::string::npos) << text.substr(0, 120);
+    EXPECT_EQ(hands[0].hero(), "Me");
+    const uint64_t id = std::stoull(std::string(hands[0].hand_id()));
+    EXPECT_GT(id, last_id);
+    EXPECT_GT(id, 300'000'000'000ull) << "above the numbers of batch histories";
+    last_id = id;
+  }
+}
+
 TEST(GeneratorTest, ChipsBalanceInEveryHand) {
   const GenRun& r = shared_run();
   ASSERT_EQ(r.hand_starts.size(), r.hands.size());
