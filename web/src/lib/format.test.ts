@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
-  af, bb, bb100Text, datePart, dollars, fixed, grouped, pct, pct1, plainDollars,
+  af, bb, bb100Text, compact, datePart, dollars, fixed, grouped, pct, pct1, plainDollars,
   rakePerHandText, signClass, signedBb,
 } from './format';
 
@@ -88,5 +88,14 @@ describe('datePart', () => {
     [null, ''],
   ])('%s → %s', (text, date) => {
     expect(datePart(text)).toBe(date);
+  });
+});
+
+describe('compact', () => {
+  it.each([
+    [-4000, 2, '-4,000'], [2.5, 2, '2.5'], [0.1 + 0.2, 2, '0.3'], [-0.001, 2, '0'],
+    [-12.345, 2, '-12.35'], [1234.56, 1, '1,234.6'], [100, 1, '100'], [0.05, 1, '0.1'],
+  ])('compact(%d, %d) = %s', (value, decimals, text) => {
+    expect(compact(value, decimals)).toBe(text);
   });
 });

@@ -29,6 +29,13 @@ export function grouped(text: string): string {
   return sign + whole!.replace(/\B(?=(\d{3})+(?!\d))/g, ',') + rest;
 }
 
+// A number with at most `maxDecimals` decimals (rounded as `fixed`), trailing zeros dropped,
+// with thousands separators (-4000 → "-4,000", 1234.56 with 1 → "1,234.6").
+export function compact(value: number, maxDecimals: number): string {
+  const text = fixed(value, maxDecimals);
+  return grouped(text.includes('.') ? text.replace(/\.?0+$/, '') : text);
+}
+
 function centsText(cents: number): string {
   return fixed(Math.round(cents) / 100, 2);
 }
