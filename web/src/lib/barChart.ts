@@ -97,6 +97,7 @@ export function barLayout(data: readonly BarDatum[], height = kBarHeight, unit =
     });
     return { label: datum.label, centre, labelY: height - 8, bars };
   });
-  const ticks = niceTicks(bottom, Math.max(top, bottom + 1)).map((value) => ({ value, y: yOf(value) }));
+  const ticks = niceTicks(bottom, Math.max(top, bottom + 1))
+    .map((value) => ({ value, y: yOf(value) }));
   return { zeroY, slots, ticks };
 }

@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { cardLabel, kLightCardColour, kRedCardColour, parseCard, replayerCardColour } from './cards';
+import {
+  cardLabel, kLightCardColour, kRedCardColour, parseCard, replayerCardColour,
+} from './cards';
 
 describe('cards', () => {
   it.each([

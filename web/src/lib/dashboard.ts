@@ -57,7 +57,8 @@ const kOptional: readonly [string, keyof Summary, keyof Summary][] = [
 // The Dashboard's stat cards in order: Net Won, the eight percentages, AF, the four optional
 // percentages whose opportunity count is above 0, Rake Paid.
 export function statCards(summary: Summary, points: readonly WinningsPoint[]): StatCard[] {
-  const card = (label: string, value: string): StatCard => ({ label, value, sub: null, sign: null });
+  const card = (label: string, value: string): StatCard =>
+    ({ label, value, sub: null, sign: null });
   const cards: StatCard[] = [
     { label: 'Net Won', value: dollars(summary.net_cents),
       sub: bb100Text(dashboardBb100(summary, points)), sign: signClass(summary.net_cents) },

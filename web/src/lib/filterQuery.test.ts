@@ -30,7 +30,8 @@ describe('filterQuery', () => {
   it.each([
     ['nothing set', kNoFilter, ''],
     ['positions in the bar order', select(['SB', 'BTN']), '?positions=BTN,SB'],
-    ['BTN and SB over 7 days', select(['BTN', 'SB'], '7d'), '?positions=BTN,SB&date_from=2026-03-03'],
+    ['BTN and SB over 7 days', select(['BTN', 'SB'], '7d'),
+      '?positions=BTN,SB&date_from=2026-03-03'],
     ['today', select([], 'Today'), '?date_from=2026-03-10'],
     ['30 days', select([], '30d'), '?date_from=2026-02-08'],
     ['pot type only', select([], 'All', '3bet'), '?pot_type=3bet'],

@@ -15,7 +15,9 @@ export function fixed(value: number, decimals: number): string {
     // An exact tie: toFixed rounded it up; step back down when that made the last digit odd.
     const down = exact.slice(0, exact.length - 30);
     const digits = down.replace('.', '');
-    if (Number(digits[digits.length - 1]) % 2 === 0) text = down.endsWith('.') ? down.slice(0, -1) : down;
+    if (Number(digits[digits.length - 1]) % 2 === 0) {
+      text = down.endsWith('.') ? down.slice(0, -1) : down;
+    }
   }
   const isZero = /^[0.]*$/.test(text);
   return value < 0 && !isZero ? '-' + text : text;
@@ -40,7 +42,8 @@ function centsText(cents: number): string {
   return fixed(Math.round(cents) / 100, 2);
 }
 
-// Cents as US currency: separators, 2 decimals, minus before the dollar sign (-123456 → "-$1,234.56").
+// Cents as US currency: separators, 2 decimals, minus before the dollar sign
+// (-123456 → "-$1,234.56").
 export function dollars(cents: number): string {
   const text = grouped(centsText(cents));
   return text.startsWith('-') ? '-$' + text.slice(1) : '$' + text;

@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { entryForLabel, glossaryKey, indexGlossary, placeTip, type GlossaryEntry } from './glossary';
+import {
+  entryForLabel, glossaryKey, indexGlossary, placeTip, type GlossaryEntry,
+} from './glossary';
 
 const entry = (key: string, short: string): GlossaryEntry =>
   ({ key, name: key.toUpperCase(), short, what: '', read: '', healthy: '' });
@@ -54,7 +56,8 @@ describe('placeTip', () => {
     ['above from 40% down', label(500, 400), { left: 400, top: 400 - 8 - 50, below: false }],
     ['at exactly 40% opens above', label(500, 320), { left: 400, top: 262, below: false }],
     ['kept 8 inside the left edge', label(0, 100), { left: 8, top: 128, below: true }],
-    ['kept 8 inside the right edge', label(990, 100), { left: 1000 - 8 - 240, top: 128, below: true }],
+    ['kept 8 inside the right edge', label(990, 100),
+      { left: 1000 - 8 - 240, top: 128, below: true }],
   ])('%s', (_name, rect, place) => {
     expect(placeTip(rect, 50, 1000, 800)).toEqual(place);
   });

@@ -47,7 +47,8 @@ describe('progressDots', () => {
     [1, 'A....'], [2, 'DA...'], [3, 'DDA..'], [4, 'DDA..'], [5, 'DDA..'], [7, 'DDDDA'],
     [8, 'DDDDD'],
   ])('step %d → %s', (step, dots) => {
-    const text = progressDots(step)!.map((d) => ({ done: 'D', active: 'A', todo: '.' })[d]).join('');
+    const letters = { done: 'D', active: 'A', todo: '.' };
+    const text = progressDots(step)!.map((d) => letters[d]).join('');
     expect(text).toBe(dots);
   });
 
@@ -63,7 +64,8 @@ describe('step texts and rules', () => {
     });
 
   it('offers at most four detected screens, in order', () => {
-    const screens = ['a', 'b', 'c', 'd', 'e'].map((s) => ({ screen: s, folder: '/' + s, hand_files: 0 }));
+    const screens = ['a', 'b', 'c', 'd', 'e']
+      .map((s) => ({ screen: s, folder: '/' + s, hand_files: 0 }));
     expect(shownScreens(screens).map((s) => s.screen)).toEqual(['a', 'b', 'c', 'd']);
   });
 

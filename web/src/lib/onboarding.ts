@@ -57,7 +57,8 @@ const kDotsActive: Readonly<Record<number, number>> = { 1: 0, 2: 1, 3: 2, 4: 2, 
 export function progressDots(step: number): Dot[] | null {
   const active = kDotsActive[step];
   if (active === undefined) return null;
-  return Array.from({ length: 5 }, (_, i) => (i < active ? 'done' : i === active ? 'active' : 'todo'));
+  return Array.from({ length: 5 },
+                    (_, i) => (i < active ? 'done' : i === active ? 'active' : 'todo'));
 }
 
 // The screens offered as buttons: the first four detected.

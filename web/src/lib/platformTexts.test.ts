@@ -34,7 +34,8 @@ describe('exampleFolder', () => {
     ['mac', 'Ann', '', '~/Library/Application Support/PokerStars/HandHistory/Ann/'],
     ['mac', '  ', '', '~/Library/Application Support/PokerStars/HandHistory/<screen>/'],
     ['linux', 'Ann', 'ann', '~/.wine/drive_c/users/ann/AppData/Local/PokerStars/HandHistory/Ann/'],
-    ['linux', '', '', '~/.wine/drive_c/users/<user>/AppData/Local/PokerStars/HandHistory/<screen>/'],
+    ['linux', '', '',
+      '~/.wine/drive_c/users/<user>/AppData/Local/PokerStars/HandHistory/<screen>/'],
     ['other', 'Ann', '', '%LOCALAPPDATA%\\PokerStars\\HandHistory\\Ann\\'],
   ] as const)('%s, screen %j, user %j → %s', (platform, screen, user, path) => {
     expect(exampleFolder(platform, screen, user)).toBe(path);

@@ -53,7 +53,9 @@ export function rangeCells(grid: Readonly<Record<string, RangeCellData>>): Range
   const cells: RangeCell[] = [];
   let maxN = 0;
   for (let row = 0; row < 13; row++) {
-    for (let col = 0; col < 13; col++) maxN = Math.max(maxN, cellData(grid, cellLabel(row, col))?.n ?? 0);
+    for (let col = 0; col < 13; col++) {
+      maxN = Math.max(maxN, cellData(grid, cellLabel(row, col))?.n ?? 0);
+    }
   }
   for (let row = 0; row < 13; row++) {
     for (let col = 0; col < 13; col++) {

@@ -19,8 +19,10 @@ const kHand: ReplayHand = {
   hero_cards: ['Qs', 'Qh'],
   button_seat: 1,
   streets: [
-    { street: 'preflop', board: [], actions: [act('Ann', 'raise', 200, 300), act('Bob', 'call', 200)] },
-    { street: 'flop', board: ['Ah', 'Kd', '7c'], actions: [act('Bob', 'bet', 400), act('Ann', 'fold')] },
+    { street: 'preflop', board: [],
+      actions: [act('Ann', 'raise', 200, 300), act('Bob', 'call', 200)] },
+    { street: 'flop', board: ['Ah', 'Kd', '7c'],
+      actions: [act('Bob', 'bet', 400), act('Ann', 'fold')] },
   ],
   collected_cents: { Bob: 600 },
 };
@@ -69,7 +71,8 @@ describe('buildSteps', () => {
       ...kHand, board: [], collected_cents: { Bob: 100 },
       streets: [{ street: 'preflop', board: [], actions: [act('Ann', 'fold')] }],
     });
-    expect(preflop.map((s) => boardPlaces(s.board).join(''))).toEqual(['·····', '·····', '·····']);
+    expect(preflop.map((s) => boardPlaces(s.board).join('')))
+      .toEqual(['·····', '·····', '·····']);
     // the big blind's unmatched 50 comes back; he collects the 100 left in the pot
     expect(preflop[2]).toMatchObject({ pot_cents: 100, stacks_cents: { Ann: 9950, Bob: 8050 } });
   });

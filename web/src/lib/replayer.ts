@@ -83,7 +83,9 @@ class Ledger {
   }
 
   apply(action: ReplayAction): void {
-    if (action.type === 'call' || action.type === 'bet') this.put(action.player, action.amount_cents);
+    if (action.type === 'call' || action.type === 'bet') {
+      this.put(action.player, action.amount_cents);
+    }
     if (action.type === 'raise') {
       this.put(action.player, Math.max(0, action.to_cents - (this.street.get(action.player) ?? 0)));
     }
@@ -93,7 +95,8 @@ class Ledger {
   closeStreet(): void {
     const wagers = [...this.street.entries()].sort((a, b) => b[1] - a[1]);
     const [first, second] = wagers;
-    if (first && first[1] > (second?.[1] ?? 0)) this.put(first[0], -(first[1] - (second?.[1] ?? 0)));
+    const matched = second?.[1] ?? 0;
+    if (first && first[1] > matched) this.put(first[0], matched - first[1]);
     this.street.clear();
   }
 

@@ -36,7 +36,8 @@ describe('splitAtZero', () => {
 
 describe('chartPieces', () => {
   it('rake mode keeps one piece per segment and never splits', () => {
-    expect(chartPieces('rake', pts(0, 5, 9)).map((p) => [p.from.y, p.to.y])).toEqual([[0, 5], [5, 9]]);
+    expect(chartPieces('rake', pts(0, 5, 9)).map((p) => [p.from.y, p.to.y]))
+      .toEqual([[0, 5], [5, 9]]);
     expect(chartPieces('winnings', pts(1, -1))).toHaveLength(2);
   });
 });
