@@ -1,0 +1,59 @@
+import { describe, expect, it } from 'vitest';
+import {
+  filterQuery, isFiltered, kNoFilter, localDateBefore, togglePosition,
+  type DateRange, type FilterSelection, type Position, type PotType,
+} from './filterQuery';
+
+// Dates below are calendar days in New York, where 2026-03-08 moves the clocks forward.
+(globalThis as unknown as { process: { env: Record<string, string> } }).process.env.TZ =
+  'America/New_York';
+
+const kLateEvening = new Date('2026-03-10T03:30:00Z'); // 2026-03-09 23:30 local, 10th in UTC
+const kAfterMidnight = new Date('2026-03-10T04:30:00Z'); // 2026-03-10 00:30 local
+
+const select = (positions: Position[], date: DateRange = 'All', pot: PotType | null = null):
+  FilterSelection => ({ positions: new Set(positions), date, pot });
+
+describe('localDateBefore', () => {
+  it.each([
+    [kLateEvening, 0, '2026-03-09'], // the local day, not the UTC one
+    [kAfterMidnight, 0, '2026-03-10'],
+    [kAfterMidnight, 7, '2026-03-03'], // calendar days across the clock change, not 7 × 24 h
+    [kAfterMidnight, 30, '2026-02-08'],
+    [new Date(2026, 0, 3, 12), 7, '2025-12-27'], // across the year
+  ])('%s minus %d days → %s', (now, days, date) => {
+    expect(localDateBefore(now, days)).toBe(date);
+  });
+});
+
+describe('filterQuery', () => {
+  it.each([
+    ['nothing set', kNoFilter, ''],
+    ['positions in the bar order', select(['SB', 'BTN']), '?positions=BTN,SB'],
+    ['BTN and SB over 7 days', select(['BTN', 'SB'], '7d'),
+      '?positions=BTN,SB&date_from=2026-03-03'],
+    ['today', select([], 'Today'), '?date_from=2026-03-10'],
+    ['30 days', select([], '30d'), '?date_from=2026-02-08'],
+    ['pot type only', select([], 'All', '3bet'), '?pot_type=3bet'],
+    ['everything', select(['EP', 'BB', 'CO'], 'Today', 'limped'),
+      '?positions=EP,CO,BB&date_from=2026-03-10&pot_type=limped'],
+  ])('%s → %j', (_name, selection, query) => {
+    expect(filterQuery(selection, kAfterMidnight)).toBe(query);
+  });
+});
+
+describe('selection', () => {
+  it.each([
+    [kNoFilter, false], [select(['BB']), true], [select([], '7d'), true],
+    [select([], 'All', 'srp'), true],
+  ])('%j filtered: %s', (selection, filtered) => {
+    expect(isFiltered(selection)).toBe(filtered);
+  });
+
+  it('toggling adds and removes a position without touching the old selection', () => {
+    const on = togglePosition(kNoFilter, 'CO');
+    expect([...on.positions]).toEqual(['CO']);
+    expect(kNoFilter.positions.size).toBe(0);
+    expect(togglePosition(on, 'CO').positions.size).toBe(0);
+  });
+});

@@ -1,0 +1,60 @@
+// The dashboard filter selection and its query string for the summary, winnings and rake
+// requests: positions joined by commas, date_from as a local calendar date, pot_type. Pure:
+// the current time is a parameter.
+
+export const kPositions = ['EP', 'MP', 'CO', 'BTN', 'SB', 'BB'] as const;
+export type Position = (typeof kPositions)[number];
+
+export const kPotOptions = [
+  { label: 'All pots', value: null },
+  { label: 'SRP', value: 'srp' },
+  { label: '3-bet', value: '3bet' },
+  { label: 'Limped', value: 'limped' },
+] as const;
+export type PotType = 'srp' | '3bet' | 'limped';
+
+export const kDateOptions = ['Today', '7d', '30d', 'All'] as const;
+export type DateRange = (typeof kDateOptions)[number];
+
+export interface FilterSelection {
+  positions: ReadonlySet<Position>;
+  date: DateRange;
+  pot: PotType | null;
+}
+
+export const kNoFilter: FilterSelection = { positions: new Set(), date: 'All', pot: null };
+
+const kDaysBack: Record<DateRange, number | null> = { 'Today': 0, '7d': 7, '30d': 30, 'All': null };
+
+// The local calendar date `days` days before `now` as "YYYY-MM-DD" (calendar days, so a
+// daylight-saving change in between does not shift it).
+export function localDateBefore(now: Date, days: number): string {
+  const day = new Date(now.getFullYear(), now.getMonth(), now.getDate() - days);
+  const two = (n: number) => String(n).padStart(2, '0');
+  return `${day.getFullYear()}-${two(day.getMonth() + 1)}-${two(day.getDate())}`;
+}
+
+// The query string of a selection: "" without any filter, else "?" and the set parameters in
+// the order positions, date_from, pot_type; positions in the bar's order.
+export function filterQuery(selection: FilterSelection, now: Date): string {
+  const params: string[] = [];
+  const positions = kPositions.filter((p) => selection.positions.has(p));
+  if (positions.length > 0) params.push('positions=' + positions.join(','));
+  const days = kDaysBack[selection.date];
+  if (days !== null) params.push('date_from=' + localDateBefore(now, days));
+  if (selection.pot) params.push('pot_type=' + selection.pot);
+  return params.length > 0 ? '?' + params.join('&') : '';
+}
+
+// True when any filter is set (the bar then shows the filtered hand count).
+export function isFiltered(selection: FilterSelection): boolean {
+  return selection.positions.size > 0 || selection.date !== 'All' || selection.pot !== null;
+}
+
+// The selection with `position` toggled on or off.
+export function togglePosition(selection: FilterSelection, position: Position): FilterSelection {
+  const positions = new Set(selection.positions);
+  if (positions.has(position)) positions.delete(position);
+  else positions.add(position);
+  return { ...selection, positions };
+}

@@ -1,0 +1,93 @@
+// Geometry of the cumulative line chart: the winnings series cut into coloured pieces at its
+// zero crossings, the rake mode's single series, y-axis tick texts and the axis width that keeps
+// every tick text visible. Pure.
+
+import { compact } from './format';
+
+export interface XY {
+  x: number;
+  y: number;
+}
+
+export interface Piece {
+  from: XY;
+  to: XY;
+  positive: boolean; // the piece's average is at least 0 (green), else red
+}
+
+export type ChartMode = 'winnings' | 'rake';
+
+export interface ChartStyle {
+  colour: string | null; // null: per piece, green or red
+  fillAlpha: number;
+  seriesLabel: string;
+  axisLabel: string;
+}
+
+export const kPositiveColour = '#4ade80';
+export const kNegativeColour = '#f87171';
+
+const kStyles: Record<ChartMode, ChartStyle> = {
+  winnings: { colour: null, fillAlpha: 0.12, seriesLabel: 'bb', axisLabel: '' },
+  rake: { colour: '#f59e0b', fillAlpha: 0.12, seriesLabel: 'rake ¢', axisLabel: '¢' },
+};
+
+// The drawing style of a chart mode.
+export function chartStyle(mode: ChartMode): ChartStyle {
+  return kStyles[mode];
+}
+
+function piece(from: XY, to: XY): Piece {
+  return { from, to, positive: (from.y + to.y) / 2 >= 0 };
+}
+
+// The line between consecutive points, each segment split where it crosses zero (the crossing
+// found by linear interpolation), so every piece lies on one side. Fewer than 2 points: none.
+export function splitAtZero(points: readonly XY[]): Piece[] {
+  const pieces: Piece[] = [];
+  for (let i = 1; i < points.length; i++) {
+    const a = points[i - 1]!;
+    const b = points[i]!;
+    if ((a.y > 0 && b.y < 0) || (a.y < 0 && b.y > 0)) {
+      const cross = { x: a.x + ((b.x - a.x) * (0 - a.y)) / (b.y - a.y), y: 0 };
+      pieces.push(piece(a, cross), piece(cross, b));
+    } else {
+      pieces.push(piece(a, b));
+    }
+  }
+  return pieces;
+}
+
+// The pieces of a chart in its mode: winnings split at zero, rake as one unsplit run of
+// segments (all drawn in the rake colour).
+export function chartPieces(mode: ChartMode, points: readonly XY[]): Piece[] {
+  if (mode === 'winnings') return splitAtZero(points);
+  const pieces: Piece[] = [];
+  for (let i = 1; i < points.length; i++) pieces.push(piece(points[i - 1]!, points[i]!));
+  return pieces;
+}
+
+// A y-axis tick text: thousands separators, at most 2 decimals, no trailing zeros
+// (-4000 → "-4,000", 2.5 → "2.5").
+export function tickLabel(value: number): string {
+  return compact(value, 2);
+}
+
+// Advance widths in em of the characters tick texts use; other characters count as wide.
+const kCharEm: Readonly<Record<string, number>> = {
+  ',': 0.3, '.': 0.3, '-': 0.4, '−': 0.6, ' ': 0.3, '¢': 0.6, '$': 0.6,
+};
+const kDigitEm = 0.6;
+const kWideEm = 0.7;
+
+// Width in points of a y axis whose tick texts are `labels`, drawn at `fontSize`: the widest
+// text (estimated per character, rounded up) plus `gap` for the tick mark and spacing.
+export function axisWidth(labels: readonly string[], fontSize = 12, gap = 16): number {
+  let widest = 0;
+  for (const label of labels) {
+    let em = 0;
+    for (const ch of label) em += kCharEm[ch] ?? (ch >= '0' && ch <= '9' ? kDigitEm : kWideEm);
+    widest = Math.max(widest, em);
+  }
+  return Math.ceil(widest * fontSize) + gap;
+}
