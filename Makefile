@@ -5,7 +5,7 @@ WERROR   ?= OFF
 JOBS     ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build build-san test test-fast test-san fuzz bench run clean
+.PHONY: all deps build build-san test test-fast test-san fuzz bench run demo clean
 
 all: build
 
@@ -48,6 +48,12 @@ bench: build
 # RUN_ARGS passes options, e.g. make run RUN_ARGS="--no-browser --port 8766".
 run: build
 	$(BUILD)/bin/feltwise-server $(RUN_ARGS)
+
+# A first look without PokerStars: generated hands in $(BUILD)/demo/ (never ~/.feltwise), one
+# table that keeps playing, and the browser opened on it; Ctrl-C stops it. DEMO_PORT picks the port.
+DEMO_PORT ?= 8765
+demo: build
+	scripts/demo.sh $(BUILD) $(DEMO_PORT)
 
 clean:
 	rm -rf $(BUILD)
