@@ -13,6 +13,13 @@ async function whoLine(feltwise: FeltwiseServer): Promise<string> {
   return `${summary.player} · ${summary.hands} hands`;
 }
 
+// Starts the server with `hands` generated hands, onboarding done.
+async function startWithHands(feltwise: FeltwiseServer, hands: number): Promise<void> {
+  feltwise.importHands(1, hands);
+  await feltwise.start();
+  await feltwise.completeOnboarding();
+}
+
 function routedRequests(page: Page): Promise<number> {
   return page.evaluate(() => (window as any).feltwiseRoutedRequests as number);
 }
@@ -48,9 +55,7 @@ test("first run: onboarding, then the empty state until hands arrive", async ({
 });
 
 test("the Dashboard and Players show the server's figures", async ({ page, feltwise }) => {
-  feltwise.importHands(1, 400);
-  await feltwise.start();
-  await feltwise.completeOnboarding();
+  await startWithHands(feltwise, 400);
   const summary = await feltwise.api("/api/summary");
   const opponents = await feltwise.api("/api/opponents?min_hands=15");
 
@@ -84,9 +89,7 @@ test("the Dashboard and Players show the server's figures", async ({ page, feltw
 });
 
 test("the auto-refresh button says what it does", async ({ page, feltwise }) => {
-  feltwise.importHands(1, 60);
-  await feltwise.start();
-  await feltwise.completeOnboarding();
+  await startWithHands(feltwise, 60);
   await page.goto(feltwise.url + "/");
   const toggle = page.locator(".refresh-toggle");
   await expect(toggle).toHaveText("⟳");
@@ -105,9 +108,7 @@ test("hands imported while the page is open appear without a reload", async ({
   page,
   feltwise,
 }) => {
-  feltwise.importHands(1, 150);
-  await feltwise.start();
-  await feltwise.completeOnboarding();
+  await startWithHands(feltwise, 150);
   await page.goto(feltwise.url + "/");
   const who = page.getByTestId("header-who");
   const before = await whoLine(feltwise);
@@ -126,9 +127,7 @@ test("the starting message while the server is down, then the data", async ({
   page,
   feltwise,
 }) => {
-  feltwise.importHands(1, 120);
-  await feltwise.start();
-  await feltwise.completeOnboarding();
+  await startWithHands(feltwise, 120);
   const expected = await whoLine(feltwise);
   await feltwise.stop();
 
