@@ -5,34 +5,74 @@ WERROR   ?= OFF
 JOBS     ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build build-san test test-fast test-san fuzz bench run demo clean
+CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DFELTWISE_WERROR=$(WERROR)
+# The pages' npm project; npm never downloads a browser (the tests use Debian's chromium).
+WEB      = web
+NPM      = cd $(WEB) && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm
+WEB_DEPS = $(WEB)/node_modules/.package-lock.json
+
+.PHONY: all deps deps-test build build-server build-web build-san test test-fast test-san \
+  test-web fuzz bench run demo clean
 
 all: build
 
+# What building and running need; deps-test adds what only the tests and benchmarks need.
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh debian-packages.txt
+
+deps-test:
+	@scripts/install-deps.sh debian-packages.txt debian-packages-test.txt
 
 $(BUILD)/build.ninja: CMakeLists.txt
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFELTWISE_WERROR=$(WERROR)
+	$(CONFIGURE)
 
-build: deps $(BUILD)/build.ninja
+# The server, feltwise-cli (and the tests and benchmarks when their packages are installed),
+# then the pages into web/dist.
+build: deps
+	$(MAKE) build-server build-web
+
+build-server: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Every test: the unit and corpus tests, the parser tests under ASan/UBSan, then a bounded fuzz run.
-test: build
+# npm ci runs when web/node_modules is missing or older than package-lock.json.
+$(WEB_DEPS): $(WEB)/package-lock.json
+	$(NPM) ci
+
+build-web: $(WEB_DEPS)
+	$(NPM) run build
+
+# Every test: the unit and corpus tests, the parser tests under ASan/UBSan, a bounded fuzz run,
+# then the pages' type check, unit tests, build and browser tests. The tree is configured again
+# so that it picks up the test packages deps-test may just have installed.
+test: deps-test
+	$(CONFIGURE)
+	$(MAKE) build-server build-web
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) test-san
 	scripts/run-fuzz.sh $(SANBUILD)/bin $(FUZZ_SECONDS)
+	$(MAKE) test-web
 
-test-fast: build
+test-fast: deps-test
+	$(CONFIGURE)
+	$(MAKE) build-server build-web
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The pages' checks; the browser tests start $(BUILD)/bin/feltwise-server themselves and
+# leave their screenshots in build/web-shots/.
+test-web: $(WEB_DEPS)
+	$(NPM) run typecheck
+	$(NPM) run test:unit
+	$(NPM) run build
+	export FELTWISE_SERVER=$(abspath $(BUILD))/bin/feltwise-server \
+	  FELTWISE_CLI=$(abspath $(BUILD))/bin/feltwise-cli && $(NPM) run test:e2e
 
 # The sanitizer tree: -O1 keeps the checks and runs the fuzzer about twice as fast as -O0.
 $(SANBUILD)/build.ninja: CMakeLists.txt
 	CXX=clang++ cmake -S . -B $(SANBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
 	  -DFELTWISE_SANITIZE=ON -DFELTWISE_BENCH=OFF -DFELTWISE_WERROR=$(WERROR)
 
-build-san: deps $(SANBUILD)/build.ninja
+build-san: deps-test $(SANBUILD)/build.ninja
 	cmake --build $(SANBUILD) -j $(JOBS)
 
 test-san: build-san
@@ -41,7 +81,9 @@ test-san: build-san
 fuzz: build-san
 	scripts/run-fuzz.sh $(SANBUILD)/bin $(FUZZ_SECONDS)
 
-bench: build
+bench: deps-test
+	$(CONFIGURE)
+	$(MAKE) build-server
 	scripts/run-bench.sh $(BUILD)
 
 # Starts the server in the foreground on 127.0.0.1:8765 (data in ~/.feltwise/); Ctrl-C stops it.
@@ -56,4 +98,4 @@ demo: build
 	scripts/demo.sh $(BUILD) $(DEMO_PORT)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(WEB)/dist

@@ -87,7 +87,7 @@ TARGETS = {
 def run_wrk(port):
     """(requests/s, p95 ms, socket errors, non-2xx answers) of wrk on /api/onboarding."""
     if not shutil.which("wrk"):
-        fail("wrk is not installed (scripts/debian-packages.txt)")
+        fail("wrk is not installed (scripts/debian-packages-test.txt)")
     with tempfile.NamedTemporaryFile("w", suffix=".lua") as script:
         script.write(WRK_P95_LUA)
         script.flush()

@@ -1,0 +1,95 @@
+// The main window's frame: the first-run gate, then the header, the tabs and the content, with
+// the data load and its refreshes. Created once per page load.
+import { useCallback, useEffect, useMemo, useState } from "preact/hooks";
+import { Content } from "./Content";
+import { firstRunGate, rememberOnboarded } from "./gate";
+import { Header } from "./Header";
+import { DataLoader, type LoadUpdate } from "./loader";
+import { OnboardingPlaceholder } from "./OnboardingPlaceholder";
+import { useHandCountWatch, useReloadOnReturn } from "./refresh";
+import { TabBar, type Tab } from "./TabBar";
+import type { FrameData } from "./types";
+
+export function App() {
+  // null until the server (or, when it stays away, the stored key) has said.
+  const [onboarded, setOnboarded] = useState<boolean | null>(null);
+
+  useEffect(() => {
+    let live = true;
+    void firstRunGate(window.localStorage).then((value) => {
+      if (live) setOnboarded(value);
+    });
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  if (onboarded === false) {
+    return (
+      <OnboardingPlaceholder
+        onEnter={() => {
+          rememberOnboarded(window.localStorage, true);
+          setOnboarded(true);
+        }}
+      />
+    );
+  }
+  return <Frame />;
+}
+
+function Frame() {
+  const [tab, setTab] = useState<Tab>("Dashboard");
+  const [data, setData] = useState<FrameData | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const [starting, setStarting] = useState(false);
+  const [autoRefresh, setAutoRefresh] = useState(true);
+
+  const loader = useMemo(
+    () =>
+      new DataLoader((update: LoadUpdate) => {
+        if (update.kind === "loaded") {
+          setData(update.data);
+          setError(null);
+          setStarting(false);
+        } else if (update.kind === "starting") {
+          setStarting(true);
+        } else {
+          setStarting(false);
+          setError(update.error);
+        }
+      }),
+    [],
+  );
+  // The filter bar comes with the full Dashboard; until then every load is unfiltered.
+  const reload = useCallback(() => loader.load(""), [loader]);
+
+  useEffect(() => {
+    reload();
+    return () => loader.dispose();
+  }, [loader, reload]);
+  useReloadOnReturn(reload);
+  useHandCountWatch(autoRefresh, reload);
+
+  const choose = (next: Tab) => {
+    setTab(next);
+    if (error !== null && (next === "Dashboard" || next === "Coach")) reload();
+  };
+  const toggleRefresh = () => {
+    if (!autoRefresh) reload();
+    setAutoRefresh(!autoRefresh);
+  };
+
+  return (
+    <div class="frame">
+      <Header
+        summary={data?.summary ?? null}
+        autoRefresh={autoRefresh}
+        onToggleRefresh={toggleRefresh}
+      />
+      <TabBar current={tab} onChoose={choose} />
+      <section class="content" role="tabpanel" aria-label={tab}>
+        <Content tab={tab} data={data} error={error} starting={starting} onRetry={reload} />
+      </section>
+    </div>
+  );
+}

@@ -1,0 +1,57 @@
+// The tab bar: every tab is a button reachable with Tab; the arrow keys, Home and End move
+// between tabs and choose the one they land on.
+import { useRef } from "preact/hooks";
+
+export const kTabs = [
+  "Dashboard",
+  "Coach",
+  "Graphs",
+  "Progress",
+  "Players",
+  "Sessions",
+  "HUD",
+  "Search",
+  "Settings",
+] as const;
+
+export type Tab = (typeof kTabs)[number];
+
+interface Props {
+  current: Tab;
+  onChoose: (tab: Tab) => void;
+}
+
+export function TabBar({ current, onChoose }: Props) {
+  const bar = useRef<HTMLDivElement>(null);
+
+  const onKeyDown = (event: KeyboardEvent) => {
+    const at = kTabs.indexOf(current);
+    const moves: Record<string, number> = {
+      ArrowRight: (at + 1) % kTabs.length,
+      ArrowLeft: (at + kTabs.length - 1) % kTabs.length,
+      Home: 0,
+      End: kTabs.length - 1,
+    };
+    const next = moves[event.key];
+    if (next === undefined) return;
+    event.preventDefault();
+    onChoose(kTabs[next]);
+    bar.current?.querySelectorAll<HTMLButtonElement>("[role=tab]")[next]?.focus();
+  };
+
+  return (
+    <nav class="tabs" role="tablist" aria-label="Pages" ref={bar} onKeyDown={onKeyDown}>
+      {kTabs.map((tab) => (
+        <button
+          type="button"
+          role="tab"
+          class="tab"
+          aria-selected={tab === current}
+          onClick={() => onChoose(tab)}
+        >
+          {tab}
+        </button>
+      ))}
+    </nav>
+  );
+}

@@ -1,0 +1,33 @@
+// Reading the analysis server's JSON answers, and telling a server that cannot be reached
+// from one that answered with an error. Paths are relative ("/api/..."): index.html routes
+// them to the server when the page is not served by it.
+
+// Whether `error` (thrown by fetch) means the server could not be reached at all: a TypeError,
+// or one of the messages browsers and Node give for a refused or broken connection.
+export function isNetworkFailure(error: unknown): boolean {
+  if (error instanceof TypeError) return true;
+  const message = error instanceof Error ? error.message : String(error);
+  return /load failed|failed to fetch|networkerror|fetch failed/i.test(message);
+}
+
+// The parsed JSON body of GET `path`, whatever the status (error answers carry {"detail"}).
+// Throws what fetch throws when the server cannot be reached, and an Error naming the status
+// when the body is not JSON.
+export async function getJson(path: string, init?: RequestInit): Promise<unknown> {
+  const response = await fetch(path, init);
+  const text = await response.text();
+  try {
+    return JSON.parse(text) as unknown;
+  } catch {
+    throw new Error(`${path} answered ${response.status} without JSON`);
+  }
+}
+
+// The `detail` text of an error answer, or null when `body` is no error answer.
+export function detailOf(body: unknown): string | null {
+  if (body !== null && typeof body === "object" && "detail" in body) {
+    const detail = (body as { detail: unknown }).detail;
+    return typeof detail === "string" ? detail : JSON.stringify(detail);
+  }
+  return null;
+}

@@ -1,0 +1,88 @@
+// The frame's data load: the hero's summary, the opponents and the winnings curve, fetched
+// together, with retries while the server is still starting. One loader per frame, used from
+// the page's one thread; a newer load supersedes an older one still in flight.
+
+import { detailOf, getJson, isNetworkFailure } from "./api";
+import { defaultSchedule, kMaxRetries, kRetryDelayMs, type Schedule } from "./retry";
+import type { FrameData, Opponent, Summary, WinningsPoint } from "./types";
+
+export const kEngineDidNotStart =
+  "The Feltwise engine didn’t start. Quit the app fully (Cmd+Q) and reopen it — " +
+  "if it keeps happening, restart your Mac.";
+
+// What a load reports: the data, that the server is still starting (a retry is scheduled),
+// or an error text to show.
+export type LoadUpdate =
+  | { kind: "loaded"; data: FrameData }
+  | { kind: "starting" }
+  | { kind: "failed"; error: string };
+
+export class DataLoader {
+  private retries = 0;
+  private generation = 0;
+  private cancelRetry: (() => void) | null = null;
+
+  // `fetchJson` reads one path's JSON body (getJson by default); `report` receives every
+  // outcome; `schedule` runs the retries.
+  constructor(
+    private readonly report: (update: LoadUpdate) => void,
+    private readonly fetchJson: (path: string) => Promise<unknown> = (path) => getJson(path),
+    private readonly schedule: Schedule = defaultSchedule,
+  ) {}
+
+  // Loads the data; `query` is the filter query ("" or "?name=value&…") for the summary and
+  // the winnings. Cancels a pending retry; the outcome of any earlier load is dropped.
+  load(query: string): void {
+    this.cancelRetry?.();
+    this.cancelRetry = null;
+    const generation = ++this.generation;
+    this.fetchAll(query).then(
+      (data) => {
+        if (generation !== this.generation) return;
+        this.retries = 0;
+        this.report({ kind: "loaded", data });
+      },
+      (error: unknown) => {
+        if (generation !== this.generation) return;
+        this.failed(error, query);
+      },
+    );
+  }
+
+  // Drops every load in flight and any pending retry.
+  dispose(): void {
+    this.generation++;
+    this.cancelRetry?.();
+    this.cancelRetry = null;
+  }
+
+  private async fetchAll(query: string): Promise<FrameData> {
+    const [summary, opponents, winnings] = await Promise.all([
+      this.fetchJson("/api/summary" + query),
+      this.fetchJson("/api/opponents?min_hands=15"),
+      this.fetchJson("/api/winnings" + query),
+    ]);
+    const detail = detailOf(summary);
+    if (detail !== null) throw new Error(detail);
+    return {
+      summary: summary as Summary,
+      opponents: Array.isArray(opponents) ? (opponents as Opponent[]) : [],
+      winnings: Array.isArray(winnings) ? (winnings as WinningsPoint[]) : [],
+    };
+  }
+
+  private failed(error: unknown, query: string): void {
+    const network = isNetworkFailure(error);
+    if (network && this.retries < kMaxRetries) {
+      this.retries++;
+      this.report({ kind: "starting" });
+      this.cancelRetry = this.schedule(() => {
+        this.cancelRetry = null;
+        this.load(query);
+      }, kRetryDelayMs);
+      return;
+    }
+    const text = error instanceof Error ? error.message : String(error);
+    this.report({ kind: "failed", error: network ? kEngineDidNotStart : text });
+  }
+}

@@ -1,0 +1,63 @@
+// When the frame reloads its data by itself: when the page comes back (visible again, window
+// focused, or the display stalled for more than 3 s, as after sleep), and when the stored hand
+// count changes while auto-refresh is on. Hooks for the frame component; page thread only.
+import { useEffect, useRef } from "preact/hooks";
+import { getJson } from "./api";
+
+export const kHandCountPollMs = 5000;
+export const kStallMs = 3000;
+
+// Calls `reload` when the page becomes visible, the window gains focus, or two animation frames
+// are more than 3 s apart.
+export function useReloadOnReturn(reload: () => void): void {
+  useEffect(() => {
+    const onVisible = () => {
+      if (document.visibilityState === "visible") reload();
+    };
+    let last = performance.now();
+    let frame = 0;
+    const tick = (now: number) => {
+      if (now - last > kStallMs) reload();
+      last = now;
+      frame = requestAnimationFrame(tick);
+    };
+    frame = requestAnimationFrame(tick);
+    document.addEventListener("visibilitychange", onVisible);
+    window.addEventListener("focus", reload);
+    return () => {
+      cancelAnimationFrame(frame);
+      document.removeEventListener("visibilitychange", onVisible);
+      window.removeEventListener("focus", reload);
+    };
+  }, [reload]);
+}
+
+// While `enabled`, reads the stored hand count at once and then every 5 s, and calls `reload`
+// when it differs from the count seen before. Failures are ignored. Turning it on starts from
+// a fresh count (the caller reloads then anyway).
+export function useHandCountWatch(enabled: boolean, reload: () => void): void {
+  const lastCount = useRef<number | null>(null);
+  useEffect(() => {
+    if (!enabled) return;
+    lastCount.current = null;
+    let stopped = false;
+    const poll = async () => {
+      try {
+        const body = (await getJson("/api/onboarding")) as { hand_count?: unknown };
+        const count = body.hand_count;
+        if (stopped || typeof count !== "number") return;
+        const seen = lastCount.current;
+        lastCount.current = count;
+        if (seen !== null && seen !== count) reload();
+      } catch {
+        // The next poll tries again.
+      }
+    };
+    void poll();
+    const id = setInterval(poll, kHandCountPollMs);
+    return () => {
+      stopped = true;
+      clearInterval(id);
+    };
+  }, [enabled, reload]);
+}

@@ -1,0 +1,40 @@
+// Test helpers shared by the frame's unit tests: a schedule that runs nothing until told to,
+// and a local-storage stand-in.
+
+import type { Schedule } from "./retry";
+import type { KeyStore } from "./gate";
+
+// Collects scheduled runs; `runNext` runs the oldest one and reports whether there was one.
+export class ManualSchedule {
+  pending: Array<{ run: () => void; ms: number }> = [];
+  readonly schedule: Schedule = (run, ms) => {
+    const entry = { run, ms };
+    this.pending.push(entry);
+    return () => {
+      this.pending = this.pending.filter((e) => e !== entry);
+    };
+  };
+  runNext(): boolean {
+    const entry = this.pending.shift();
+    entry?.run();
+    return entry !== undefined;
+  }
+}
+
+export class MemoryStore implements KeyStore {
+  values = new Map<string, string>();
+  getItem(key: string): string | null {
+    return this.values.get(key) ?? null;
+  }
+  setItem(key: string, value: string): void {
+    this.values.set(key, value);
+  }
+  removeItem(key: string): void {
+    this.values.delete(key);
+  }
+}
+
+// Lets queued promise callbacks run.
+export function settle(): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}

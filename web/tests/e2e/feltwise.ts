@@ -1,0 +1,193 @@
+// The browser tests' fixtures: a real feltwise-server on a free loopback port with a private
+// HOME, hands generated and imported with feltwise-cli, screenshots, and a page whose requests
+// for the server's default address reach the test's server.
+//
+// The server is build/bin/feltwise-server of the repository (FELTWISE_SERVER overrides it) and
+// serves the built pages from web/dist; feltwise-cli likewise (FELTWISE_CLI).
+import { spawn, execFileSync, type ChildProcess } from "node:child_process";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { test as base, expect, type Page } from "@playwright/test";
+
+const kWebDir = resolve(import.meta.dirname, "../..");
+export const kRepoDir = resolve(kWebDir, "..");
+export const kDistDir = join(kWebDir, "dist");
+const kServerBin = process.env.FELTWISE_SERVER ?? join(kRepoDir, "build/bin/feltwise-server");
+const kCliBin = process.env.FELTWISE_CLI ?? join(kRepoDir, "build/bin/feltwise-cli");
+const kShotsDir = join(kRepoDir, "build/web-shots");
+const kShotSizes = [
+  { width: 1200, height: 800 },
+  { width: 900, height: 600 },
+];
+
+// Keys, models and provider addresses of the machine never reach a test's server.
+const kPrivateEnv = [
+  "ANTHROPIC_API_KEY", "ZAI_API_KEY", "XAI_API_KEY", "FELTWISE_ANTHROPIC_BASE_URL",
+  "FELTWISE_ZAI_BASE_URL", "FELTWISE_XAI_BASE_URL", "FELTWISE_COACH_MODEL",
+  "FELTWISE_CHAT_MODEL", "FELTWISE_SUMMARY_MODEL",
+];
+
+// A loopback port that was free a moment ago.
+async function freePort(): Promise<number> {
+  return new Promise((done, fail) => {
+    const probe = createServer();
+    probe.once("error", fail);
+    probe.listen(0, "127.0.0.1", () => {
+      const address = probe.address();
+      const port = typeof address === "object" && address ? address.port : 0;
+      probe.close(() => done(port));
+    });
+  });
+}
+
+// One feltwise-server process with its own HOME; it can be stopped and started again on the
+// same port and data.
+export class FeltwiseServer {
+  readonly home = mkdtempSync(join(tmpdir(), "feltwise-web-"));
+  private proc: ChildProcess | null = null;
+  private log = "";
+
+  constructor(readonly port: number) {}
+
+  get url(): string {
+    return `http://127.0.0.1:${this.port}`;
+  }
+
+  get dbPath(): string {
+    return join(this.home, ".feltwise", "feltwise.db");
+  }
+
+  // Starts the server and waits until GET /api/onboarding answers.
+  async start(): Promise<void> {
+    const env: NodeJS.ProcessEnv = { ...process.env, HOME: this.home };
+    for (const name of kPrivateEnv) delete env[name];
+    const argv = ["--port", String(this.port), "--no-browser", "--web-dir", kDistDir];
+    const proc = spawn(kServerBin, argv, { env, stdio: ["ignore", "pipe", "pipe"] });
+    this.proc = proc;
+    const collect = (chunk: Buffer) => {
+      this.log = (this.log + chunk.toString()).slice(-8000);
+    };
+    proc.stdout?.on("data", collect);
+    proc.stderr?.on("data", collect);
+    const ended = new Promise<never>((_, fail) => {
+      proc.once("exit", (code, signal) =>
+        fail(new Error(`feltwise-server ended (${code ?? signal}): ${this.log}`)),
+      );
+      proc.once("error", (error) => fail(error));
+    });
+    ended.catch(() => {});
+    await Promise.race([ended, this.untilAnswering()]);
+  }
+
+  // Resolves once GET /api/onboarding answers with a status below 500.
+  private async untilAnswering(): Promise<void> {
+    await expect
+      .poll(
+        async () => {
+          try {
+            return (await fetch(this.url + "/api/onboarding")).status < 500;
+          } catch {
+            return false;
+          }
+        },
+        { timeout: 30_000, intervals: [50] },
+      )
+      .toBe(true);
+  }
+
+  // Stops the server (SIGTERM, then SIGKILL after 10 s) and waits for it to end.
+  async stop(): Promise<void> {
+    const proc = this.proc;
+    this.proc = null;
+    if (!proc || proc.exitCode !== null || proc.signalCode !== null) return;
+    const gone = new Promise((done) => proc.once("exit", done));
+    proc.kill("SIGTERM");
+    const killer = setTimeout(() => proc.kill("SIGKILL"), 10_000);
+    await gone;
+    clearTimeout(killer);
+  }
+
+  // The JSON answer of `path` on the running server.
+  async api(path: string, init?: RequestInit): Promise<any> {
+    const response = await fetch(this.url + path, init);
+    return response.json();
+  }
+
+  // Marks onboarding as done, as the first-run flow's last step does.
+  async completeOnboarding(): Promise<void> {
+    await this.api("/api/onboarding/complete", { method: "POST" });
+  }
+
+  // Generates `hands` hands with `seed` (each seed other hands) and imports them into this
+  // server's database with feltwise-cli, as a program beside the server would.
+  importHands(seed: number, hands: number): void {
+    const out = mkdtempSync(join(tmpdir(), "feltwise-web-hh-"));
+    try {
+      execFileSync(kCliBin, ["gen", "--seed", String(seed), "--hands", String(hands),
+        "--tables", "2", "--out", out]);
+      mkdirSync(join(this.home, ".feltwise"), { recursive: true, mode: 0o700 });
+      execFileSync(kCliBin, ["import", "--db", this.dbPath, out]);
+    } finally {
+      rmSync(out, { recursive: true, force: true });
+    }
+  }
+
+  async dispose(): Promise<void> {
+    await this.stop();
+    rmSync(this.home, { recursive: true, force: true });
+  }
+}
+
+// Saves screenshots of the page as it is now, at each of the shot sizes, to build/web-shots/.
+export async function shoot(page: Page, name: string): Promise<void> {
+  mkdirSync(kShotsDir, { recursive: true });
+  const before = page.viewportSize();
+  for (const size of kShotSizes) {
+    await page.setViewportSize(size);
+    await page.screenshot({ path: join(kShotsDir, `${name}-${size.width}x${size.height}.png`) });
+  }
+  if (before) await page.setViewportSize(before);
+}
+
+// index.html sends /api requests to the server's default address http://127.0.0.1:8765 when
+// the page is not served from port 8765. The test's server listens elsewhere, so this script,
+// which runs before the page's own, sends requests for the default address to the page's own
+// server and counts them in window.feltwiseRoutedRequests.
+function reachTestServer(): void {
+  const kDefault = "http://127.0.0.1:8765";
+  const original = window.fetch;
+  const w = window as unknown as { feltwiseRoutedRequests: number };
+  w.feltwiseRoutedRequests = 0;
+  window.fetch = function (input: RequestInfo | URL, init?: RequestInit) {
+    const own = window.location.origin;
+    if (typeof input === "string" && input.startsWith(kDefault + "/")) {
+      w.feltwiseRoutedRequests++;
+      return original.call(window, own + input.slice(kDefault.length), init);
+    }
+    if (input instanceof Request && input.url.startsWith(kDefault + "/")) {
+      w.feltwiseRoutedRequests++;
+      return original.call(window, new Request(own + input.url.slice(kDefault.length), input),
+        init);
+    }
+    return original.call(window, input, init);
+  };
+}
+
+export const test = base.extend<{ feltwise: FeltwiseServer }>({
+  feltwise: async ({}, use) => {
+    const server = new FeltwiseServer(await freePort());
+    try {
+      await use(server);
+    } finally {
+      await server.dispose();
+    }
+  },
+  page: async ({ page }, use) => {
+    await page.addInitScript(reachTestServer);
+    await use(page);
+  },
+});
+
+export { expect };
