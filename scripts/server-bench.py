@@ -10,7 +10,8 @@ links or copies that existing database there instead), then starts
   - the time from spawning the process to the first answer of GET /api/onboarding and to the
     first answer of GET /api/summary (which loads the hand cache), in ms;
   - p50 and p95 latency of about 20 sequential requests each, after the cache is loaded, of
-    /api/summary, /api/opponents, /api/winnings and /api/player/{hero}/detail;
+    /api/summary, /api/opponents, /api/winnings, /api/winnings?max_points=2400 (the outline a
+    chart draws) and /api/player/{hero}/detail;
   - the server's resident memory once the cache is loaded and after those requests (VmRSS),
     and its peak over the whole run (VmHWM), in bytes;
   - wrk with 64 connections and 2 threads for 20 s on /api/onboarding: requests/s, p95
@@ -77,6 +78,7 @@ TARGETS = {
     "server_first_summary_ms": ("<=", 5000.0),
     "server_summary_p95_ms": ("<=", 300.0),
     "server_opponents_p95_ms": ("<=", 2000.0),
+    "server_winnings_2400_p95_ms": ("<=", 150.0),
     "server_rss_bytes": ("<=", 1.5e9),
     "server_wrk_errors": ("<=", 0),
     "server_wrk_slow_clients_p95_ms": ("<=", 100.0),
@@ -129,7 +131,8 @@ def measure(bin_dir, home, port):
         fig["server_rss_after_load_bytes"] = memory(proc.pid)[0]
         detail = "/api/player/" + urllib.parse.quote(HERO, safe="") + "/detail"
         for name, path in (("summary", "/api/summary"), ("opponents", "/api/opponents"),
-                           ("winnings", "/api/winnings"), ("detail", detail)):
+                           ("winnings", "/api/winnings"),
+                           ("winnings_2400", "/api/winnings?max_points=2400"), ("detail", detail)):
             print(f"== {REQUESTS} x GET {path}", flush=True)
             get(port, path)  # the first of each may fill per-endpoint state; not counted
             times = latencies(port, path)

@@ -43,6 +43,39 @@ std::optional<size_t> find_hand(const std::vector<const Hand*>& hands, bool stam
   return std::nullopt;
 }
 
+// One result derived from a published list for a key (a hero, a hero and a filter): computed
+// once per list and key, then served from here until the frame clears it. The lock orders the
+// computation, so requests that ask meanwhile wait for it instead of repeating it.
+template <typename Key, typename Value>
+struct DerivedSlot {
+  std::mutex mu;
+  uint64_t generation = 0;
+  Key key{};
+  std::shared_ptr<const Value> value;
+
+  void clear() {
+    std::lock_guard lock(mu);
+    value.reset();
+    key = Key{};
+  }
+
+  // The value of `key` over `hands`: the kept one when it was computed for both, else
+  // `compute()`, kept only while `hands` is still the list `published()` returns.
+  template <typename Compute, typename Published>
+  std::shared_ptr<const Value> get(const HandsPtr& hands, const Key& wanted, Compute compute,
+                                   Published published) {
+    std::lock_guard lock(mu);
+    if (value && generation == hands->generation && key == wanted) return value;
+    auto computed = std::make_shared<const Value>(compute());
+    if (const HandsPtr current = published(); current && current->generation == hands->generation) {
+      value = computed;
+      generation = hands->generation;
+      key = wanted;
+    }
+    return computed;
+  }
+};
+
 }  // namespace
 
 const Hand* find_in(const HandSnapshot& list, const Hand& probe) {
@@ -61,10 +94,8 @@ struct App::Cache {
   uint64_t generation = 0;       // guarded by load_mu
   std::atomic<uint64_t> clears{0};
 
-  std::mutex allin_mu;  // guards the all-in entry and orders its computation
-  uint64_t allin_generation = 0;
-  std::string allin_hero;
-  std::shared_ptr<const std::vector<AllInPoint>> allin;
+  DerivedSlot<std::string, std::vector<AllInPoint>> allin;  // per hero
+  DerivedSlot<std::pair<std::string, HandFilter>, std::vector<WinningsPoint>> winnings;
 
   // The live HUD's index and the merges since the list it indexes, in order.
   static constexpr size_t kMaxChanges = 512;
@@ -97,9 +128,8 @@ struct App::Cache {
   }
 
   void clear_derived() {
-    std::lock_guard lock(allin_mu);
-    allin.reset();
-    allin_hero.clear();
+    allin.clear();
+    winnings.clear();
   }
 
   // Rows of the store the cache reflects: every row numbered up to `mark.last_row`, and the
@@ -497,17 +527,19 @@ std::shared_ptr<FolderWatcher> App::watcher() const {
 std::shared_ptr<const std::vector<AllInPoint>> App::allin_curve(const HandsPtr& hands,
                                                                 const std::string& hero) {
   Cache& cache = *cache_;
-  std::lock_guard lock(cache.allin_mu);
-  if (cache.allin && cache.allin_generation == hands->generation && cache.allin_hero == hero)
-    return cache.allin;
-  auto points = std::make_shared<const std::vector<AllInPoint>>(allin_ev_curve(hands->list(), hero));
-  // Kept only while it belongs to the published list; a list replaced meanwhile is not cached.
-  if (const auto current = cache.peek(); current && current->generation == hands->generation) {
-    cache.allin = points;
-    cache.allin_generation = hands->generation;
-    cache.allin_hero = hero;
-  }
-  return points;
+  return cache.allin.get(
+      hands, hero, [&] { return allin_ev_curve(hands->list(), hero); },
+      [&] { return cache.peek(); });
+}
+
+std::shared_ptr<const std::vector<WinningsPoint>> App::winnings_curve(const HandsPtr& hands,
+                                                                      const std::string& hero,
+                                                                      const HandFilter& filter) {
+  Cache& cache = *cache_;
+  return cache.winnings.get(
+      hands, std::make_pair(hero, filter),
+      [&] { return feltwise::winnings_curve(filter_hands(hands->list(), hero, filter), hero); },
+      [&] { return cache.peek(); });
 }
 
 std::shared_ptr<const HudIndex> App::hud_index(const HandsPtr& hands,

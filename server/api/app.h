@@ -30,6 +30,7 @@
 #include "hand/hand_list.h"
 #include "hand/model.h"
 #include "live/watcher.h"
+#include "stats/filters.h"
 #include "stats/series.h"
 #include "store/ingestion.h"
 #include "store/store.h"
@@ -127,6 +128,12 @@ class App {
   // hero and then served from a single-entry cache until the hand cache changes.
   std::shared_ptr<const std::vector<AllInPoint>> allin_curve(const HandsPtr& hands,
                                                              const std::string& hero);
+
+  // The winnings curve of `hero` over the hands of `hands` that pass `filter`, cached like
+  // allin_curve (one entry, for one published list, hero and filter).
+  std::shared_ptr<const std::vector<WinningsPoint>> winnings_curve(const HandsPtr& hands,
+                                                                   const std::string& hero,
+                                                                   const HandFilter& filter);
 
   // The live HUD's index of stored hands per player over `hands`, covering at least
   // `players`. The index of the published list is kept and carried forward through the merges

@@ -146,16 +146,26 @@ Json first_rows(const std::vector<PotRow>& rows, int64_t limit) {
   return out;
 }
 
-// The curve of `curve` (winnings_curve or rake_curve) for the hero over the filtered hands; an
-// empty list without a hero.
-template <typename Curve>
-void answer_curve(App& app, Call& call, Curve curve) {
+// Answers a curve of the hero over the filtered hands, which `points(snapshot, hero, filter)`
+// gives (a list or a shared list); an empty list without a hero.
+template <typename Points>
+void answer_curve(App& app, Call& call, Points points) {
   const HandFilter filter = filter_of(call);
   const HandsPtr snap = app.hands();
   const std::string hero = app.resolve_hero(snap->list());
   if (hero.empty()) return call.json(Json::array());
-  const std::vector<const Hand*> hands = filter_hands(snap->list(), hero, filter);
-  call.json_list(curve(hands, hero));
+  call.json_list(points(snap, hero, filter));
+}
+
+// The query's "max_points", the most points a curve is answered with; nothing when absent, 422
+// when it is not a positive integer.
+std::optional<size_t> max_points_of(const Call& call) {
+  if (!call.query("max_points")) return std::nullopt;
+  const int64_t value = call.query_int("max_points", 0);
+  if (value < 1)
+    invalid("query parameter 'max_points' must be a positive integer, got " +
+            std::to_string(value));
+  return static_cast<size_t>(value);
 }
 
 }  // namespace
@@ -199,9 +209,22 @@ void get_player(App& app, Call& call) {
   call.json(to_json(compute_player_stats(snap->list(), name)));
 }
 
-void get_winnings(App& app, Call& call) { answer_curve(app, call, winnings_curve); }
+void get_winnings(App& app, Call& call) {
+  const std::optional<size_t> max_points = max_points_of(call);
+  answer_curve(app, call, [&](const HandsPtr& snap, const std::string& hero, const HandFilter& f) {
+    using Points = std::vector<WinningsPoint>;
+    std::shared_ptr<const Points> points = app.winnings_curve(snap, hero, f);
+    if (max_points && points->size() > *max_points)
+      points = std::make_shared<const Points>(outline_curve(*points, *max_points));
+    return points;
+  });
+}
 
-void get_rake(App& app, Call& call) { answer_curve(app, call, rake_curve); }
+void get_rake(App& app, Call& call) {
+  answer_curve(app, call, [](const HandsPtr& snap, const std::string& hero, const HandFilter& f) {
+    return rake_curve(filter_hands(snap->list(), hero, f), hero);
+  });
+}
 
 void get_allin(App& app, Call& call) {
   const HandsPtr snap = app.hands();

@@ -5,7 +5,7 @@
 //
 // --no-browser   do not open the default browser on the server's address 1.5 s after start
 // --port N       listen on port N instead of 8765
-// --web-dir PATH serve the web pages from PATH instead of the program's own copy
+// --web-dir PATH serve the web pages from PATH instead of the default folder (default_web_dir)
 #include <fcntl.h>
 #include <malloc.h>
 #include <spawn.h>
@@ -81,7 +81,8 @@ constexpr std::string_view kUsage =
     "Serves the Feltwise analysis API and pages on http://127.0.0.1:PORT (data in ~/.feltwise).\n"
     "  --no-browser     do not open the browser on the pages\n"
     "  --port N         the port to listen on (default 8765; the host is always 127.0.0.1)\n"
-    "  --web-dir PATH   the built pages to serve (default: the program's own copy)\n"
+    "  --web-dir PATH   the built pages to serve (default: web beside the program, else\n"
+    "                   web/dist of the source tree)\n"
     "  --help           print this text and exit\n"
     "  --version        print the version and exit\n"
     "Options that take a value also take it as --port=N.\n";
@@ -162,8 +163,8 @@ void ensure_env_template(const fs::path& file) {
   std::cout << "Created config template: " << file.string() << std::endl;
 }
 
-// The server's own copy of the web pages: beside the program when installed, else the
-// source tree's.
+// The server's own copy of the web pages: the folder `web` beside the program when installed,
+// else the source tree's built pages (web/dist).
 fs::path default_web_dir(const char* argv0) {
   std::error_code ec;
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);

@@ -141,8 +141,15 @@ struct HttpServer::Impl {
     const std::string_view path = target.substr(0, target.find_first_of("?#"));
     if (path == "/") return send_file(res, web / "index.html");
     constexpr std::string_view kAssets = "/assets/";
-    if (path.substr(0, kAssets.size()) != kAssets) return false;
-    const auto file = file_below(web / "assets", percent_decode(path.substr(kAssets.size())));
+    if (path.substr(0, kAssets.size()) == kAssets) {
+      const auto file = file_below(web / "assets", percent_decode(path.substr(kAssets.size())));
+      return file && send_file(res, *file);
+    }
+    // A top-level page ("/splash.html"): one segment, even decoded, naming an .html file.
+    if (path.empty() || path.front() != '/') return false;
+    const std::string page = percent_decode(path.substr(1));
+    if (!page.ends_with(".html") || page.find('/') != std::string::npos) return false;
+    const auto file = file_below(web, page);
     return file && send_file(res, *file);
   }
 

@@ -13,8 +13,10 @@
 // Host and Origin are judged on the bytes the client sent (see request_head.h): a repeated
 // Host or Origin, an empty Origin, or a NUL or "%" in either answers 400.
 //
-// Static pages: GET "/" answers the web folder's index.html and GET "/assets/…" its files
-// under assets/, when the web folder exists; otherwise "/" answers 404.
+// Static pages: GET "/" answers the web folder's index.html, GET "/name.html" the page of that
+// name directly in the folder (one path segment, even once percent-decoded), and
+// GET "/assets/…" its files under assets/, when the web folder exists; otherwise "/" answers
+// 404. No path leads out of the folder, through ".." or a link.
 //
 // Threading: `listen` blocks the calling thread and serves on a pool of worker threads; `stop`
 // may be called from any thread.

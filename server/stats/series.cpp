@@ -83,6 +83,40 @@ std::vector<WinningsPoint> winnings_curve(HandList hands, std::string_view playe
   return running_curve<WinningsPoint>(hands, player, net_cents);
 }
 
+std::vector<WinningsPoint> outline_curve(std::span<const WinningsPoint> points,
+                                         size_t max_points) {
+  const size_t n = points.size();
+  if (n <= max_points) return {points.begin(), points.end()};
+  std::vector<size_t> kept;  // ascending, so a repeat can only be the last one kept
+  const auto keep = [&kept](size_t i) {
+    if (kept.empty() || kept.back() != i) kept.push_back(i);
+  };
+  if (max_points < 4) {
+    if (max_points >= 2) keep(0);
+    if (max_points >= 1) keep(n - 1);
+  } else {
+    const size_t runs = max_points / 4;  // fewer than n, so no run is empty
+    for (size_t r = 0; r < runs; ++r) {
+      const size_t begin = r * n / runs;
+      const size_t end = (r + 1) * n / runs;
+      size_t low = begin;
+      size_t high = begin;
+      for (size_t i = begin + 1; i < end; ++i) {
+        if (points[i].cumulative_bb < points[low].cumulative_bb) low = i;
+        if (points[i].cumulative_bb > points[high].cumulative_bb) high = i;
+      }
+      keep(begin);
+      keep(std::min(low, high));
+      keep(std::max(low, high));
+      keep(end - 1);
+    }
+  }
+  std::vector<WinningsPoint> out;
+  out.reserve(kept.size());
+  for (size_t i : kept) out.push_back(points[i]);
+  return out;
+}
+
 std::vector<RakePoint> rake_curve(HandList hands, std::string_view player) {
   return running_curve<RakePoint>(hands, player, rake_contribution_cents);
 }

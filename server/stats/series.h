@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,13 @@ struct AllInPoint {
 
 // The player's net per hand and its running sums, hands ordered by numeric hand id.
 std::vector<WinningsPoint> winnings_curve(HandList hands, std::string_view player);
+// At most `max_points` of `points`, in their order, drawing the same line as all of them at a
+// width of max_points / 4 pixels: the points split into max_points / 4 runs of consecutive
+// points (sizes differing by at most one), and of each run its first, lowest, highest and last
+// point by cumulative_bb (the first of equal ones), each kept once. All of `points` when they
+// are not more than `max_points`; below 4, the first and the last point (the last alone for 1).
+std::vector<WinningsPoint> outline_curve(std::span<const WinningsPoint> points,
+                                         size_t max_points);
 // The player's rake contribution per hand and its running sums, ordered as winnings_curve.
 std::vector<RakePoint> rake_curve(HandList hands, std::string_view player);
 // Actual and all-in adjusted net per hand and their running sums, in the given order.

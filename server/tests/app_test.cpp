@@ -504,6 +504,33 @@ TEST_F(AppTest, TheAllInCurveIsCachedForOneSnapshotAndHero) {
   EXPECT_EQ(app().allin_curve(second, "Bob"), bob2);
 }
 
+TEST_F(AppTest, TheWinningsCurveIsCachedForOneSnapshotHeroAndFilter) {
+  ingest(hand("1", k0904) + hand("2", k1015));
+  const HandsPtr first = app().hands();
+  HandFilter small_blind;
+  small_blind.positions = {"SB"};
+  const auto bob = app().winnings_curve(first, "Bob", HandFilter());
+  EXPECT_EQ(*bob, winnings_curve(first->list(), "Bob"));
+  EXPECT_EQ(app().winnings_curve(first, "Bob", HandFilter()), bob);
+
+  // Another hero or filter takes the one entry.
+  const auto carol = app().winnings_curve(first, "Carol", HandFilter());
+  EXPECT_NE(carol, bob);
+  EXPECT_EQ(app().winnings_curve(first, "Carol", HandFilter()), carol);
+  const auto bob_sb = app().winnings_curve(first, "Bob", small_blind);
+  EXPECT_EQ(*bob_sb, winnings_curve(filter_hands(first->list(), "Bob", small_blind), "Bob"));
+  EXPECT_NE(app().winnings_curve(first, "Bob", HandFilter()), bob);
+
+  ingest(hand("3", k1100));
+  const HandsPtr second = app().hands();
+  const auto bob2 = app().winnings_curve(second, "Bob", HandFilter());
+  EXPECT_EQ(bob2->size(), 3u);
+  EXPECT_EQ(app().winnings_curve(second, "Bob", HandFilter()), bob2);
+  // A list no longer published is computed afresh and does not take the entry.
+  EXPECT_EQ(app().winnings_curve(first, "Bob", HandFilter())->size(), 2u);
+  EXPECT_EQ(app().winnings_curve(second, "Bob", HandFilter()), bob2);
+}
+
 TEST_F(AppTest, ConcurrentFirstUsesShareOneLoad) {
   const std::string text = gen::generate_text({.seed = 5, .hands = 600, .tables = 4});
   ASSERT_EQ(ingest(text).inserted, 600);

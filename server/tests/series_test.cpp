@@ -1,16 +1,19 @@
 // Tests of the result curves: ordering by numeric hand id whatever the input order, the
 // numbering over the player's own hands, running big-blind sums rounded only per point (half
-// to even), zero big blinds, empty curves, the rake curve's shares, and the JSON forms.
+// to even), zero big blinds, empty curves, the rake curve's shares, the JSON forms, and the
+// outline of a long curve (the points of it that draw the same line at a given width).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/json_text.h"
+#include "base/xoshiro.h"
 #include "stats/series.h"
 
 namespace feltwise {
@@ -209,6 +212,93 @@ TEST(Curves, JsonFormsListTheFieldsInOrder) {
             R"("cum_adjusted_cents":1,"cum_actual_bb":0.5,"cum_adjusted_bb":-0.25})");
   // The big-blind figures stay floats even when whole.
   EXPECT_TRUE(to_json(WinningsPoint{1, "1", 0, 0, 0.0})["cumulative_bb"].is_number_float());
+}
+
+// A curve whose i-th point (hand_index i + 1) stands at `bb[i]` big blinds.
+std::vector<WinningsPoint> curve_at(const std::vector<double>& bb) {
+  std::vector<WinningsPoint> points;
+  for (size_t i = 0; i < bb.size(); ++i) {
+    const auto index = static_cast<int64_t>(i) + 1;
+    const auto cents = static_cast<int64_t>(bb[i] * 100);
+    points.push_back({index, std::to_string(1000 + index), 0, cents, bb[i]});
+  }
+  return points;
+}
+
+// The hand_index of each point of `points`.
+std::vector<int64_t> indexes(const std::vector<WinningsPoint>& points) {
+  std::vector<int64_t> out;
+  for (const WinningsPoint& p : points) out.push_back(p.hand_index);
+  return out;
+}
+
+TEST(OutlineCurve, KeepsFirstLowestHighestAndLastOfEachRun) {
+  std::vector<double> flat(100, 0.0);
+  std::vector<double> spikes = flat;
+  spikes[36] = 50.0;   // a spike inside the first run of 50
+  spikes[61] = -30.0;  // a dip inside the second
+  std::vector<double> ramp;
+  for (int i = 0; i < 10; ++i) ramp.push_back(i);
+  struct Case {
+    const char* name;
+    std::vector<double> bb;
+    size_t max_points;
+    std::vector<int64_t> want;  // hand indexes kept
+  };
+  const std::vector<Case> cases = {
+      {"empty", {}, 8, {}},
+      {"shorter than the bound", {1, -2, 3}, 8, {1, 2, 3}},
+      {"exactly the bound", {1, -2, 3, 0, 5, 5, -1, 2}, 8, {1, 2, 3, 4, 5, 6, 7, 8}},
+      {"one longer than the bound", {1, -2, 3, 0, 5, 5, -1, 2, 4}, 8, {1, 2, 3, 4, 5, 7, 9}},
+      {"spike and dip kept", spikes, 8, {1, 37, 50, 51, 62, 100}},
+      {"flat runs keep their ends", flat, 12, {1, 33, 34, 66, 67, 100}},
+      {"a ramp's lowest and highest are its ends", ramp, 8, {1, 5, 6, 10}},
+      {"a bound that is not a multiple of 4", ramp, 9, {1, 5, 6, 10}},
+      {"below 4: first and last", spikes, 3, {1, 100}},
+      {"below 4: first and last", spikes, 2, {1, 100}},
+      {"below 4: the last alone", spikes, 1, {100}},
+      {"none", spikes, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ", at most " + std::to_string(c.max_points));
+    const std::vector<WinningsPoint> points = curve_at(c.bb);
+    EXPECT_EQ(indexes(outline_curve(points, c.max_points)), c.want);
+  }
+}
+
+TEST(OutlineCurve, KeepsRealPointsInOrderWithinTheBoundAndTheExtremes) {
+  Xoshiro256 rng(7);
+  for (size_t length : {5u, 97u, 1000u, 4099u}) {
+    std::vector<double> bb;
+    double at = 0.0;
+    for (size_t i = 0; i < length; ++i) {
+      at += static_cast<double>(rng.next() % 2001) / 100.0 - 10.0;
+      bb.push_back(at);
+    }
+    const std::vector<WinningsPoint> points = curve_at(bb);
+    const double lowest = *std::min_element(bb.begin(), bb.end());
+    const double highest = *std::max_element(bb.begin(), bb.end());
+    for (size_t max_points : {4u, 5u, 7u, 16u, 33u, 400u, 2400u}) {
+      SCOPED_TRACE(std::to_string(length) + " points, at most " + std::to_string(max_points));
+      const std::vector<WinningsPoint> kept = outline_curve(points, max_points);
+      ASSERT_FALSE(kept.empty());
+      EXPECT_LE(kept.size(), max_points);
+      EXPECT_EQ(kept.front(), points.front());
+      EXPECT_EQ(kept.back(), points.back());
+      for (size_t i = 0; i < kept.size(); ++i) {
+        ASSERT_GE(kept[i].hand_index, 1);
+        EXPECT_EQ(kept[i], points[static_cast<size_t>(kept[i].hand_index) - 1]);
+        if (i > 0) {
+          EXPECT_LT(kept[i - 1].hand_index, kept[i].hand_index);
+        }
+      }
+      const auto bb_of = [](const WinningsPoint& p) { return p.cumulative_bb; };
+      std::vector<double> kept_bb;
+      std::transform(kept.begin(), kept.end(), std::back_inserter(kept_bb), bb_of);
+      EXPECT_EQ(*std::min_element(kept_bb.begin(), kept_bb.end()), lowest);
+      EXPECT_EQ(*std::max_element(kept_bb.begin(), kept_bb.end()), highest);
+    }
+  }
 }
 
 }  // namespace

@@ -403,12 +403,27 @@ def test_error_forms_and_static_pages():
     open(os.path.join(web, "assets", "sub", "style.css"), "w").write("body{}")
     open(os.path.join(web, "secret.txt"), "w").write("not an asset")
     os.symlink(os.path.join(web, "secret.txt"), os.path.join(web, "assets", "link.txt"))
+    # Top-level pages, and .html files that are not one: in a subfolder, outside the folder
+    # (beside it, and through a link), or a folder.
+    for name in ("splash.html", "hud-overlay.html", os.path.join("pages", "inner.html"),
+                 os.path.join("..", "outside.html")):
+        os.makedirs(os.path.dirname(os.path.join(web, name)), exist_ok=True)
+        open(os.path.join(web, name), "w").write(f"<html>{name}</html>")
+    os.symlink(os.path.join(os.path.dirname(web), "outside.html"), os.path.join(web, "link.html"))
+    os.makedirs(os.path.join(web, "folder.html"))
     with Server(SERVER, args=["--web-dir", web]) as srv:
         cases = [
             ("/", 200, "text/html"), ("/assets/app.js", 200, "text/javascript"),
             ("/assets/sub/style.css", 200, "text/css"), ("/assets/../secret.txt", 404, None),
             ("/assets/%2e%2e/secret.txt", 404, None), ("/assets/sub/../app.js", 404, None),
             ("/assets/link.txt", 404, None), ("/assets/missing.js", 404, None),
+            ("/splash.html", 200, "text/html"), ("/hud-overlay.html?x=1", 200, "text/html"),
+            ("/hud%2Doverlay.html", 200, "text/html"), ("/index.html", 200, "text/html"),
+            ("/pages/inner.html", 404, None), ("/pages%2Finner.html", 404, None),
+            ("/../outside.html", 404, None), ("/..%2Foutside.html", 404, None),
+            ("/%2e%2e%2foutside.html", 404, None), ("/link.html", 404, None),
+            ("/folder.html", 404, None), ("/secret.txt", 404, None), ("/missing.html", 404, None),
+            ("/splash.htm", 404, None), ("/.html", 404, None), ("/splash.html/", 404, None),
         ]
         for path, want, ctype in cases:
             r = srv.get(path)
@@ -416,6 +431,8 @@ def test_error_forms_and_static_pages():
             if ctype:
                 t.check(r.headers.get("content-type", "").startswith(ctype), f"{path} media type")
         t.equal(srv.get("/").text(), "<html>feltwise</html>", "GET / answers index.html")
+        t.equal(srv.get("/splash.html").text(), "<html>splash.html</html>",
+                "GET /splash.html answers the page")
 
     missing = os.path.join(web, "no-such-folder")
     with Server(SERVER, args=["--web-dir", missing]) as srv:

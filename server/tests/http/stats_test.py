@@ -235,6 +235,7 @@ def generated(server_bin, cli, work, c):
         c.equal([w["hand_id"] for w in winnings], hero_ids, "winnings hands")
         c.equal(list(winnings[0]), WINNINGS_KEYS, "winnings key order")
         c.equal(winnings[-1]["cumulative_cents"], summary["net_cents"], "winnings total")
+        outlines(srv, c, winnings)
         rake = ok_json(c, srv, "/api/rake")
         c.equal(list(rake[0]), RAKE_KEYS, "rake key order")
         c.equal(rake[-1]["cumulative_rake_cents"], summary["total_rake_cents"], "rake total")
@@ -307,6 +308,42 @@ def generated(server_bin, cli, work, c):
         last = len(sessions) + 1
         r = srv.get(f"/api/sessions/{last}/hands")
         c.equal((r.status, r.json()), (404, {"detail": "session not found"}), "session past end")
+
+
+def outlines(srv, c, winnings):
+    """max_points: an outline of the curve in at most that many of its own points, in order,
+    its first, last, lowest and highest point kept; the whole curve when it is not longer.
+    Anything but a positive integer is refused."""
+    by_index = {w["hand_index"]: w for w in winnings}
+    lowest = min(w["cumulative_bb"] for w in winnings)
+    highest = max(w["cumulative_bb"] for w in winnings)
+    n = len(winnings)
+    c.check(n > 400, f"a curve long enough to outline ({n} points)")
+    for limit in (1, 2, 3, 4, 7, 40, 401, n - 1, n, n + 5):
+        label = f"max_points={limit} of {n}"
+        got = ok_json(c, srv, f"/api/winnings?max_points={limit}", label)
+        if got is None:
+            continue
+        if limit >= n:
+            c.equal(got, winnings, f"{label}: the whole curve")
+            continue
+        c.check(0 < len(got) <= limit, f"{label}: {len(got)} points")
+        c.equal(got, [by_index.get(p["hand_index"]) for p in got], f"{label}: real points")
+        c.check(all(a["hand_index"] < b["hand_index"] for a, b in zip(got, got[1:])),
+                f"{label}: in order")
+        c.equal(got[-1], winnings[-1], f"{label}: last point")
+        if limit >= 2:
+            c.equal(got[0], winnings[0], f"{label}: first point")
+        if limit >= 4:
+            c.equal((min(p["cumulative_bb"] for p in got), max(p["cumulative_bb"] for p in got)),
+                    (lowest, highest), f"{label}: lowest and highest")
+    full = ok_json(c, srv, "/api/winnings?pot_type=srp")
+    got = ok_json(c, srv, "/api/winnings?pot_type=srp&max_points=40")
+    c.check(len(got) <= 40 and all(p in full for p in got), "filtered outline of the filtered curve")
+    for bad in ("0", "-3", "abc", "1.5", ""):
+        r = srv.get(f"/api/winnings?max_points={bad}")
+        c.equal(r.status, 422, f"max_points={bad!r} is refused")
+        c.check("max_points" in r.json().get("detail", ""), f"max_points={bad!r}: {r.body[:200]!r}")
 
 
 def nine_seat_hands(corpus):
