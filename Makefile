@@ -83,7 +83,7 @@ fuzz: build-san
 
 bench: deps-test
 	$(CONFIGURE)
-	$(MAKE) build-server
+	$(MAKE) build-server build-web
 	scripts/run-bench.sh $(BUILD)
 
 # Starts the server in the foreground on 127.0.0.1:8765 (data in ~/.feltwise/); Ctrl-C stops it.

@@ -20,7 +20,8 @@
 # 500-hand session (ms). Then whole-program runs over the imported database: the server
 # (server-bench.py), the coaching endpoints (coaching-bench.py: p50/p95 of each) and the live
 # HUD (hud-bench.py: p50/p95/max while four tables are played, and an accelerated session's
-# errors and memory).
+# errors and memory), and the main page in chromium (web-bench.py: navigation to the Dashboard
+# drawn, and the page's script gzipped).
 # The database figures with a target are wall-clock rates; the *_cpu_* figures divide by the
 # process's CPU time instead (steadier on a shared machine; the import's counts both of its
 # threads). MB is 10^6 bytes.
@@ -259,4 +260,8 @@ python3 "$(dirname "${BASH_SOURCE[0]}")/coaching-bench.py" "$build" --db "$work/
 # hands it sees).
 echo "== hud-bench"
 python3 "$(dirname "${BASH_SOURCE[0]}")/hud-bench.py" "$build" --db "$work/import.db" \
+  --summary "$build/bench-summary.json"
+# The main page in chromium over the same database: the Dashboard drawn, and its script's size.
+echo "== web-bench"
+python3 "$(dirname "${BASH_SOURCE[0]}")/web-bench.py" "$build" --db "$work/import.db" \
   --summary "$build/bench-summary.json"

@@ -1,0 +1,36 @@
+// Opens the main page in Debian's chromium RUNS times, each in a fresh browser context (nothing
+// cached), and prints, per run, the page's own marks in ms from the navigation's start:
+// "feltwise:data-received" (the Dashboard's requests answered), "feltwise:data-parsed" (their
+// JSON read) and "feltwise:dashboard-drawn" (cards and chart on screen).
+//   usage: node bench/dashboard.mjs URL RUNS
+import { execSync } from "node:child_process";
+import { chromium } from "@playwright/test";
+
+const [url, runsText] = process.argv.slice(2);
+const runs = Number(runsText ?? "5");
+const executablePath = execSync("command -v chromium", { shell: "/bin/sh", encoding: "utf8" }).trim();
+const args = ["--headless", "--disable-gpu", "--disable-background-networking",
+  "--disable-component-update", "--disable-sync", "--no-first-run"];
+if (process.getuid?.() === 0) args.unshift("--no-sandbox");
+
+const browser = await chromium.launch({ executablePath, args });
+const results = [];
+try {
+  for (let i = 0; i < runs; i++) {
+    const context = await browser.newContext({ viewport: { width: 1200, height: 800 } });
+    const page = await context.newPage();
+    await page.goto(url);
+    await page.waitForFunction(
+      () => performance.getEntriesByName("feltwise:dashboard-drawn").length > 0, null,
+      { timeout: 120_000 });
+    results.push(await page.evaluate(() => {
+      const at = (name) => performance.getEntriesByName(name)[0]?.startTime ?? null;
+      return { received: at("feltwise:data-received"), parsed: at("feltwise:data-parsed"),
+               drawn: at("feltwise:dashboard-drawn") };
+    }));
+    await context.close();
+  }
+} finally {
+  await browser.close();
+}
+console.log(JSON.stringify(results));
