@@ -73,7 +73,7 @@ def measure(bin_dir, home, args):
                              cwd=WEB, check=True, stdout=subprocess.PIPE, text=True).stdout
         runs = json.loads(out.strip().splitlines()[-1])
         if any(r["received"] is None or r["parsed"] is None for r in runs):
-            fail(f"the page did not mark its data's arrival and reading: {runs}")
+            fail(f"the page did not mark its data's reading, or no answer came before: {runs}")
         drawn = [r["drawn"] for r in runs]
         middle = sorted(runs, key=lambda r: r["drawn"])[len(runs) // 2]
         return {

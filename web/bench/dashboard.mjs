@@ -1,7 +1,8 @@
 // Opens the main page in Debian's chromium RUNS times, each in a fresh browser context (nothing
-// cached), and prints, per run, the page's own marks in ms from the navigation's start:
-// "feltwise:data-received" (the Dashboard's requests answered), "feltwise:data-parsed" (their
-// JSON read) and "feltwise:dashboard-drawn" (cards and chart on screen).
+// cached), and prints, per run, in ms from the navigation's start: when the last API answer
+// read before the data were parsed had arrived (resource timing), and the page's own marks
+// "feltwise:data-parsed" (the data load's JSON read) and "feltwise:dashboard-drawn" (cards and
+// chart on screen).
 //   usage: node bench/dashboard.mjs URL RUNS
 import { execSync } from "node:child_process";
 import { chromium } from "@playwright/test";
@@ -25,7 +26,11 @@ try {
       { timeout: 120_000 });
     results.push(await page.evaluate(() => {
       const at = (name) => performance.getEntriesByName(name)[0]?.startTime ?? null;
-      return { received: at("feltwise:data-received"), parsed: at("feltwise:data-parsed"),
+      const parsed = at("feltwise:data-parsed");
+      const answers = performance.getEntriesByType("resource")
+        .filter((r) => r.name.includes("/api/") && parsed !== null && r.responseEnd <= parsed)
+        .map((r) => r.responseEnd);
+      return { received: answers.length ? Math.max(...answers) : null, parsed,
                drawn: at("feltwise:dashboard-drawn") };
     }));
     await context.close();

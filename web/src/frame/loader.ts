@@ -62,6 +62,8 @@ export class DataLoader {
       this.fetchJson("/api/opponents?min_hands=15"),
       this.fetchJson("/api/winnings" + query),
     ]);
+    // For the page benchmark (make bench): when the data load's answers have been read.
+    performance.mark("feltwise:data-parsed");
     const detail = detailOf(summary);
     if (detail !== null) throw new Error(detail);
     return {
