@@ -48,7 +48,7 @@ export function BiggestPots({ version, onOpen }: Props) {
     return (
       <section class="panel pots-loading">
         <h2 class="panel-title">Biggest pots</h2>
-        <Skeleton />
+        <Skeleton bars={5} />
       </section>
     );
   }
