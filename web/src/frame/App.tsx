@@ -1,6 +1,9 @@
 // The main window's frame: the first-run gate, then the header, the tabs and the content, with
 // the data load and its refreshes. Created once per page load.
-import { useCallback, useEffect, useMemo, useState } from "preact/hooks";
+import { useCallback, useEffect, useMemo, useRef, useState } from "preact/hooks";
+import { filterQuery, kNoFilter, type FilterSelection } from "../lib/filterQuery";
+import { maxPointsFor } from "../lib/winningsChart";
+import { PlayerDialog } from "../pages/PlayerDialog";
 import { Content } from "./Content";
 import { firstRunGate, rememberOnboarded } from "./gate";
 import { Header } from "./Header";
@@ -43,6 +46,10 @@ function Frame() {
   const [error, setError] = useState<string | null>(null);
   const [starting, setStarting] = useState(false);
   const [autoRefresh, setAutoRefresh] = useState(true);
+  const [filter, setFilter] = useState<FilterSelection>(kNoFilter);
+  const [player, setPlayer] = useState<string | null>(null);
+  // The winnings chart's width once it has been drawn; until then the content area's.
+  const chartWidth = useRef<number | null>(null);
 
   const loader = useMemo(
     () =>
@@ -60,8 +67,10 @@ function Frame() {
       }),
     [],
   );
-  // The filter bar comes with the full Dashboard; until then every load is unfiltered.
-  const reload = useCallback(() => loader.load(""), [loader]);
+  const reload = useCallback(() => {
+    const width = chartWidth.current ?? document.documentElement.clientWidth - 2 * 24 - 2 * 17;
+    loader.load(filterQuery(filter, new Date()), maxPointsFor(width));
+  }, [loader, filter]);
 
   useEffect(() => {
     reload();
@@ -88,8 +97,19 @@ function Frame() {
       />
       <TabBar current={tab} onChoose={choose} />
       <section class="content" role="tabpanel" aria-label={tab}>
-        <Content tab={tab} data={data} error={error} starting={starting} onRetry={reload} />
+        <Content
+          tab={tab}
+          data={data}
+          error={error}
+          starting={starting}
+          onRetry={reload}
+          filter={filter}
+          onFilter={setFilter}
+          onChartWidth={(width) => (chartWidth.current = width)}
+          onOpenPlayer={setPlayer}
+        />
       </section>
+      {player !== null && <PlayerDialog player={player} onClose={() => setPlayer(null)} />}
     </div>
   );
 }

@@ -4,6 +4,7 @@ import { EmptyState } from "../widgets/EmptyState";
 import { Dashboard } from "../pages/Dashboard";
 import { Players } from "../pages/Players";
 import { Placeholder } from "../pages/Placeholder";
+import type { FilterSelection } from "../lib/filterQuery";
 import type { Tab } from "./TabBar";
 import type { FrameData } from "./types";
 
@@ -16,9 +17,14 @@ interface Props {
   error: string | null;
   starting: boolean;
   onRetry: () => void;
+  filter: FilterSelection;
+  onFilter: (filter: FilterSelection) => void;
+  onChartWidth: (width: number) => void;
+  onOpenPlayer: (player: string) => void;
 }
 
-export function Content({ tab, data, error, starting, onRetry }: Props) {
+export function Content(props: Props) {
+  const { tab, data, error, starting, onRetry } = props;
   if (tab === "Settings") return <Placeholder name={tab} />;
   if (error !== null) {
     if (error.includes("no hero hands")) return <NoHands onRetry={onRetry} />;
@@ -29,9 +35,16 @@ export function Content({ tab, data, error, starting, onRetry }: Props) {
   }
   switch (tab) {
     case "Dashboard":
-      return <Dashboard data={data} />;
+      return (
+        <Dashboard
+          data={data}
+          filter={props.filter}
+          onFilter={props.onFilter}
+          onChartWidth={props.onChartWidth}
+        />
+      );
     case "Players":
-      return <Players opponents={data.opponents} />;
+      return <Players opponents={data.opponents} onOpenPlayer={props.onOpenPlayer} />;
     default:
       return <Placeholder name={tab} />;
   }

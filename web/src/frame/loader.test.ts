@@ -53,6 +53,20 @@ describe("DataLoader", () => {
     ]);
   });
 
+  test("asks the winnings for at most maxPoints points, after the filter query", async () => {
+    const seen: string[] = [];
+    const q = "?positions=BTN";
+    const { loader, updates } = loaderWith(server({}, seen));
+    loader.load(q, 1800);
+    await settle();
+    expect(seen).toContain("/api/winnings?positions=BTN&max_points=1800");
+    expect(seen).toContain("/api/summary" + q);
+    loader.load("", 40);
+    await settle();
+    expect(seen).toContain("/api/winnings?max_points=40");
+    expect(updates.every((u) => u.kind === "loaded")).toBe(true);
+  });
+
   test.each([
     ["a summary with detail", { detail: "no hero hands in database" }, "no hero hands in database"],
     ["an error that is not the network's", new Error("/api/summary answered 500 without JSON"),

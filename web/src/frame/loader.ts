@@ -2,6 +2,7 @@
 // together, with retries while the server is still starting. One loader per frame, used from
 // the page's one thread; a newer load supersedes an older one still in flight.
 
+import { withParam } from "../lib/filterQuery";
 import { detailOf, getJson, isNetworkFailure } from "./api";
 import { defaultSchedule, kMaxRetries, kRetryDelayMs, type Schedule } from "./retry";
 import type { FrameData, Opponent, Summary, WinningsPoint } from "./types";
@@ -31,12 +32,13 @@ export class DataLoader {
   ) {}
 
   // Loads the data; `query` is the filter query ("" or "?name=value&…") for the summary and
-  // the winnings. Cancels a pending retry; the outcome of any earlier load is dropped.
-  load(query: string): void {
+  // the winnings; `maxPoints`, when given, caps the winnings curve's points. Cancels a pending
+  // retry; the outcome of any earlier load is dropped.
+  load(query: string, maxPoints?: number): void {
     this.cancelRetry?.();
     this.cancelRetry = null;
     const generation = ++this.generation;
-    this.fetchAll(query).then(
+    this.fetchAll(query, maxPoints).then(
       (data) => {
         if (generation !== this.generation) return;
         this.retries = 0;
@@ -44,7 +46,7 @@ export class DataLoader {
       },
       (error: unknown) => {
         if (generation !== this.generation) return;
-        this.failed(error, query);
+        this.failed(error, query, maxPoints);
       },
     );
   }
@@ -56,11 +58,12 @@ export class DataLoader {
     this.cancelRetry = null;
   }
 
-  private async fetchAll(query: string): Promise<FrameData> {
-    const [summary, opponents, winnings] = await Promise.all([
+  private async fetchAll(query: string, maxPoints?: number): Promise<FrameData> {
+    const winnings = maxPoints === undefined ? query : withParam(query, "max_points", maxPoints);
+    const [summary, opponents, points] = await Promise.all([
       this.fetchJson("/api/summary" + query),
       this.fetchJson("/api/opponents?min_hands=15"),
-      this.fetchJson("/api/winnings" + query),
+      this.fetchJson("/api/winnings" + winnings),
     ]);
     // For the page benchmark (make bench): when the data load's answers have been read.
     performance.mark("feltwise:data-parsed");
@@ -69,18 +72,18 @@ export class DataLoader {
     return {
       summary: summary as Summary,
       opponents: Array.isArray(opponents) ? (opponents as Opponent[]) : [],
-      winnings: Array.isArray(winnings) ? (winnings as WinningsPoint[]) : [],
+      winnings: Array.isArray(points) ? (points as WinningsPoint[]) : [],
     };
   }
 
-  private failed(error: unknown, query: string): void {
+  private failed(error: unknown, query: string, maxPoints?: number): void {
     const network = isNetworkFailure(error);
     if (network && this.retries < kMaxRetries) {
       this.retries++;
       this.report({ kind: "starting" });
       this.cancelRetry = this.schedule(() => {
         this.cancelRetry = null;
-        this.load(query);
+        this.load(query, maxPoints);
       }, kRetryDelayMs);
       return;
     }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
-  filterQuery, isFiltered, kNoFilter, localDateBefore, togglePosition,
+  filterQuery, isFiltered, kNoFilter, localDateBefore, togglePosition, withParam,
   type DateRange, type FilterSelection, type Position, type PotType,
 } from './filterQuery';
 
@@ -55,5 +55,15 @@ describe('selection', () => {
     expect([...on.positions]).toEqual(['CO']);
     expect(kNoFilter.positions.size).toBe(0);
     expect(togglePosition(on, 'CO').positions.size).toBe(0);
+  });
+});
+
+describe('withParam', () => {
+  it.each([
+    ['', 'max_points', 1800, '?max_points=1800'],
+    ['?positions=BTN,SB', 'max_points', 40, '?positions=BTN,SB&max_points=40'],
+    ['?pot_type=srp', 'note', 'a b&c', '?pot_type=srp&note=a%20b%26c'],
+  ])('%j + %s=%s → %j', (query, name, value, want) => {
+    expect(withParam(query, name, value)).toBe(want);
   });
 });

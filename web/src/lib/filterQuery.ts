@@ -58,3 +58,8 @@ export function togglePosition(selection: FilterSelection, position: Position): 
   else positions.add(position);
   return { ...selection, positions };
 }
+
+// `query` ("" or "?…") with one more parameter appended: "?name=value" or "&name=value".
+export function withParam(query: string, name: string, value: string | number): string {
+  return (query === '' ? '?' : query + '&') + name + '=' + encodeURIComponent(String(value));
+}

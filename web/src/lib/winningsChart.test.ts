@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { axisWidth, chartPieces, splitAtZero, tickLabel, type XY } from './winningsChart';
+import {
+  axisWidth, chartPieces, maxPointsFor, splitAtZero, tickLabel, type XY,
+} from './winningsChart';
 
 const pts = (...ys: number[]): XY[] => ys.map((y, i) => ({ x: i + 1, y }));
 const colours = (points: XY[]) => splitAtZero(points).map((p) => (p.positive ? '+' : '-')).join('');
@@ -69,5 +71,13 @@ describe('axisWidth', () => {
 
   it('leaves room for a 12pt "-4,000" of at least 40 points of text', () => {
     expect(axisWidth(['-4,000']) - 16).toBeGreaterThanOrEqual(37);
+  });
+});
+
+describe('maxPointsFor', () => {
+  it.each([
+    [900, 1800], [612.4, 1225], [0, 2], [-5, 2], [Number.NaN, 2],
+  ])('%d px → %d points', (width, points) => {
+    expect(maxPointsFor(width)).toBe(points);
   });
 });

@@ -91,3 +91,9 @@ export function axisWidth(labels: readonly string[], fontSize = 12, gap = 16): n
   }
   return Math.ceil(widest * fontSize) + gap;
 }
+
+// How many points to ask the winnings curve for when it is drawn `widthPx` points wide: about
+// two per pixel, and never fewer than 2.
+export function maxPointsFor(widthPx: number): number {
+  return Math.max(2, Math.round(2 * (Number.isFinite(widthPx) ? widthPx : 0)));
+}

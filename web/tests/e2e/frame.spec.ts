@@ -2,6 +2,7 @@
 // the refresh on new hands and the wait for a server that is not up yet.
 import { readFileSync } from "node:fs";
 import { join, normalize } from "node:path";
+import { fixed } from "../../src/lib/format";
 import { expect, kDistDir, shoot, test, type FeltwiseServer } from "./feltwise";
 import type { Page } from "@playwright/test";
 
@@ -63,9 +64,9 @@ test("the Dashboard and Players show the server's figures", async ({ page, feltw
   await expect(page.getByTestId("header-who")).toHaveText(
     `${summary.player} · ${summary.hands} hands`,
   );
-  await expect(page.getByTestId("card-VPIP")).toContainText(`${summary.vpip_pct.toFixed(1)}%`);
-  await expect(page.getByTestId("card-PFR")).toContainText(`${summary.pfr_pct.toFixed(1)}%`);
-  await expect(page.getByTestId("card-AF")).toContainText(summary.aggression_factor.toFixed(2));
+  await expect(page.getByTestId("card-VPIP")).toContainText(`${fixed(summary.vpip_pct, 1)}%`);
+  await expect(page.getByTestId("card-PFR")).toContainText(`${fixed(summary.pfr_pct, 1)}%`);
+  await expect(page.getByTestId("card-AF")).toContainText(fixed(summary.aggression_factor, 2));
   await shoot(page, "dashboard");
 
   const tabs = page.getByRole("tab");

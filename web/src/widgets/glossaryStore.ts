@@ -1,0 +1,35 @@
+// The glossary of GET /api/glossary, fetched once per page load on first need and shared by
+// every stat label. A failed fetch leaves an empty index for the rest of the page's life.
+// Page thread only.
+import { useEffect, useState } from "preact/hooks";
+import { getJson } from "../frame/api";
+import { indexGlossary, type GlossaryEntry, type GlossaryIndex } from "../lib/glossary";
+
+const kEmpty: GlossaryIndex = new Map();
+let loaded: GlossaryIndex | null = null;
+let pending: Promise<GlossaryIndex> | null = null;
+
+// The glossary index, fetching it on the first call.
+export function loadGlossary(): Promise<GlossaryIndex> {
+  pending ??= getJson("/api/glossary").then(
+    (body) => indexGlossary(Array.isArray(body) ? (body as GlossaryEntry[]) : []),
+    () => kEmpty,
+  ).then((index) => (loaded = index));
+  return pending;
+}
+
+// The glossary index for a component: empty until the one fetch has answered.
+export function useGlossary(): GlossaryIndex {
+  const [index, setIndex] = useState<GlossaryIndex>(loaded ?? kEmpty);
+  useEffect(() => {
+    if (loaded) return;
+    let live = true;
+    void loadGlossary().then((value) => {
+      if (live) setIndex(value);
+    });
+    return () => {
+      live = false;
+    };
+  }, []);
+  return index;
+}
