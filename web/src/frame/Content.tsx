@@ -4,6 +4,7 @@ import { EmptyState } from "../widgets/EmptyState";
 import { Dashboard } from "../pages/Dashboard";
 import { Players } from "../pages/Players";
 import { Placeholder } from "../pages/Placeholder";
+import { isNoHandsError } from "../lib/dashboard";
 import type { FilterSelection } from "../lib/filterQuery";
 import type { Tab } from "./TabBar";
 import type { FrameData } from "./types";
@@ -27,7 +28,7 @@ export function Content(props: Props) {
   const { tab, data, error, starting, onRetry } = props;
   if (tab === "Settings") return <Placeholder name={tab} />;
   if (error !== null) {
-    if (error.includes("no hero hands")) return <NoHands onRetry={onRetry} />;
+    if (isNoHandsError(error)) return <NoHands onRetry={onRetry} />;
     return <p class="state-error" role="alert">⚠ {error}</p>;
   }
   if (data === null) {

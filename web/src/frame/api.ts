@@ -2,13 +2,8 @@
 // from one that answered with an error. Paths are relative ("/api/..."): index.html routes
 // them to the server when the page is not served by it.
 
-// Whether `error` (thrown by fetch) means the server could not be reached at all: a TypeError,
-// or one of the messages browsers and Node give for a refused or broken connection.
-export function isNetworkFailure(error: unknown): boolean {
-  if (error instanceof TypeError) return true;
-  const message = error instanceof Error ? error.message : String(error);
-  return /load failed|failed to fetch|networkerror|fetch failed/i.test(message);
-}
+// Whether `error` (thrown by fetch) means the server could not be reached at all.
+export { isNetworkFailure } from "../lib/dashboard";
 
 // The parsed JSON body of GET `path`, whatever the status (error answers carry {"detail"}).
 // Throws what fetch throws when the server cannot be reached, and an Error naming the status

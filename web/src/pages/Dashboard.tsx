@@ -19,6 +19,13 @@ interface Props {
   onChartWidth?: (width: number) => void;
 }
 
+// Marks, once per page load, when the cards and the chart are first on screen (the page
+// benchmark of make bench reads it).
+function markDrawn(): void {
+  if (performance.getEntriesByName("feltwise:dashboard-drawn").length === 0)
+    performance.mark("feltwise:dashboard-drawn");
+}
+
 export function Dashboard({ data, filter, onFilter, onChartWidth }: Props) {
   const [replay, setReplay] = useState<string | null>(null);
   const points = useMemo(
@@ -44,7 +51,13 @@ export function Dashboard({ data, filter, onFilter, onChartWidth }: Props) {
         <h2 class="panel-title" id="winnings-title">
           Winnings (bb)
         </h2>
-        <CumulativeChart points={points} xLabel="Hands" yLabel="bb" onWidth={onChartWidth} />
+        <CumulativeChart
+          points={points}
+          xLabel="Hands"
+          yLabel="bb"
+          onWidth={onChartWidth}
+          onDrawn={markDrawn}
+        />
       </section>
       <BiggestPots version={data} onOpen={setReplay} />
       {replay !== null && <Replayer handId={replay} onClose={() => setReplay(null)} />}

@@ -26,6 +26,8 @@ interface Props {
   yLabel: string;
   // Told the plot's width in CSS pixels whenever it changes.
   onWidth?: (width: number) => void;
+  // Told each time the plot has drawn its points.
+  onDrawn?: () => void;
 }
 
 function withAlpha(hex: string, alpha: number): string {
@@ -84,7 +86,8 @@ function seriesData(points: readonly XY[]): uPlot.AlignedData {
   return [points.map((p) => p.x), points.map((p) => p.y)];
 }
 
-function options(width: number, mode: ChartMode, xLabel: string, yLabel: string): uPlot.Options {
+function options(width: number, mode: ChartMode, xLabel: string, yLabel: string,
+                 drawn: () => void): uPlot.Options {
   const axis = {
     stroke: kAxisColour,
     font: kFont,
@@ -117,15 +120,19 @@ function options(width: number, mode: ChartMode, xLabel: string, yLabel: string)
       {},
       { label: chartStyle(mode).seriesLabel, paths: () => null, points: { show: false } },
     ],
-    hooks: { draw: [(u) => drawPieces(u, mode)] },
+    hooks: { draw: [(u) => drawPieces(u, mode), drawn] },
   };
 }
 
-export function CumulativeChart({ points, mode = "winnings", xLabel, yLabel, onWidth }: Props) {
+export function CumulativeChart(
+  { points, mode = "winnings", xLabel, yLabel, onWidth, onDrawn }: Props,
+) {
   const box = useRef<HTMLDivElement>(null);
   const plot = useRef<uPlot | null>(null);
   const reportWidth = useRef(onWidth);
   reportWidth.current = onWidth;
+  const reportDrawn = useRef(onDrawn);
+  reportDrawn.current = onDrawn;
 
   // One plot for the widget's life (mode and labels are fixed with it); new points replace its
   // data without rebuilding it.
@@ -141,7 +148,8 @@ export function CumulativeChart({ points, mode = "winnings", xLabel, yLabel, onW
       plot.current.setData(seriesData(points));
       return;
     }
-    plot.current = new uPlot(options(target.clientWidth, mode, xLabel, yLabel),
+    plot.current = new uPlot(
+      options(target.clientWidth, mode, xLabel, yLabel, () => reportDrawn.current?.()),
       seriesData(points), target);
   }, [points]);
 
