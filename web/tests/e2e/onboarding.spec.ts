@@ -8,12 +8,24 @@ import {
 } from "./feltwise";
 
 const kMissing = "⚠️ That folder doesn't exist on this machine. Check the path and try again.";
+const kFallback = "Your coach is ready in the Coach tab — ask it anything about your game once " +
+  "you’ve had a look around.";
 const kUnverified = "⚠️ Could not verify the folder. You can continue anyway.";
 const kQuestion = "Based on my stats, what's the one thing I should focus on improving? Give " +
   "me one specific, actionable insight in 2-3 sentences.";
 
 function heading(page: Page, name: string) {
   return page.getByRole("heading", { name, exact: true });
+}
+
+// Screenshots of the step shown, once its fade-in has ended.
+async function shootStep(page: Page, name: string): Promise<void> {
+  await page.locator(".ob-step").evaluate((step) =>
+    Promise.all(step.getAnimations({ subtree: true })
+      .filter((a) => Number.isFinite(a.effect?.getComputedTiming().endTime))
+      .map((a) => a.finished)));
+  await page.mouse.move(0, 0);
+  await shoot(page, name);
 }
 
 // The classes of the progress dots, "done", "active" or "todo" each.
@@ -47,13 +59,14 @@ test("first run with a folder of hands ends on the Dashboard with those hands", 
   await feltwise.start();
   await page.goto(feltwise.url + "/");
 
-  await expect(page.getByText("Your AI poker coach. Let's find your leaks.")).toBeVisible();
+  const tagline = page.getByText("Your AI poker coach. Let's find your leaks.");
+  await expect(tagline).toBeVisible();
   await expect(page.locator(".ob-logo")).toBeVisible();
-  await shoot(page, "onboarding-0-splash");
+  await shootStep(page, "onboarding-0-splash");
 
   await expect(heading(page, "What's your screen name at the table?")).toBeVisible();
   expect(await dots(page)).toEqual(["active", "todo", "todo", "todo", "todo"]);
-  await shoot(page, "onboarding-1-name");
+  await shootStep(page, "onboarding-1-name");
 
   await toFolderStep(page, "Hero");
   expect(await dots(page)).toEqual(["done", "active", "todo", "todo", "todo"]);
@@ -62,12 +75,12 @@ test("first run with a folder of hands ends on the Dashboard with those hands", 
   await expect(page.locator(".ob-path")).toContainText("/PokerStars/HandHistory/Hero/");
   await expect(page.getByRole("button", { name: "📂 Browse for the folder…" })).toHaveCount(0);
   await expect(page.getByRole("button", { name: "Use this folder" })).toBeDisabled();
-  await shoot(page, "onboarding-2-folder");
+  await shootStep(page, "onboarding-2-folder");
 
   await useFolder(page, join(feltwise.home, "no-such-folder"));
   await expect(page.getByRole("alert")).toHaveText(kMissing);
   await expect(heading(page, "Where does PokerStars save your hands?")).toBeVisible();
-  await shoot(page, "onboarding-2-folder-missing");
+  await shootStep(page, "onboarding-2-folder-missing");
 
   await useFolder(page, `  ${folder}  `);
   await expect(heading(page, "Do you know what VPIP and PFR mean?")).toBeVisible();
@@ -77,18 +90,18 @@ test("first run with a folder of hands ends on the Dashboard with those hands", 
   const first = page.getByRole("button", { name: "Yes, I know these" });
   await expect(first).toBeFocused();
   expect(await first.evaluate((el) => getComputedStyle(el).outlineStyle)).toBe("solid");
-  await shoot(page, "onboarding-3-vpip");
+  await shootStep(page, "onboarding-3-vpip");
   await page.keyboard.press("Tab");
   await page.keyboard.press("Tab");
   await expect(page.getByRole("button", { name: "No idea" })).toBeFocused();
   await page.keyboard.press("Enter");
 
   await expect(heading(page, "Are you familiar with GTO concepts?")).toBeVisible();
-  await shoot(page, "onboarding-4-gto");
+  await shootStep(page, "onboarding-4-gto");
   await page.getByRole("button", { name: "I've heard of it" }).click();
 
   await expect(heading(page, "Have you used a HUD before?")).toBeVisible();
-  await shoot(page, "onboarding-5-hud");
+  await shootStep(page, "onboarding-5-hud");
   await page.getByRole("button", { name: "No, this is my first" }).click();
 
   await expect(heading(page, "Your coach's first read")).toBeVisible();
@@ -99,14 +112,14 @@ test("first run with a folder of hands ends on the Dashboard with those hands", 
   const next = page.getByRole("button", { name: "Continue", exact: true });
   await expect(next).toBeVisible({ timeout: 25_000 });
   expect(await dots(page)).toEqual(["done", "done", "done", "done", "active"]);
-  await shoot(page, "onboarding-7-first-read");
+  await shootStep(page, "onboarding-7-first-read");
   await next.click();
 
   await expect(heading(page, "You're all set, Hero.")).toBeVisible();
   expect(await dots(page)).toEqual(["done", "done", "done", "done", "done"]);
   // Without the desktop app there is no permission to ask for.
   await expect(page.getByTestId("permission-card")).toHaveCount(0);
-  await shoot(page, "onboarding-8-all-set");
+  await shootStep(page, "onboarding-8-all-set");
   await page.getByRole("button", { name: "Enter Feltwise →" }).click();
 
   // The server watches the folder; the Dashboard counts its hands once they are stored.
@@ -136,7 +149,7 @@ test("without a folder: the folder checks, then what to do next, then the app", 
   await expect(heading(page, "No hands found yet")).toBeVisible();
   await expect(page.getByText('"Save My Hand History"')).toBeVisible();
   await expect(page.locator(".ob-dot")).toHaveCount(0);
-  await shoot(page, "onboarding-9-no-folder");
+  await shootStep(page, "onboarding-9-no-folder");
 
   await page.getByRole("button", { name: "Enter Feltwise →" }).click();
   await expect(page.getByRole("heading", { name: "No hands yet" })).toBeVisible();
@@ -162,7 +175,7 @@ test("the coach's first read comes from the AI provider", async ({ page, feltwis
     expect(JSON.stringify(provider.requests.map((r) => r.body))).toContain(
       JSON.stringify(kQuestion).slice(1, -1));
     expect((await feltwise.api("/api/onboarding")).skill_level).toBe("advanced");
-    await shoot(page, "onboarding-7-first-read-answer");
+    await shootStep(page, "onboarding-7-first-read-answer");
   } finally {
     await provider.stop();
   }
@@ -174,7 +187,7 @@ test.describe("on a Mac", () => {
       "(KHTML, like Gecko) Chrome/126.0 Safari/537.36",
   });
 
-  test("the folder step names the Mac's folder and Finder", async ({ page, feltwise }) => {
+  test("the Mac's texts, and the coach's fallback when it fails", async ({ page, feltwise }) => {
     await feltwise.start();
     await page.goto(feltwise.url + "/");
     await toFolderStep(page, "Hero");
@@ -183,6 +196,116 @@ test.describe("on a Mac", () => {
       "~/Library/Application Support/PokerStars/HandHistory/Hero/");
     await expect(page.getByText(
       "💡 In Finder, press ⌘⇧G and paste the path to check it exists.")).toBeVisible();
-    await shoot(page, "onboarding-2-folder-mac");
+    await shootStep(page, "onboarding-2-folder-mac");
+
+    // A coach request that fails shows the fallback.
+    await page.route("**/api/coach", (route) => route.abort());
+    await useFolder(page, feltwise.home);
+    await answerQuestions(page);
+    await expect(page.getByTestId("first-read")).toHaveText(kFallback);
+    await shootStep(page, "onboarding-7-first-read-fallback");
+    await page.getByRole("button", { name: "Continue", exact: true }).click();
+    await expect(heading(page, "You're all set, Hero.")).toBeVisible();
   });
+});
+
+test("two detected screens: the second one's name and folder, without the folder step", async ({
+  page,
+  feltwise,
+}) => {
+  const first = join(feltwise.home, "stars", "Villain");
+  const second = join(feltwise.home, "stars", "Hero");
+  generateHands(first, 1, 20);
+  generateHands(second, 2, 20);
+  await feltwise.start();
+  // This server runs on Linux, where PokerStars' own folders are not looked for; the answer
+  // stands in for a Mac's with two screen names.
+  await page.route("**/api/onboarding/detect-screens", (route) =>
+    route.fulfill({
+      json: {
+        screens: [
+          { screen: "Villain", folder: first, hand_files: 1 },
+          { screen: "Hero", folder: second, hand_files: 3 },
+        ],
+      },
+    }));
+  await page.goto(feltwise.url + "/");
+  await expect(heading(page, "What's your screen name at the table?")).toBeVisible();
+  await expect(page.getByText("✅ Found on this computer — tap yours:")).toBeVisible();
+  await expect(page.locator(".ob-screen")).toHaveText(["Villain1 hand file", "Hero3 hand files"]);
+  await expect(page.getByText("or type it")).toBeVisible();
+  await shootStep(page, "onboarding-1-screens");
+
+  await page.locator(".ob-screen").nth(1).click();
+  await expect(heading(page, "Do you know what VPIP and PFR mean?")).toBeVisible();
+  await answerQuestions(page);
+  await expect(heading(page, "Your coach's first read")).toBeVisible();
+  const setup = await feltwise.api("/api/onboarding");
+  expect([setup.hero_name, setup.hh_folder]).toEqual(["Hero", second]);
+});
+
+// The desktop app's command bridge as the app provides it: the platform, the folder dialog
+// (answering `folder`) and the Screen Recording permission, not yet granted. Each command
+// posted is kept in window.feltwiseCommands.
+function desktopBridge(folder: string): void {
+  const w = window as any;
+  const answers: Record<string, unknown> = {
+    platform: "macos",
+    pick_folder: folder,
+    screen_permission_status: false,
+    request_screen_permission: true,
+  };
+  w.feltwiseCommands = [];
+  w.webkit = {
+    messageHandlers: {
+      feltwise: {
+        postMessage(message: { command: string; args: unknown }) {
+          w.feltwiseCommands.push(message);
+          return Promise.resolve(answers[message.command] ?? null);
+        },
+      },
+    },
+  };
+}
+
+test("in the desktop app: the folder dialog and the precise-HUD permission", async ({
+  page,
+  feltwise,
+}) => {
+  const folder = join(feltwise.home, "hh");
+  generateHands(folder, 4, 30);
+  await feltwise.start();
+  await page.addInitScript(desktopBridge, folder);
+  await page.goto(feltwise.url + "/");
+  await toFolderStep(page, "Hero");
+  // The app says it runs on macOS, whatever the browser's own strings say.
+  await expect(page.getByText("On Mac, PokerStars usually saves hands here:")).toBeVisible();
+  await expect(page.getByText("or paste the path")).toBeVisible();
+  await shootStep(page, "onboarding-2-folder-app");
+
+  await page.getByRole("button", { name: "📂 Browse for the folder…" }).click();
+  await expect(heading(page, "Do you know what VPIP and PFR mean?")).toBeVisible();
+  await answerQuestions(page);
+  await page.getByRole("button", { name: "Continue", exact: true }).click({ timeout: 25_000 });
+
+  const card = page.getByTestId("permission-card");
+  await expect(card).toContainText("🎯 One more thing — precise HUD positioning");
+  await expect(card).toContainText("(Screen Recording permission)");
+  await shootStep(page, "onboarding-8-permission");
+  await page.getByRole("button", { name: "Enable precise HUD" }).click();
+  await expect(card).toContainText("✅ Almost done");
+  await expect(card).toContainText("Tick Feltwise in the System Settings window that opened");
+  await shootStep(page, "onboarding-8-permission-asked");
+
+  const commands = await page.evaluate(() => (window as any).feltwiseCommands);
+  expect(commands).toContainEqual({
+    command: "pick_folder",
+    args: { title: "Select your PokerStars Hand History folder", directory: true,
+      multiple: false },
+  });
+  expect(commands.map((c: { command: string }) => c.command)).toContain(
+    "request_screen_permission");
+  expect((await feltwise.api("/api/onboarding")).hh_folder).toBe(folder);
+  await page.getByRole("button", { name: "Enter Feltwise →" }).click();
+  await expect(page.getByRole("tablist")).toBeVisible();
 });
