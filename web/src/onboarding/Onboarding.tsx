@@ -10,8 +10,8 @@ import {
   pickFolder, type BridgeHost,
 } from "../lib/bridge";
 import {
-  folderCheckError, kCoachQuestion, kFirstReadTimeoutMs, kInitialSkill, profileBody,
-  progressDots, skillAfterGto, skillAfterVpip, stepAfterQuestions, type DetectedScreen,
+  folderCheckError, kCoachQuestion, kFirstReadTimeoutMs, kInitialSkill, parseScreens,
+  profileBody, progressDots, skillAfterGto, skillAfterVpip, stepAfterQuestions, type DetectedScreen,
   type SkillLevel,
 } from "../lib/onboarding";
 import { detectPlatform, type Platform } from "../lib/platformTexts";
@@ -28,17 +28,6 @@ const kPickerTitle = "Select your PokerStars Hand History folder";
 
 interface Props {
   onEnter: () => void;
-}
-
-// The detected screens of a detect-screens answer; anything malformed is left out.
-function screensOf(body: unknown): DetectedScreen[] {
-  const list = (body as { screens?: unknown } | null)?.screens;
-  if (!Array.isArray(list)) return [];
-  return list.filter(
-    (s): s is DetectedScreen =>
-      typeof s?.screen === "string" && typeof s?.folder === "string" &&
-      typeof s?.hand_files === "number",
-  );
 }
 
 // The coach's answer to the first-read question, or null after an error, a timeout or an
@@ -86,7 +75,7 @@ export function Onboarding({ onEnter }: Props) {
     live.current = true;
     const splash = setTimeout(() => setStep((s) => (s === 0 ? 1 : s)), kSplashMs);
     getJson("/api/onboarding/detect-screens").then(
-      (body) => live.current && setScreens(screensOf(body)),
+      (body) => live.current && setScreens(parseScreens(body)),
       () => {},
     );
     void bridgePlatform(bridge).then((answer) => {

@@ -1,6 +1,6 @@
 // The first-run flow's steps as views: each shows its texts and choices and reports the user's
 // choice through its callbacks; the flow (Onboarding.tsx) keeps the state. Page thread only.
-import type { ComponentChildren } from "preact";
+import type { ComponentChildren, Ref } from "preact";
 import { useEffect, useRef } from "preact/hooks";
 import {
   allSetHeading, canCheckFolder, firstReadText, handFilesText, kGtoAnswers, kVpipAnswers,
@@ -12,15 +12,21 @@ import logoMark from "./logo-mark.svg";
 // A step's heading. It takes the keyboard focus when the step appears (unless `focus` is
 // false), so that Tab continues from the new step's top.
 function Heading({ children, focus = true }: { children: ComponentChildren; focus?: boolean }) {
-  const ref = useRef<HTMLHeadingElement>(null);
-  useEffect(() => {
-    if (focus) ref.current?.focus();
-  }, []);
+  const ref = useFocusOnMount<HTMLHeadingElement>(focus);
   return (
     <h1 class="ob-heading" tabIndex={-1} ref={ref}>
       {children}
     </h1>
   );
+}
+
+// A ref whose element takes the keyboard focus when it first appears, if `focus` is true.
+function useFocusOnMount<E extends HTMLElement>(focus = true) {
+  const ref = useRef<E>(null);
+  useEffect(() => {
+    if (focus) ref.current?.focus();
+  }, []);
+  return ref;
 }
 
 function Hint({ children }: { children: ComponentChildren }) {
@@ -76,10 +82,7 @@ interface NameProps {
 
 export function NameStep({ platform, screens, name, onName, onChoose, onSubmit }: NameProps) {
   const shown = shownScreens(screens);
-  const field = useRef<HTMLInputElement>(null);
-  useEffect(() => {
-    if (shown.length === 0) field.current?.focus();
-  }, []);
+  const field = useFocusOnMount<HTMLInputElement>(shown.length === 0);
   return (
     <>
       <Heading focus={shown.length > 0}>What's your screen name at the table?</Heading>
@@ -134,6 +137,13 @@ interface FolderProps {
 
 export function FolderStep(props: FolderProps) {
   const texts = platformTexts(props.platform);
+  const field = useRef<HTMLInputElement>(null);
+  const hadDetected = useRef(props.detected !== "");
+  useEffect(() => {
+    // After "Enter manually" the path field takes the focus the vanished button had.
+    if (hadDetected.current && !props.detected) field.current?.focus();
+    hadDetected.current = props.detected !== "";
+  }, [props.detected]);
   return (
     <>
       <Heading>Where does PokerStars save your hands?</Heading>
@@ -171,7 +181,7 @@ export function FolderStep(props: FolderProps) {
             e.preventDefault();
             if (canCheckFolder(props.typed, props.checking)) props.onCheck();
           }}>
-            <input class="ob-input" type="text" aria-label="Hand history folder"
+            <input ref={field} class="ob-input" type="text" aria-label="Hand history folder"
               placeholder="Paste the folder path here…" value={props.typed} autoComplete="off"
               spellcheck={false} onInput={(e) => props.onTyped(e.currentTarget.value)} />
             <button type="submit" class="primary"
@@ -283,9 +293,16 @@ export function FirstReadStep({ loading, answer, onContinue }: FirstReadProps) {
   );
 }
 
-function EnterButton({ entering, onEnter }: { entering: boolean; onEnter: () => void }) {
+interface EnterProps {
+  entering: boolean;
+  onEnter: () => void;
+  buttonRef?: Ref<HTMLButtonElement>;
+}
+
+function EnterButton({ entering, onEnter, buttonRef }: EnterProps) {
   return (
-    <button type="button" class="primary ob-enter" disabled={entering} onClick={onEnter}>
+    <button type="button" class="primary ob-enter" disabled={entering} onClick={onEnter}
+      ref={buttonRef}>
       Enter Feltwise →
     </button>
   );
@@ -308,8 +325,25 @@ const kNextItems = [
   ["🤖", "Anytime — ask your coach anything. It knows your game."],
 ] as const;
 
+// The permission card's title after the request; it takes the focus of the vanished button.
+function AlmostDoneTitle() {
+  const ref = useFocusOnMount<HTMLHeadingElement>();
+  return (
+    <h2 class="ob-card-title" tabIndex={-1} ref={ref}>
+      ✅ Almost done
+    </h2>
+  );
+}
+
 export function HandoverStep(props: HandoverProps) {
   const texts = platformTexts(props.platform);
+  const enter = useRef<HTMLButtonElement>(null);
+  const hadCard = useRef(props.permission === false);
+  useEffect(() => {
+    // Once the card is skipped, the focus moves on to entering the app.
+    if (hadCard.current && props.permission !== false) enter.current?.focus();
+    hadCard.current = props.permission === false;
+  }, [props.permission]);
   return (
     <>
       <Icon>✨</Icon>
@@ -327,7 +361,7 @@ export function HandoverStep(props: HandoverProps) {
         <section class="ob-card" data-testid="permission-card">
           {props.requested ? (
             <>
-              <h2 class="ob-card-title">✅ Almost done</h2>
+              <AlmostDoneTitle />
               <p>{texts.precisionAfter}</p>
             </>
           ) : (
@@ -347,7 +381,7 @@ export function HandoverStep(props: HandoverProps) {
         </section>
       )}
       <p class="ob-hint">We'll let you know when your next session review is ready.</p>
-      <EnterButton entering={props.entering} onEnter={props.onEnter} />
+      <EnterButton entering={props.entering} onEnter={props.onEnter} buttonRef={enter} />
     </>
   );
 }

@@ -293,7 +293,8 @@ test("in the desktop app: the folder dialog and the precise-HUD permission", asy
   await expect(card).toContainText("(Screen Recording permission)");
   await shootStep(page, "onboarding-8-permission");
   await page.getByRole("button", { name: "Enable precise HUD" }).click();
-  await expect(card).toContainText("✅ Almost done");
+  // The card's new title takes the focus of the button that went away.
+  await expect(page.getByRole("heading", { name: "✅ Almost done" })).toBeFocused();
   await expect(card).toContainText("Tick Feltwise in the System Settings window that opened");
   await shootStep(page, "onboarding-8-permission-asked");
 
