@@ -244,6 +244,27 @@ test("two detected screens: the second one's name and folder, without the folder
   expect([setup.hero_name, setup.hh_folder]).toEqual(["Hero", second]);
 });
 
+test("a folder found for the typed name, and entering one by hand instead", async ({
+  page,
+  feltwise,
+}) => {
+  const found = join(feltwise.home, "stars", "Hero");
+  await feltwise.start();
+  // As on a Mac with PokerStars' folder for the name (this server runs on Linux).
+  await page.route("**/api/onboarding/detect-folder?name=Hero", (route) =>
+    route.fulfill({ json: { folder: found } }));
+  await page.goto(feltwise.url + "/");
+  await toFolderStep(page, "Hero");
+  await expect(page.getByText("✅ Found it:")).toBeVisible();
+  await expect(page.locator(".ob-path")).toHaveText(found);
+  await shootStep(page, "onboarding-2-folder-found");
+
+  await page.getByRole("button", { name: "Enter manually" }).click();
+  await expect(page.getByRole("textbox", { name: "Hand history folder" })).toBeFocused();
+  await expect(page.locator(".ob-path")).toContainText("/PokerStars/HandHistory/Hero/");
+  await expect(page.getByText("✅ Found it:")).toHaveCount(0);
+});
+
 // The desktop app's command bridge as the app provides it: the platform, the folder dialog
 // (answering `folder`) and the Screen Recording permission, not yet granted. Each command
 // posted is kept in window.feltwiseCommands.
