@@ -8,7 +8,7 @@ import { Content } from "./Content";
 import { firstRunGate, rememberOnboarded } from "./gate";
 import { Header } from "./Header";
 import { DataLoader, type LoadUpdate } from "./loader";
-import { OnboardingPlaceholder } from "./OnboardingPlaceholder";
+import { Onboarding } from "../onboarding/Onboarding";
 import { useHandCountWatch, useReloadOnReturn } from "./refresh";
 import { TabBar, type Tab } from "./TabBar";
 import type { FrameData } from "./types";
@@ -29,7 +29,7 @@ export function App() {
 
   if (onboarded === false) {
     return (
-      <OnboardingPlaceholder
+      <Onboarding
         onEnter={() => {
           rememberOnboarded(window.localStorage, true);
           setOnboarded(true);

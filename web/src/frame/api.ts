@@ -18,6 +18,18 @@ export async function getJson(path: string, init?: RequestInit): Promise<unknown
   }
 }
 
+// The parsed JSON answer of POST `path` with `body` as JSON (none when `body` is undefined).
+// Throws like getJson.
+export async function postJson(path: string, body?: unknown, init?: RequestInit): Promise<unknown> {
+  const headers = body === undefined ? undefined : { "Content-Type": "application/json" };
+  return getJson(path, {
+    method: "POST",
+    headers,
+    body: body === undefined ? undefined : JSON.stringify(body),
+    ...init,
+  });
+}
+
 // The `detail` text of an error answer, or null when `body` is no error answer.
 export function detailOf(body: unknown): string | null {
   if (body !== null && typeof body === "object" && "detail" in body) {

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import {
   allSetHeading, canCheckFolder, firstReadText, folderCheckError, handFilesText, kFirstReadFallback,
-  kFolderMissing, kFolderUnverified, kInitialSkill, progressDots, profileBody, shownScreens,
+  kFolderMissing, kFolderUnverified, kInitialSkill, parseScreens, progressDots, profileBody, shownScreens,
   skillAfterGto, skillAfterVpip, stepAfterQuestions, type SkillLevel,
 } from './onboarding';
 
@@ -104,4 +104,20 @@ describe('step texts and rules', () => {
     'heading for %j', (name, heading) => {
       expect(allSetHeading(name)).toBe(heading);
     });
+});
+
+describe('parseScreens', () => {
+  const hero = { screen: 'Hero', folder: '/hh/Hero', hand_files: 3 };
+  it.each([
+    ['a list', { screens: [hero] }, [hero]],
+    ['an empty list', { screens: [] }, []],
+    ['no screens key', {}, []],
+    ['null', null, []],
+    ['screens not a list', { screens: 'Hero' }, []],
+    ['malformed entries left out',
+     { screens: [null, { screen: 'X', folder: '/x' }, { ...hero, hand_files: '3' }, hero] },
+     [hero]],
+  ] as [string, unknown, unknown[]][])('%s', (_, body, want) => {
+    expect(parseScreens(body)).toEqual(want);
+  });
 });

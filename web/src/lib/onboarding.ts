@@ -61,6 +61,18 @@ export function progressDots(step: number): Dot[] | null {
                     (_, i) => (i < active ? 'done' : i === active ? 'active' : 'todo'));
 }
 
+// The detected screens of a GET /api/onboarding/detect-screens answer; entries without a text
+// `screen` and `folder` and a numeric `hand_files` are left out.
+export function parseScreens(body: unknown): DetectedScreen[] {
+  const list = (body as { screens?: unknown } | null)?.screens;
+  if (!Array.isArray(list)) return [];
+  return list.filter(
+    (s): s is DetectedScreen =>
+      typeof s?.screen === 'string' && typeof s?.folder === 'string' &&
+      typeof s?.hand_files === 'number',
+  );
+}
+
 // The screens offered as buttons: the first four detected.
 export function shownScreens(screens: readonly DetectedScreen[]): DetectedScreen[] {
   return screens.slice(0, kMaxShownScreens);

@@ -1,11 +1,13 @@
 // The browser tests' fixtures: a real feltwise-server on a free loopback port with a private
-// HOME, hands generated and imported with feltwise-cli, screenshots, and a page whose requests
-// for the server's default address reach the test's server.
+// HOME, hands generated and imported with feltwise-cli, an AI provider on loopback,
+// screenshots, and a page whose requests for the server's default address reach the test's
+// server.
 //
 // The server is build/bin/feltwise-server of the repository (FELTWISE_SERVER overrides it) and
 // serves the built pages from web/dist; feltwise-cli likewise (FELTWISE_CLI).
 import { spawn, execFileSync, type ChildProcess } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { createServer as createHttpServer, type Server } from "node:http";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -59,10 +61,12 @@ export class FeltwiseServer {
     return join(this.home, ".feltwise", "feltwise.db");
   }
 
-  // Starts the server and waits until GET /api/onboarding answers.
-  async start(): Promise<void> {
+  // Starts the server, with `extraEnv` added to its environment (after the machine's keys and
+  // provider addresses are removed), and waits until GET /api/onboarding answers.
+  async start(extraEnv: Record<string, string> = {}): Promise<void> {
     const env: NodeJS.ProcessEnv = { ...process.env, HOME: this.home };
     for (const name of kPrivateEnv) delete env[name];
+    Object.assign(env, extraEnv);
     const argv = ["--port", String(this.port), "--no-browser", "--web-dir", kDistDir];
     const proc = spawn(kServerBin, argv, { env, stdio: ["ignore", "pipe", "pipe"] });
     this.proc = proc;
@@ -125,8 +129,7 @@ export class FeltwiseServer {
   importHands(seed: number, hands: number): void {
     const out = mkdtempSync(join(tmpdir(), "feltwise-web-hh-"));
     try {
-      execFileSync(kCliBin, ["gen", "--seed", String(seed), "--hands", String(hands),
-        "--tables", "2", "--out", out]);
+      generateHands(out, seed, hands);
       mkdirSync(join(this.home, ".feltwise"), { recursive: true, mode: 0o700 });
       execFileSync(kCliBin, ["import", "--db", this.dbPath, out]);
     } finally {
@@ -140,6 +143,67 @@ export class FeltwiseServer {
   }
 }
 
+// Writes `hands` hand histories generated with `seed` (hero "Hero", two tables) into the folder
+// `out` with feltwise-cli, and answers how many hands it wrote.
+export function generateHands(out: string, seed: number, hands: number): number {
+  const printed = execFileSync(kCliBin, ["gen", "--seed", String(seed), "--hands",
+    String(hands), "--tables", "2", "--out", out], { encoding: "utf8" });
+  return (JSON.parse(printed) as { hands: number }).hands;
+}
+
+// An AI provider on loopback: answers the chat-completions form (Z.AI, xAI) and the Anthropic
+// messages form with `reply`, and keeps the JSON body of every request. `env()` points a
+// server's providers here, with test keys.
+export class FakeProvider {
+  reply = "";
+  readonly requests: { path: string; body: any }[] = [];
+  private readonly server: Server;
+
+  private constructor(server: Server) {
+    this.server = server;
+  }
+
+  static async start(): Promise<FakeProvider> {
+    const server = createHttpServer();
+    const fake = new FakeProvider(server);
+    server.on("request", (req, res) => {
+      const chunks: Buffer[] = [];
+      req.on("data", (chunk: Buffer) => chunks.push(chunk));
+      req.on("end", () => {
+        const path = req.url ?? "";
+        fake.requests.push({ path, body: JSON.parse(Buffer.concat(chunks).toString() || "null") });
+        const answer = path.endsWith("/v1/messages")
+          ? { content: [{ type: "text", text: fake.reply }],
+              usage: { input_tokens: 90, output_tokens: 12 } }
+          : { choices: [{ message: { role: "assistant", content: fake.reply } }],
+              usage: { prompt_tokens: 90, completion_tokens: 12, total_tokens: 102 } };
+        res.writeHead(200, { "Content-Type": "application/json" });
+        res.end(JSON.stringify(answer));
+      });
+    });
+    await new Promise<void>((done) => server.listen(0, "127.0.0.1", done));
+    return fake;
+  }
+
+  get url(): string {
+    const address = this.server.address();
+    return `http://127.0.0.1:${typeof address === "object" && address ? address.port : 0}`;
+  }
+
+  env(): Record<string, string> {
+    return {
+      FELTWISE_ANTHROPIC_BASE_URL: this.url, FELTWISE_ZAI_BASE_URL: this.url,
+      FELTWISE_XAI_BASE_URL: this.url, ANTHROPIC_API_KEY: "test-anthropic",
+      ZAI_API_KEY: "test-zai", XAI_API_KEY: "test-xai",
+    };
+  }
+
+  async stop(): Promise<void> {
+    this.server.closeAllConnections();
+    await new Promise((done) => this.server.close(done));
+  }
+}
+
 // Saves screenshots of the page as it is now, at each of the shot sizes, to build/web-shots/.
 export async function shoot(page: Page, name: string): Promise<void> {
   mkdirSync(kShotsDir, { recursive: true });
@@ -149,6 +213,25 @@ export async function shoot(page: Page, name: string): Promise<void> {
     await page.screenshot({ path: join(kShotsDir, `${name}-${size.width}x${size.height}.png`) });
   }
   if (before) await page.setViewportSize(before);
+}
+
+// Walks the first-run flow from its start the shortest way without a folder: the screen name
+// `name`, "Skip for now", the first choice of each question, and "Enter Feltwise →".
+export async function onboardWithoutFolder(page: Page, name = "Hero"): Promise<void> {
+  await page.getByRole("textbox", { name: "Screen name" }).fill(name);
+  await page.getByRole("button", { name: "Continue →" }).click();
+  await page.getByRole("button", { name: "Skip for now — I'll set this up later" }).click();
+  await answerQuestions(page);
+  await page.getByRole("button", { name: "Enter Feltwise →" }).click();
+}
+
+// Answers the first-run flow's three questions, each with its first choice.
+export async function answerQuestions(page: Page): Promise<void> {
+  for (const heading of ["Do you know what VPIP and PFR mean?",
+    "Are you familiar with GTO concepts?", "Have you used a HUD before?"]) {
+    await expect(page.getByRole("heading", { name: heading })).toBeVisible();
+    await page.locator(".ob-choice").first().click();
+  }
 }
 
 // index.html sends /api requests to the server's default address http://127.0.0.1:8765 when

@@ -3,7 +3,9 @@
 import { readFileSync } from "node:fs";
 import { join, normalize } from "node:path";
 import { fixed } from "../../src/lib/format";
-import { expect, kDistDir, shoot, test, type FeltwiseServer } from "./feltwise";
+import {
+  expect, kDistDir, onboardWithoutFolder, shoot, test, type FeltwiseServer,
+} from "./feltwise";
 import type { Page } from "@playwright/test";
 
 const kStarting = "Starting the Feltwise engine… first launch can take a minute or two.";
@@ -31,12 +33,10 @@ test("first run: onboarding, then the empty state until hands arrive", async ({
 }) => {
   await feltwise.start();
   await page.goto(feltwise.url + "/");
-  const enter = page.getByRole("button", { name: "Enter Feltwise →" });
-  await expect(enter).toBeVisible();
+  await expect(page.getByTestId("onboarding")).toBeVisible();
   await expect(page.getByRole("tablist")).toHaveCount(0);
-  await shoot(page, "onboarding");
 
-  await enter.click();
+  await onboardWithoutFolder(page);
   await expect(page.getByRole("heading", { name: "No hands yet" })).toBeVisible();
   await expect(page.getByText("Need to enable hand history?")).toBeVisible();
   await expect(page.getByText("Or import hands manually:")).toBeVisible();
