@@ -5,9 +5,10 @@ usage: scripts/web-bench.py BUILD_DIR [--db PATH] [--hands N] [--runs R] [--summ
                             [--strict]
 
 The server runs in a temporary HOME over the database (a link to --db, or N generated hands),
-serving the built pages of web/dist; the user is marked onboarded and the hand cache and the
-winnings curve are warmed with one request each. Then web/bench/dashboard.mjs opens the page R
-times (5 by default), each in a fresh browser context, and reads the page's marks:
+serving the built pages of web/dist; the user is marked onboarded and the hand cache, the
+winnings curve and the opponents are warmed with one request each. Then web/bench/dashboard.mjs
+opens the page once to warm the browser and R times more (5 by default), and reads the page's
+marks:
   - web_dashboard_drawn_ms: from navigation to the Dashboard's cards and chart drawn (median of
     the runs; the slowest run too), split into requests (navigation to the answers received),
     parse (their JSON read) and draw (to cards and chart on screen);
@@ -62,12 +63,13 @@ def measure(bin_dir, home, args):
     try:
         wait_first_ok(proc, port, "/api/onboarding", start, 120)
         post(port, "/api/onboarding/complete", {})
-        print("== warming the hand cache and the winnings curve", flush=True)
-        for path in ("/api/summary", "/api/winnings?max_points=2400"):
+        print("== warming the hand cache, the winnings curve and the opponents", flush=True)
+        for path in ("/api/summary", "/api/winnings?max_points=2400",
+                     "/api/opponents?min_hands=15"):
             status, body = get(port, path)
             if status != 200:
                 fail(f"GET {path} answered {status}: {body[:200]!r}")
-        print(f"== {args.runs} x the Dashboard in chromium", flush=True)
+        print(f"== 1 + {args.runs} x the Dashboard in chromium", flush=True)
         out = subprocess.run(["node", os.path.join(WEB, "bench", "dashboard.mjs"),
                               f"http://127.0.0.1:{port}/", str(args.runs)],
                              cwd=WEB, check=True, stdout=subprocess.PIPE, text=True).stdout

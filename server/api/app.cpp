@@ -96,6 +96,7 @@ struct App::Cache {
 
   DerivedSlot<std::string, std::vector<AllInPoint>> allin;  // per hero
   DerivedSlot<std::pair<std::string, HandFilter>, std::vector<WinningsPoint>> winnings;
+  DerivedSlot<int64_t, std::vector<PlayerStats>> opponents;  // per least number of hands
 
   // The live HUD's index and the merges since the list it indexes, in order.
   static constexpr size_t kMaxChanges = 512;
@@ -130,6 +131,7 @@ struct App::Cache {
   void clear_derived() {
     allin.clear();
     winnings.clear();
+    opponents.clear();
   }
 
   // Rows of the store the cache reflects: every row numbered up to `mark.last_row`, and the
@@ -539,6 +541,14 @@ std::shared_ptr<const std::vector<WinningsPoint>> App::winnings_curve(const Hand
   return cache.winnings.get(
       hands, std::make_pair(hero, filter),
       [&] { return feltwise::winnings_curve(filter_hands(hands->list(), hero, filter), hero); },
+      [&] { return cache.peek(); });
+}
+
+std::shared_ptr<const std::vector<PlayerStats>> App::opponents(const HandsPtr& hands,
+                                                               int64_t min_hands) {
+  Cache& cache = *cache_;
+  return cache.opponents.get(
+      hands, min_hands, [&] { return opponent_stats(hands->list(), min_hands); },
       [&] { return cache.peek(); });
 }
 

@@ -32,6 +32,7 @@
 #include "live/watcher.h"
 #include "stats/filters.h"
 #include "stats/series.h"
+#include "stats/stats.h"
 #include "store/ingestion.h"
 #include "store/store.h"
 
@@ -134,6 +135,11 @@ class App {
   std::shared_ptr<const std::vector<WinningsPoint>> winnings_curve(const HandsPtr& hands,
                                                                    const std::string& hero,
                                                                    const HandFilter& filter);
+
+  // The statistics of every player of `hands` with at least `min_hands` hands (opponent_stats),
+  // cached like allin_curve (one entry, for one published list and least number of hands).
+  std::shared_ptr<const std::vector<PlayerStats>> opponents(const HandsPtr& hands,
+                                                            int64_t min_hands);
 
   // The live HUD's index of stored hands per player over `hands`, covering at least
   // `players`. The index of the published list is kept and carried forward through the merges

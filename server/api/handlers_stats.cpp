@@ -200,7 +200,7 @@ void get_positions(App& app, Call& call) {
 void get_opponents(App& app, Call& call) {
   const int64_t min_hands = call.query_int("min_hands", 15);
   const HandsPtr snap = app.hands();
-  call.json_list(opponent_stats(snap->list(), min_hands));
+  call.json_list(app.opponents(snap, min_hands));
 }
 
 void get_player(App& app, Call& call) {

@@ -504,7 +504,7 @@ TEST_F(AppTest, TheAllInCurveIsCachedForOneSnapshotAndHero) {
   EXPECT_EQ(app().allin_curve(second, "Bob"), bob2);
 }
 
-TEST_F(AppTest, TheWinningsCurveIsCachedForOneSnapshotHeroAndFilter) {
+TEST_F(AppTest, TheWinningsCurveAndOpponentsAreCachedForOneSnapshotAndKey) {
   ingest(hand("1", k0904) + hand("2", k1015));
   const HandsPtr first = app().hands();
   HandFilter small_blind;
@@ -529,6 +529,17 @@ TEST_F(AppTest, TheWinningsCurveIsCachedForOneSnapshotHeroAndFilter) {
   // A list no longer published is computed afresh and does not take the entry.
   EXPECT_EQ(app().winnings_curve(first, "Bob", HandFilter())->size(), 2u);
   EXPECT_EQ(app().winnings_curve(second, "Bob", HandFilter()), bob2);
+
+  // The opponents' statistics: one entry per least number of hands, renewed with the list.
+  const auto all = app().opponents(second, 1);
+  EXPECT_EQ(*all, opponent_stats(second->list(), 1));
+  EXPECT_EQ(app().opponents(second, 1), all);
+  EXPECT_EQ(*app().opponents(second, 3), opponent_stats(second->list(), 3));
+  ingest(hand("4", k1100));
+  const HandsPtr third = app().hands();
+  const auto renewed = app().opponents(third, 1);
+  EXPECT_EQ(*renewed, opponent_stats(third->list(), 1));
+  EXPECT_EQ(app().opponents(third, 1), renewed);
 }
 
 TEST_F(AppTest, ConcurrentFirstUsesShareOneLoad) {

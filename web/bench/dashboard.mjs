@@ -1,5 +1,6 @@
-// Opens the main page in Debian's chromium RUNS times, each in a fresh browser context (nothing
-// cached), and prints, per run, in ms from the navigation's start: when the last API answer
+// Opens the main page in Debian's chromium once to warm the browser (as the desktop app's
+// long-lived view is), then RUNS times more, and prints, per measured run, in ms from the
+// navigation's start: when the last API answer
 // read before the data were parsed had arrived (resource timing), and the page's own marks
 // "feltwise:data-parsed" (the data load's JSON read) and "feltwise:dashboard-drawn" (cards and
 // chart on screen).
@@ -14,17 +15,32 @@ const args = ["--headless", "--disable-gpu", "--disable-background-networking",
   "--disable-component-update", "--disable-sync", "--no-first-run"];
 if (process.getuid?.() === 0) args.unshift("--no-sandbox");
 
+// index.html sends /api requests to the default address 127.0.0.1:8765 when the page comes
+// from another port, as the benchmark's server does: this script, run before the page's own,
+// sends them back to the page's server.
+function reachOwnServer() {
+  const kDefault = "http://127.0.0.1:8765";
+  const original = window.fetch;
+  window.fetch = (input, init) => {
+    const url = input instanceof Request ? input.url : String(input);
+    if (!url.startsWith(kDefault + "/")) return original.call(window, input, init);
+    const own = window.location.origin + url.slice(kDefault.length);
+    return original.call(window, input instanceof Request ? new Request(own, input) : own, init);
+  };
+}
+
 const browser = await chromium.launch({ executablePath, args });
 const results = [];
 try {
-  for (let i = 0; i < runs; i++) {
-    const context = await browser.newContext({ viewport: { width: 1200, height: 800 } });
-    const page = await context.newPage();
+  const context = await browser.newContext({ viewport: { width: 1200, height: 800 } });
+  await context.addInitScript(reachOwnServer);
+  const page = await context.newPage();
+  for (let i = 0; i <= runs; i++) {
     await page.goto(url);
     await page.waitForFunction(
       () => performance.getEntriesByName("feltwise:dashboard-drawn").length > 0, null,
       { timeout: 120_000 });
-    results.push(await page.evaluate(() => {
+    const run = await page.evaluate(() => {
       const at = (name) => performance.getEntriesByName(name)[0]?.startTime ?? null;
       const parsed = at("feltwise:data-parsed");
       const answers = performance.getEntriesByType("resource")
@@ -32,9 +48,10 @@ try {
         .map((r) => r.responseEnd);
       return { received: answers.length ? Math.max(...answers) : null, parsed,
                drawn: at("feltwise:dashboard-drawn") };
-    }));
-    await context.close();
+    });
+    if (i > 0) results.push(run);  // the first load warms the browser
   }
+  await context.close();
 } finally {
   await browser.close();
 }
