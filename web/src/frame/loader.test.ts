@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { DataLoader, kEngineDidNotStart, type LoadUpdate } from "./loader";
+import { DataLoader, engineDidNotStart, type LoadUpdate } from "./loader";
 import { kMaxRetries } from "./retry";
 import { ManualSchedule, settle } from "./test_fakes";
 
@@ -111,7 +111,7 @@ describe("DataLoader", () => {
       schedule.runNext();
     }
     expect(updates.filter((u) => u.kind === "starting")).toHaveLength(kMaxRetries);
-    expect(updates.at(-1)).toEqual({ kind: "failed", error: kEngineDidNotStart });
+    expect(updates.at(-1)).toEqual({ kind: "failed", error: engineDidNotStart() });
     expect(calls).toBe((kMaxRetries + 1) * 3);
   });
 

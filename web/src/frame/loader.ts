@@ -6,10 +6,13 @@ import { withParam } from "../lib/filterQuery";
 import { detailOf, getJson, isNetworkFailure } from "./api";
 import { defaultSchedule, kMaxRetries, kRetryDelayMs, type Schedule } from "./retry";
 import type { FrameData, Opponent, Summary, WinningsPoint } from "./types";
+import { platformTexts } from "../lib/platformTexts";
+import { pagePlatform } from "./platform";
 
-export const kEngineDidNotStart =
-  "The Feltwise engine didn’t start. Quit the app fully (Cmd+Q) and reopen it — " +
-  "if it keeps happening, restart your Mac.";
+// The error shown when the engine never answered, in the words of the user's platform.
+export function engineDidNotStart(): string {
+  return platformTexts(pagePlatform()).engineDidNotStart;
+}
 
 // What a load reports: the data, that the server is still starting (a retry is scheduled),
 // or an error text to show.
@@ -88,6 +91,6 @@ export class DataLoader {
       return;
     }
     const text = error instanceof Error ? error.message : String(error);
-    this.report({ kind: "failed", error: network ? kEngineDidNotStart : text });
+    this.report({ kind: "failed", error: network ? engineDidNotStart() : text });
   }
 }

@@ -15,6 +15,7 @@ import {
   type SkillLevel,
 } from "../lib/onboarding";
 import { detectPlatform, type Platform } from "../lib/platformTexts";
+import { pagePlatform } from "../frame/platform";
 import {
   FirstReadStep, FolderStep, GtoStep, HandoverStep, HudStep, NameStep, NoFolderStep,
   ProgressDots, SplashStep, VpipStep,
@@ -53,9 +54,7 @@ export function Onboarding({ onEnter }: Props) {
   const host = window as unknown as BridgeHost;
   const bridge = bridgeOf(host);
   const [step, setStep] = useState<Step>(0);
-  const [platform, setPlatform] = useState<Platform>(() =>
-    detectPlatform({ userAgent: navigator.userAgent, platform: navigator.platform }),
-  );
+  const [platform, setPlatform] = useState<Platform>(pagePlatform);
   const [screens, setScreens] = useState<DetectedScreen[]>([]);
   const [name, setName] = useState("");
   const [folder, setFolder] = useState("");
