@@ -124,6 +124,18 @@ def memory(pid):
     return fields["VmRSS"], fields["VmHWM"]
 
 
+def stop_server(proc, timeout=10):
+    """Ends the server process `proc`: terminated, then killed when it outlives `timeout` s."""
+    if proc.poll() is not None:
+        return
+    proc.terminate()
+    try:
+        proc.wait(timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
 def bench_main(description, name, measure, targets, add_args=None, copy=False):
     """The command line and frame every whole-program benchmark shares.
 

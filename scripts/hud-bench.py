@@ -27,7 +27,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from bench_server import (bench_main, fail, free_port, get, memory, p95, post,  # noqa: E402
-                          wait_first_ok)
+                          stop_server, wait_first_ok)
 
 HAND_START = re.compile(r"^(?=PokerStars (?:Zoom )?Hand #)", re.M)
 HERO = "Hero"
@@ -177,11 +177,7 @@ def measure(bin_dir, home, port, seconds, endurance_hands):
         if errors:
             print(f"hud-bench: first error: {errors[0]}", flush=True)
     finally:
-        proc.terminate()
-        try:
-            proc.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            proc.kill()
+        stop_server(proc, timeout=30)
         log.close()
     return figures
 

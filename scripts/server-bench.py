@@ -44,7 +44,7 @@ SCRIPTS = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, SCRIPTS)
 sys.path.insert(0, os.path.join(os.path.dirname(SCRIPTS), "server", "tests", "http"))
 from bench_server import (REQUESTS, bench_main, fail, free_port, get, latencies,  # noqa: E402
-                          memory, p95, wait_first_ok)
+                          memory, p95, stop_server, wait_first_ok)
 from feltwise_http import SlowClients  # noqa: E402
 
 HERO = "Hero"
@@ -163,13 +163,7 @@ def measure(bin_dir, home, port):
             fail(f"feltwise-server ended with status {proc.returncode} during the run")
         return fig
     finally:
-        if proc.poll() is None:
-            proc.terminate()
-            try:
-                proc.wait(10)
-            except subprocess.TimeoutExpired:
-                proc.kill()
-                proc.wait()
+        stop_server(proc)
         log.close()
 
 

@@ -26,7 +26,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bench_server import bench_main, fail, free_port, get, post, wait_first_ok  # noqa: E402
+from bench_server import (bench_main, fail, free_port, get, post, stop_server,  # noqa: E402
+                          wait_first_ok)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WEB = os.path.join(ROOT, "web")
@@ -87,12 +88,7 @@ def measure(bin_dir, home, args):
             "web_main_js_gzip_bytes": main_js_gzip_bytes(),
         }
     finally:
-        proc.terminate()
-        try:
-            proc.wait(10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
+        stop_server(proc)
         log.close()
 
 
