@@ -9,7 +9,7 @@ import { firstRunGate, rememberOnboarded } from "./gate";
 import { Header } from "./Header";
 import { DataLoader, type LoadUpdate } from "./loader";
 import { Onboarding } from "../onboarding/Onboarding";
-import { useHandCountWatch, useReloadOnReturn } from "./refresh";
+import { useDebriefPending, useHandCountWatch, useReloadOnReturn } from "./refresh";
 import { TabBar, type Tab } from "./TabBar";
 import type { FrameData } from "./types";
 
@@ -78,6 +78,7 @@ function Frame() {
   }, [loader, reload]);
   useReloadOnReturn(reload);
   useHandCountWatch(autoRefresh, reload);
+  const debriefPending = useDebriefPending();
 
   const choose = (next: Tab) => {
     setTab(next);
@@ -95,7 +96,7 @@ function Frame() {
         autoRefresh={autoRefresh}
         onToggleRefresh={toggleRefresh}
       />
-      <TabBar current={tab} onChoose={choose} />
+      <TabBar current={tab} onChoose={choose} debriefPending={debriefPending} />
       <section class="content" role="tabpanel" aria-label={tab}>
         <Content
           tab={tab}

@@ -19,9 +19,11 @@ export type Tab = (typeof kTabs)[number];
 interface Props {
   current: Tab;
   onChoose: (tab: Tab) => void;
+  // Whether a session debrief is waiting: the Coach tab then carries a pulsing dot.
+  debriefPending?: boolean;
 }
 
-export function TabBar({ current, onChoose }: Props) {
+export function TabBar({ current, onChoose, debriefPending = false }: Props) {
   const bar = useRef<HTMLDivElement>(null);
 
   const onKeyDown = (event: KeyboardEvent) => {
@@ -50,6 +52,13 @@ export function TabBar({ current, onChoose }: Props) {
           onClick={() => onChoose(tab)}
         >
           {tab}
+          {tab === "Coach" && debriefPending && (
+            <span
+              class="tab-dot"
+              title="New session debrief ready"
+              aria-label="New session debrief ready"
+            />
+          )}
         </button>
       ))}
     </nav>

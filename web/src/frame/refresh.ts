@@ -1,7 +1,8 @@
 // When the frame reloads its data by itself: when the page comes back (visible again, window
 // focused, or the display stalled for more than 3 s, as after sleep), and when the stored hand
-// count changes while auto-refresh is on. Hooks for the frame component; page thread only.
-import { useEffect, useRef } from "preact/hooks";
+// count changes while auto-refresh is on; and whether a session debrief is waiting. Hooks for
+// the frame component; page thread only.
+import { useEffect, useRef, useState } from "preact/hooks";
 import { getJson } from "./api";
 
 export const kHandCountPollMs = 5000;
@@ -60,4 +61,31 @@ export function useHandCountWatch(enabled: boolean, reload: () => void): void {
       clearInterval(id);
     };
   }, [enabled, reload]);
+}
+
+// How often the frame asks whether a session debrief is waiting.
+export const kDebriefPollMs = 30_000;
+
+// Whether a session debrief is waiting (GET /api/review/pending), asked at once and then every
+// 30 s; a failed answer keeps the last one.
+export function useDebriefPending(): boolean {
+  const [pending, setPending] = useState(false);
+  useEffect(() => {
+    let stopped = false;
+    const poll = async () => {
+      try {
+        const body = (await getJson("/api/review/pending")) as { pending?: unknown };
+        if (!stopped && typeof body.pending === "boolean") setPending(body.pending);
+      } catch {
+        // The next poll tries again.
+      }
+    };
+    void poll();
+    const id = setInterval(poll, kDebriefPollMs);
+    return () => {
+      stopped = true;
+      clearInterval(id);
+    };
+  }, []);
+  return pending;
 }

@@ -1,9 +1,13 @@
 // The Dashboard and Players pages against the real server: the cards show the server's
 // figures, filters change the requests, the opponents table sorts, the hand replayer steps,
-// stat labels explain themselves and the player dialog opens and closes by keyboard.
+// stat labels explain themselves, the player dialog opens and closes by keyboard, and the Coach
+// tab shows a waiting debrief.
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import type { Page, Request } from "@playwright/test";
 import { fixed } from "../../src/lib/format";
-import { expect, shoot, test, type FeltwiseServer } from "./feltwise";
+import { expect, generateHands, shoot, test, type FeltwiseServer } from "./feltwise";
 
 // Figures are rounded half to even, as the server's are (fixed is unit-tested on its own).
 const f1 = (value: number) => fixed(value, 1);
@@ -60,6 +64,24 @@ test("the stat cards show the summary's figures", async ({ page, feltwise }) => 
   await expect(page.locator(".chart canvas")).toBeVisible();
   await expect(page.getByTestId("streak")).toContainText("day streak");
   await expect(page.getByRole("heading", { name: "Biggest pots" })).toBeVisible();
+  await shoot(page, "dashboard-full");
+});
+
+test("the Coach tab shows when a session debrief is waiting", async ({ page, feltwise }) => {
+  await openDashboard(page, feltwise);
+  const dot = page.getByRole("tab", { name: /Coach/ }).locator(".tab-dot");
+  await expect(dot).toHaveCount(0);
+  // Hands uploaded to the server are reviewed there: their session waits for its debrief.
+  const folder = mkdtempSync(join(tmpdir(), "feltwise-debrief-"));
+  generateHands(folder, 31, 120);
+  const form = new FormData();
+  for (const name of readdirSync(folder))
+    form.append("files", new Blob([readFileSync(join(folder, name))]), name);
+  expect((await fetch(`${feltwise.url}/api/import`, { method: "POST", body: form })).ok).toBe(true);
+  expect((await (await fetch(`${feltwise.url}/api/review/pending`)).json()).pending).toBe(true);
+  await page.reload();
+  await expect(dot).toHaveAttribute("title", "New session debrief ready");
+  rmSync(folder, { recursive: true, force: true });
   await shoot(page, "dashboard-full");
 });
 
