@@ -33,34 +33,45 @@ export function useReloadOnReturn(reload: () => void): void {
   }, [reload]);
 }
 
+// While `enabled`, reads the JSON of GET `path` at once and then every `everyMs`, and hands each
+// answer to `take` until the hook stops. Failures are ignored: the next poll tries again.
+function usePoll(path: string, everyMs: number, enabled: boolean,
+                 take: (body: Record<string, unknown>) => void, deps: unknown[]): void {
+  useEffect(() => {
+    if (!enabled) return;
+    let stopped = false;
+    const poll = async () => {
+      try {
+        const body = (await getJson(path)) as Record<string, unknown>;
+        if (!stopped) take(body);
+      } catch {
+        // The next poll tries again.
+      }
+    };
+    void poll();
+    const id = setInterval(poll, everyMs);
+    return () => {
+      stopped = true;
+      clearInterval(id);
+    };
+  }, [enabled, ...deps]);
+}
+
 // While `enabled`, reads the stored hand count at once and then every 5 s, and calls `reload`
 // when it differs from the count seen before. Failures are ignored. Turning it on starts from
 // a fresh count (the caller reloads then anyway).
 export function useHandCountWatch(enabled: boolean, reload: () => void): void {
   const lastCount = useRef<number | null>(null);
   useEffect(() => {
-    if (!enabled) return;
     lastCount.current = null;
-    let stopped = false;
-    const poll = async () => {
-      try {
-        const body = (await getJson("/api/onboarding")) as { hand_count?: unknown };
-        const count = body.hand_count;
-        if (stopped || typeof count !== "number") return;
-        const seen = lastCount.current;
-        lastCount.current = count;
-        if (seen !== null && seen !== count) reload();
-      } catch {
-        // The next poll tries again.
-      }
-    };
-    void poll();
-    const id = setInterval(poll, kHandCountPollMs);
-    return () => {
-      stopped = true;
-      clearInterval(id);
-    };
-  }, [enabled, reload]);
+  }, [enabled]);
+  usePoll("/api/onboarding", kHandCountPollMs, enabled, (body) => {
+    const count = body.hand_count;
+    if (typeof count !== "number") return;
+    const seen = lastCount.current;
+    lastCount.current = count;
+    if (seen !== null && seen !== count) reload();
+  }, [reload]);
 }
 
 // How often the frame asks whether a session debrief is waiting.
@@ -70,22 +81,8 @@ export const kDebriefPollMs = 30_000;
 // 30 s; a failed answer keeps the last one.
 export function useDebriefPending(): boolean {
   const [pending, setPending] = useState(false);
-  useEffect(() => {
-    let stopped = false;
-    const poll = async () => {
-      try {
-        const body = (await getJson("/api/review/pending")) as { pending?: unknown };
-        if (!stopped && typeof body.pending === "boolean") setPending(body.pending);
-      } catch {
-        // The next poll tries again.
-      }
-    };
-    void poll();
-    const id = setInterval(poll, kDebriefPollMs);
-    return () => {
-      stopped = true;
-      clearInterval(id);
-    };
+  usePoll("/api/review/pending", kDebriefPollMs, true, (body) => {
+    if (typeof body.pending === "boolean") setPending(body.pending);
   }, []);
   return pending;
 }
