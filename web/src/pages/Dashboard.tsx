@@ -47,10 +47,11 @@ export function Dashboard({ data, filter, onFilter, onChartWidth }: Props) {
         ))}
       </section>
       <StreakCard version={data} />
-      <section class="panel" aria-labelledby="winnings-title">
+      <section class="panel chart-panel" aria-labelledby="winnings-title">
         <h2 class="panel-title" id="winnings-title">
           Winnings (bb)
         </h2>
+        {points.length === 0 && <p class="chart-empty">No hands match these filters.</p>}
         <CumulativeChart
           points={points}
           xLabel="Hands"

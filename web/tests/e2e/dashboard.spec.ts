@@ -112,6 +112,9 @@ test("a filter reloads summary and winnings with its query, not the opponents", 
   const filtered = await feltwise.api("/api/summary" + query);
   await expect(page.getByTestId("filter-count")).toHaveText(`${filtered.hands} hands`);
   await expect(filters.getByRole("button", { name: "clear ✕" })).toBeVisible();
+  // A filter that leaves no hands says so where the chart would be.
+  await expect(page.getByText("No hands match these filters.")).toHaveCount(
+    filtered.hands > 0 ? 0 : 1);
   await shoot(page, "dashboard-filtered");
 
   const cleared = page.waitForRequest((r) => r.url().endsWith(
