@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "api/handlers.h"
+#include "hand/hand_json.h"
 #include "api/uploads.h"
 #include "base/paths.h"
 #include "base/timestamps.h"
@@ -267,6 +268,7 @@ void post_import(App& app, Call& call) {
   out["inserted"] = result.inserted;
   out["skipped"] = result.skipped;
   out["failed_files"] = std::move(failed);
+  out["not_imported"] = skipped_hands_json(result.not_imported);
   call.json(out);
 }
 

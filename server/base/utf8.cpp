@@ -71,7 +71,12 @@ bool is_valid(std::string_view s) {
   }
 }
 
-std::string repaired(std::string_view s) {
+namespace {
+
+// `s` with every ill-formed sequence replaced by U+FFFD, or, when `currency_bytes` is set and
+// the sequence is the single byte 0x80 or 0xA3, by the euro or pound sign that byte is in
+// Windows-1252.
+std::string repair(std::string_view s, bool currency_bytes) {
   std::string out;
   out.reserve(s.size() + 16);
   size_t i = 0;
@@ -85,12 +90,29 @@ std::string repaired(std::string_view s) {
     if (len > 0) {
       out.append(s.data() + i, len);
       i += len;
+      continue;
+    }
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (currency_bytes && bad == 1 && b == 0x80) {
+      out.append("\xE2\x82\xAC");
+    } else if (currency_bytes && bad == 1 && b == 0xA3) {
+      out.append("\xC2\xA3");
     } else {
       out.append("\xEF\xBF\xBD");
-      i += bad;
     }
+    i += bad;
   }
   return out;
+}
+
+}  // namespace
+
+std::string repaired(std::string_view s) { return repair(s, false); }
+
+std::string_view history_view(std::string_view bytes, std::string& storage) {
+  if (is_valid(bytes)) return bytes;
+  storage = repair(bytes, true);
+  return storage;
 }
 
 std::string_view valid_view(std::string_view bytes, std::string& storage) {

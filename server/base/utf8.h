@@ -24,6 +24,11 @@ std::string repaired(std::string_view bytes);
 // `bytes` itself when valid, else its repaired copy stored in `storage`.
 std::string_view valid_view(std::string_view bytes, std::string& storage);
 
+// `bytes` decoded as hand-history text: as valid_view, except that an ill-formed single byte
+// 0x80 or 0xA3 (the euro and pound signs of Windows-1252, which older clients wrote) becomes
+// "€" or "£" rather than U+FFFD. Every reader of hand-history bytes decodes through this.
+std::string_view history_view(std::string_view bytes, std::string& storage);
+
 // Number of code points of valid UTF-8 text.
 size_t count_code_points(std::string_view text);
 

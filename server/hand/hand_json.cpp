@@ -85,4 +85,10 @@ json hand_record_json(const Hand& h) {
   return out;
 }
 
+json skipped_hands_json(const SkippedHands& skipped) {
+  json out = json::object();
+  for (const SkippedHands::Entry& e : skipped.entries()) out[e.first] = e.second;
+  return out;
+}
+
 }  // namespace feltwise

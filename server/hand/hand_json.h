@@ -9,6 +9,7 @@
 #include <span>
 
 #include "hand/model.h"
+#include "hand/parser.h"
 
 namespace feltwise {
 
@@ -21,5 +22,9 @@ nlohmann::ordered_json cards_json(std::span<const Card> cards);
 // The shown cards of `hand` as a JSON object: each player who showed to his cards' texts, in
 // first-entered order (the record's "shown_cards").
 nlohmann::ordered_json shown_cards_json(const Hand& hand);
+
+// The hands not imported as a JSON object: each reason to its count, in the order the reasons
+// first appeared (the import answers' "not_imported").
+nlohmann::ordered_json skipped_hands_json(const SkippedHands& skipped);
 
 }  // namespace feltwise

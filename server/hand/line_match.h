@@ -31,25 +31,28 @@ bool has_prefix(std::string_view text, const char (&prefix)[N]) {
   return has_prefix(text, std::string_view(prefix, N - 1));
 }
 
-// The position of the first 'P' at or after `from` + 1 that starts a line (follows a line
-// feed), or text.size() when there is none.
-inline size_t next_line_starting_with_p(std::string_view text, size_t from) {
+// The position of the first line start at or after `from` + 1 (a byte after a line feed) that
+// may begin a hand: its byte is 'P' or the first byte of a byte-order mark. text.size() when
+// there is none.
+inline size_t next_hand_start_candidate(std::string_view text, size_t from) {
   const char* d = text.data();
   const size_t n = text.size();
   size_t i = from;  // candidate line feed positions are i, i+1, …
+  constexpr char kBomLead = static_cast<char>(0xEF);
 #if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n'), p = _mm_set1_epi8('P');
+  const __m128i lf = _mm_set1_epi8('\n'), p = _mm_set1_epi8('P'), bom = _mm_set1_epi8(kBomLead);
   while (i + 17 <= n) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + 1));
-    const auto mask = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, lf), _mm_cmpeq_epi8(b, p))));
+    const __m128i starts = _mm_or_si128(_mm_cmpeq_epi8(b, p), _mm_cmpeq_epi8(b, bom));
+    const auto mask =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, lf), starts)));
     if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask)) + 1;
     i += 16;
   }
 #endif
   for (; i + 1 < n; ++i)
-    if (d[i] == '\n' && d[i + 1] == 'P') return i + 1;
+    if (d[i] == '\n' && (d[i + 1] == 'P' || d[i + 1] == kBomLead)) return i + 1;
   return n;
 }
 
@@ -110,14 +113,20 @@ class Cursor {
     return true;
   }
 
-  // An optional "$" and the longest non-empty run of digits and points; `run` is the run,
-  // which may still fail to be a number (the caller converts it).
+  // An optional currency sign ("$", "€" or "£") and the longest non-empty run of digits and
+  // points; `run` is the run, which may still fail to be a number (the caller converts it).
   bool amount(std::string_view& run) {
+    std::string_view sign;
+    return signed_amount(sign, run);
+  }
+  // amount, also telling the sign: "$", "€", "£", or "" when there is none.
+  bool signed_amount(std::string_view& sign, std::string_view& run) {
     size_t b = p_;
-    if (b < s_.size() && s_[b] == '$') ++b;
+    if (b < s_.size() && !is_digit(s_[b]) && s_[b] != '.') b += sign_length(s_.substr(b));
     size_t e = b;
     while (e < s_.size() && (is_digit(s_[e]) || s_[e] == '.')) ++e;
     if (e == b) return false;
+    sign = s_.substr(p_, b - p_);
     run = s_.substr(b, e - b);
     p_ = e;
     return true;
@@ -158,6 +167,13 @@ class Cursor {
 
  private:
   static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+  // Length of the currency sign `text` begins with ("$", "€" or "£" in UTF-8), else 0.
+  static size_t sign_length(std::string_view text) {
+    if (text[0] == '$') return 1;
+    if (has_prefix(text, "\xE2\x82\xAC")) return 3;
+    if (has_prefix(text, "\xC2\xA3")) return 2;
+    return 0;
+  }
   static bool is_word(char c) {
     return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
   }

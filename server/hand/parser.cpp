@@ -15,6 +15,7 @@
 #include "base/log.h"
 #include "base/money.h"
 #include "base/utf8.h"
+#include "hand/chips.h"
 #include "hand/line_match.h"
 
 namespace feltwise {
@@ -23,8 +24,6 @@ namespace {
 using match::Cursor;
 using namespace std::string_view_literals;
 
-constexpr std::string_view kHandStart = kHandStartPrefixes[0];
-constexpr std::string_view kZoomHandStart = kHandStartPrefixes[1];
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 const Logger& logger() {
@@ -32,13 +31,36 @@ const Logger& logger() {
   return l;
 }
 
-bool is_hand_start(std::string_view line) {
-  return match::has_prefix(line, kHandStart) || match::has_prefix(line, kZoomHandStart);
+// The hand-start prefix `line` begins with, or "".
+std::string_view hand_start_prefix(std::string_view line) {
+  for (std::string_view prefix : kHandStartPrefixes)
+    if (match::has_prefix(line, prefix)) return prefix;
+  return {};
 }
 
-std::string_view strip_boms(std::string_view text) {
-  while (text.starts_with(kBom)) text.remove_prefix(kBom.size());
-  return text;
+// Whether the records can hold hands of `variant` exactly: Hold'em and Omaha games with a flop
+// dealt after the preflop betting and blinds posted as small and big blind. Draw, stud, razz
+// and badugi games have no flop; 6+ Hold'em posts a button blind; Courchevel shows a flop card
+// before the preflop betting.
+bool is_supported_game(std::string_view variant) {
+  if (variant.starts_with("6+")) return false;
+  return variant.find("Hold'em"sv) != std::string_view::npos ||
+         variant.find("Omaha"sv) != std::string_view::npos;
+}
+
+// The currency of stakes without a currency word, from their sign; "" for none.
+std::string_view currency_of_sign(std::string_view sign) {
+  if (sign == "$") return "USD";
+  if (sign == "\xE2\x82\xAC") return "EUR";
+  if (sign == "\xC2\xA3") return "GBP";
+  return {};
+}
+
+// `variant` without a home game's club name ("{club}  Hold'em No Limit").
+std::string_view without_club(std::string_view variant) {
+  if (!variant.starts_with('{')) return variant;
+  const size_t close = variant.find('}');
+  return close == std::string_view::npos ? variant : utf8::trim(variant.substr(close + 1));
 }
 
 // Where the hand currently is: the header before "*** HOLE CARDS ***", a betting street, or
@@ -71,16 +93,27 @@ void add_cents(std::vector<PlayerAmount>& map, Name player, std::string_view run
   if (!HandBuilder::add_amount(map, player, cents_of(run))) throw MalformedAmount{run};
 }
 
+// What a block gave: a hand, or why not.
+enum class Outcome : uint8_t { kHand, kNotAHand, kUnreadableHeader, kUnsupportedGame, kPlayMoney,
+                               kCancelled };
+
 // Parses one hand into a reusable builder.
 class HandParser {
  public:
-  // Returns false when the block is not a hand (silently) or its header does not match (with
-  // a warning). Throws MalformedAmount.
-  bool parse(std::string_view block);
+  // The outcome of the block; logs a warning when its header does not match. Throws
+  // MalformedAmount.
+  Outcome parse(std::string_view block);
   const HandBuilder& hand() const { return b_; }
+  // The record of the hand parsed last; a whole hand's uncalled bet that its text left unsaid
+  // (hand/chips.h) is returned to its player, so that its chips balance.
+  Hand build();
+  // Whether the hand parsed last reached its summary's total.
+  bool whole() const { return in_summary_ && totals_seen_; }
+  // The variant of the hand parsed last when its game is unsupported.
+  std::string_view unsupported_variant() const { return unsupported_variant_; }
 
  private:
-  bool header(std::string_view line);
+  Outcome header(std::string_view line);
   void line(std::string_view line);
   bool marker(std::string_view line);
   bool table_line(std::string_view line);
@@ -101,6 +134,9 @@ class HandParser {
   HandBuilder b_;
   Section section_ = Section::HEADER;
   bool in_summary_ = false;
+  bool totals_seen_ = false;
+  bool cancelled_ = false;
+  std::string unsupported_variant_;
   std::vector<Card> scratch_cards_;
   std::vector<size_t> colons_;  // positions of ": " in the current line
   std::vector<std::string_view> seat_names_;  // the text of each seat's name, as b_.seats
@@ -108,6 +144,15 @@ class HandParser {
   Name last_variant_, last_currency_, last_table_;
   std::vector<Name> last_seats_;
 };
+
+Hand HandParser::build() {
+  Hand hand = b_.build();
+  if (!whole()) return hand;
+  const std::optional<ImpliedReturn> implied = implied_uncalled_bet(hand);
+  if (!implied || !HandBuilder::add_amount(b_.returned_cents, implied->player, implied->cents))
+    return hand;
+  return b_.build();
+}
 
 Name HandParser::intern_like(Name& last, std::string_view text) {
   if (last.str() != text) last = Name::intern(text);
@@ -134,72 +179,124 @@ void HandParser::cards_of_groups(std::string_view text, std::vector<Card>& out) 
   }
 }
 
-bool HandParser::parse(std::string_view block) {
+Outcome HandParser::parse(std::string_view block) {
   b_.clear();
   seat_names_.clear();
   section_ = Section::HEADER;
   in_summary_ = false;
+  totals_seen_ = false;
+  cancelled_ = false;
   bool first = true;
-  bool ok = true;
+  Outcome outcome = Outcome::kNotAHand;
   match::for_each_line(block, [&](std::string_view ln) {
-    if (!ok) return false;
+    // A byte-order mark at a line's start (where joined files meet) is not part of the line.
+    if (ln[0] == kBom[0]) {
+      ln = without_boms(ln);
+      if (ln.empty()) return true;
+    }
     if (first) {
       first = false;
-      if (!is_hand_start(ln)) {
-        ok = false;
-        return false;
-      }
-      if (!header(ln)) {
+      if (!is_hand_start(ln)) return false;
+      outcome = header(ln);
+      if (outcome == Outcome::kUnreadableHeader)
         logger().warning(fmt::format("unparseable hand header: {}", utf8::first_code_points(ln, 60)));
-        ok = false;
-        return false;
-      }
-      return true;
+      return outcome == Outcome::kHand;
     }
     line(ln);
     return true;
   });
-  return ok && !first;
+  if (outcome == Outcome::kHand && cancelled_) return Outcome::kCancelled;
+  return outcome;
 }
 
-// "PokerStars [Zoom ]Hand #{digits}:{ws+}{variant} ({amount}/{amount} {word}) - {date}"
-bool HandParser::header(std::string_view ln) {
+// "{prefix}{digits}:{ws+}[{club}{ws}]{variant} ({stakes}) - {date}", where the stakes are
+// "{amount}/{amount}[ {word}]" or, for a mixed game's round, "{variant}, {amount}/{amount}[ {word}]".
+Outcome HandParser::header(std::string_view ln) {
   Cursor c(ln);
-  if (!c.eat(kHandStart) && !c.eat(kZoomHandStart)) return false;
+  if (!c.eat(hand_start_prefix(ln))) return Outcome::kUnreadableHeader;
   std::string_view id;
-  if (!c.digits(id) || !c.eat(':')) return false;
+  if (!c.digits(id) || !c.eat(':')) return Outcome::kUnreadableHeader;
   const size_t ws_start = c.pos();
   const size_t first_ws = utf8::space_length(ln, ws_start);
-  if (first_ws == 0) return false;
+  if (first_ws == 0) return Outcome::kUnreadableHeader;
   size_t ws_end = ws_start;
   while (ws_end < ln.size()) {
     const size_t w = utf8::space_length(ln, ws_end);
     if (w == 0) break;
     ws_end += w;
   }
-  // The variant is the shortest text after the (greedy) run of blanks that lets the stakes
-  // follow; only when none does may the run give back its last blank to a " (".
-  auto try_at = [&](size_t open) -> bool {
-    Cursor s(ln, open);
-    if (!s.eat(" (")) return false;
-    std::string_view sb, bb, word;
-    if (!s.amount(sb) || !s.eat('/') || !s.amount(bb) || !s.eat(' ') || !s.word(word) ||
-        !s.eat(") - ") || s.at_end())
+  // The stakes at `s`; `sign` is the first amount's sign, else the second's.
+  struct Stakes {
+    std::string_view sb, bb, sign, word, date;
+  };
+  const auto stakes_at = [](Cursor s, Stakes& out) {
+    std::string_view sb_sign, bb_sign;
+    if (!s.signed_amount(sb_sign, out.sb) || !s.eat('/') || !s.signed_amount(bb_sign, out.bb))
       return false;
-    b_.hand_id.assign(id);
-    b_.variant = intern_like(last_variant_, utf8::trim(ln.substr(ws_start, open - ws_start)));
-    b_.currency = intern_like(last_currency_, word);
-    b_.datetime_et.assign(utf8::trim(s.rest()));
-    b_.sb_cents = cents_of(sb);
-    b_.bb_cents = cents_of(bb);
+    // A capped table's cap: " - $10 Cap -".
+    std::string_view cap, cap_sign;
+    if (Cursor k = s; k.eat(" - ") && k.signed_amount(cap_sign, cap) && k.eat(" Cap -")) s = k;
+    out.word = {};
+    if (Cursor w = s; w.eat(' ')) {
+      while (w.eat(' ')) {
+      }
+      if (w.word(out.word)) s = w;
+    }
+    if (!s.eat(") - ") || s.at_end()) return false;
+    out.sign = sb_sign.empty() ? bb_sign : sb_sign;
+    out.date = s.rest();
     return true;
   };
+  const auto finish = [&](std::string_view variant_text, const Stakes& st) {
+    const std::string_view variant = without_club(utf8::trim(variant_text));
+    if (variant.empty()) return Outcome::kUnreadableHeader;
+    if (!is_supported_game(variant)) {
+      unsupported_variant_.assign(variant);
+      return Outcome::kUnsupportedGame;
+    }
+    const std::string_view currency = st.word.empty() ? currency_of_sign(st.sign) : st.word;
+    if (currency.empty()) return Outcome::kPlayMoney;
+    b_.hand_id.assign(id);
+    b_.variant = intern_like(last_variant_, variant);
+    b_.currency = intern_like(last_currency_, currency);
+    b_.datetime_et.assign(utf8::trim(st.date));
+    b_.sb_cents = cents_of(st.sb);
+    b_.bb_cents = cents_of(st.bb);
+    return Outcome::kHand;
+  };
+  // The variant is the shortest text after the (greedy) run of blanks that lets the stakes
+  // follow; only when none does may the run give back its last blank to a " (". A mixed game
+  // names the round's variant inside the parentheses, before the stakes.
+  const auto try_at = [&](size_t open, Outcome& outcome) {
+    Cursor s(ln, open);
+    if (!s.eat(" (")) return false;
+    Stakes st;
+    if (stakes_at(s, st)) {
+      outcome = finish(ln.substr(ws_start, open - ws_start), st);
+      return true;
+    }
+    const size_t inner = s.pos();
+    const size_t comma = ln.find(", "sv, inner);
+    if (comma == std::string_view::npos || comma == inner || !stakes_at(Cursor(ln, comma + 2), st))
+      return false;
+    outcome = finish(ln.substr(inner, comma - inner), st);
+    return true;
+  };
+  Outcome outcome = Outcome::kUnreadableHeader;
   for (size_t open = ln.find(" ("sv, ws_end); open != std::string_view::npos;
        open = ln.find(" ("sv, open + 1)) {
-    if (try_at(open)) return true;
+    if (try_at(open, outcome)) return outcome;
   }
-  if (ws_end - 1 >= ws_start + first_ws && ln[ws_end - 1] == ' ' && try_at(ws_end - 1)) return true;
-  return false;
+  if (ws_end - 1 >= ws_start + first_ws && ln[ws_end - 1] == ' ' && try_at(ws_end - 1, outcome))
+    return outcome;
+  // Stakes of no known form (6+ Hold'em's "Button Blind $5 - Ante $5 USD"): the game alone
+  // may still say that it is unsupported.
+  const size_t open = ln.find(" ("sv, ws_end);
+  if (open == std::string_view::npos) return Outcome::kUnreadableHeader;
+  const std::string_view variant = without_club(utf8::trim(ln.substr(ws_start, open - ws_start)));
+  if (variant.empty() || is_supported_game(variant)) return Outcome::kUnreadableHeader;
+  unsupported_variant_.assign(variant);
+  return Outcome::kUnsupportedGame;
 }
 
 void HandParser::line(std::string_view ln) {
@@ -213,6 +310,10 @@ void HandParser::line(std::string_view ln) {
   if (c0 == 'T' && table_line(ln)) return;
   if (c0 == 'S' && !in_summary_ && seat_line(ln)) return;
   if (c0 == 'D' && dealt_line(ln)) return;
+  if (c0 == 'H' && !in_summary_ && match::has_prefix(ln, "Hand cancelled")) {
+    cancelled_ = true;
+    return;
+  }
   // Names may hold ": ", so every ": " is a candidate end of a name.
   colons_.clear();
   match::find_colons(ln, colons_);
@@ -244,7 +345,7 @@ bool HandParser::marker(std::string_view ln) {
   };
   for (const Marker& m : kMarkers) {
     if (!match::has_prefix(ln, m.text)) continue;
-    if (m.text == "*** SUMMARY ***") {
+    if (m.text == kSummaryMarker) {
       in_summary_ = true;
       return true;
     }
@@ -463,6 +564,7 @@ void HandParser::summary_line(std::string_view ln) {
         if (!r.amount(rake)) continue;
         b_.total_pot_cents = cents_of(pot);
         b_.rake_cents = cents_of(rake);
+        totals_seen_ = true;
         return;
       }
     }
@@ -552,25 +654,91 @@ HandParser& thread_parser() {
   return parser;
 }
 
-// Parses one block of valid UTF-8; logs and drops a hand with a malformed amount.
-std::optional<Hand> parse_valid_block(std::string_view block) {
+// What one block of valid UTF-8 gave.
+struct BlockResult {
+  std::optional<Hand> hand;  // also a hand that has not reached its summary's total
+  bool whole = false;        // the hand reached its summary's total
+  std::string skipped;       // why a hand start gave no hand; "" otherwise
+};
+
+// Parses one block of valid UTF-8; logs a hand with a malformed amount.
+BlockResult parse_valid_block(std::string_view block) {
   HandParser& p = thread_parser();
+  BlockResult out;
+  Outcome outcome;
   try {
-    if (!p.parse(block)) return std::nullopt;
+    outcome = p.parse(block);
   } catch (const MalformedAmount& bad) {
     const std::string_view id = p.hand().hand_id;
     logger().warning(fmt::format("skipped hand {}: malformed amount \"{}\"",
                                  id.empty() ? std::string_view("(unknown id)") : id,
                                  utf8::first_code_points(bad.run, 60)));
-    return std::nullopt;
+    out.skipped = kSkipMalformedAmount;
+    return out;
   }
-  return p.hand().build();
+  switch (outcome) {
+    case Outcome::kHand:
+      out.hand = p.build();
+      out.whole = p.whole();
+      break;
+    case Outcome::kNotAHand: break;
+    case Outcome::kUnreadableHeader: out.skipped = kSkipUnreadableHeader; break;
+    case Outcome::kUnsupportedGame:
+      out.skipped = fmt::format("unsupported game: {}", p.unsupported_variant());
+      break;
+    case Outcome::kPlayMoney: out.skipped = kSkipPlayMoney; break;
+    case Outcome::kCancelled: out.skipped = kSkipCancelled; break;
+  }
+  return out;
+}
+
+// The whole hand of a block of valid UTF-8; counts a hand start that gave none in `skipped`.
+std::optional<Hand> whole_hand_of(std::string_view block, SkippedHands* skipped) {
+  BlockResult r = parse_valid_block(block);
+  if (r.hand && r.whole) return std::move(r.hand);
+  if (skipped != nullptr) {
+    if (r.hand) {
+      skipped->add(kSkipIncomplete);
+    } else if (!r.skipped.empty()) {
+      skipped->add(r.skipped);
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
+void SkippedHands::add(std::string_view reason, int64_t count) {
+  for (Entry& e : entries_) {
+    if (e.first == reason) {
+      e.second += count;
+      return;
+    }
+  }
+  entries_.emplace_back(reason, count);
+}
+
+void SkippedHands::add(const SkippedHands& other) {
+  for (const Entry& e : other.entries_) add(e.first, e.second);
+}
+
+int64_t SkippedHands::total() const {
+  int64_t n = 0;
+  for (const Entry& e : entries_) n += e.second;
+  return n;
+}
+
+std::string_view without_boms(std::string_view text) {
+  while (text.starts_with(kBom)) text.remove_prefix(kBom.size());
+  return text;
+}
+
+bool is_hand_start(std::string_view line) {
+  return !hand_start_prefix(without_boms(line)).empty();
+}
+
 std::vector<std::string_view> split_hand_blocks(std::string_view text) {
-  text = strip_boms(text);
+  text = without_boms(text);
   std::vector<std::string_view> blocks;
   size_t start = 0;
   auto cut = [&](size_t end) {
@@ -578,9 +746,10 @@ std::vector<std::string_view> split_hand_blocks(std::string_view text) {
     if (!utf8::is_blank(block)) blocks.push_back(block);
     start = end;
   };
-  // Hand starts at positions > 0 follow a line feed; both prefixes begin "PokerStars ".
-  for (size_t line_start = match::next_line_starting_with_p(text, 0); line_start < text.size();
-       line_start = match::next_line_starting_with_p(text, line_start)) {
+  // Hand starts at positions > 0 follow a line feed; every prefix begins "PokerStars ", and a
+  // byte-order mark may come first.
+  for (size_t line_start = match::next_hand_start_candidate(text, 0); line_start < text.size();
+       line_start = match::next_hand_start_candidate(text, line_start)) {
     if (is_hand_start(text.substr(line_start))) cut(line_start);
   }
   cut(text.size());
@@ -589,12 +758,18 @@ std::vector<std::string_view> split_hand_blocks(std::string_view text) {
 
 std::optional<Hand> parse_hand(std::string_view block) {
   std::string storage;
-  return parse_valid_block(utf8::valid_view(block, storage));
+  return parse_valid_block(utf8::history_view(block, storage)).hand;
 }
 
-std::vector<Hand> parse_text(std::string_view text, const ParseProgress& progress) {
+std::optional<Hand> parse_whole_hand(std::string_view block, SkippedHands* skipped) {
   std::string storage;
-  const std::string_view valid = utf8::valid_view(text, storage);
+  return whole_hand_of(utf8::history_view(block, storage), skipped);
+}
+
+std::vector<Hand> parse_text(std::string_view text, const ParseProgress& progress,
+                             SkippedHands* skipped) {
+  std::string storage;
+  const std::string_view valid = utf8::history_view(text, storage);
   const std::vector<std::string_view> blocks = split_hand_blocks(valid);
   std::vector<Hand> hands;
   hands.reserve(blocks.size());
@@ -602,7 +777,7 @@ std::vector<Hand> parse_text(std::string_view text, const ParseProgress& progres
   const double scale =
       valid.empty() ? 1.0 : static_cast<double>(text.size()) / static_cast<double>(valid.size());
   for (std::string_view block : blocks) {
-    if (auto hand = parse_valid_block(block)) hands.push_back(std::move(*hand));
+    if (auto hand = whole_hand_of(block, skipped)) hands.push_back(std::move(*hand));
     if (progress) {
       const size_t end = static_cast<size_t>(block.data() + block.size() - valid.data());
       progress(static_cast<size_t>(static_cast<double>(end) * scale));
@@ -614,34 +789,37 @@ std::vector<Hand> parse_text(std::string_view text, const ParseProgress& progres
 
 PartialParse parse_text_partial(std::string_view text) {
   std::string storage;
-  const std::string_view valid = utf8::valid_view(text, storage);
+  const std::string_view valid = utf8::history_view(text, storage);
   const std::vector<std::string_view> blocks = split_hand_blocks(valid);
   PartialParse out;
   if (blocks.empty()) return out;
   out.hands.reserve(blocks.size());
   for (size_t i = 0; i + 1 < blocks.size(); ++i) {
-    if (auto hand = parse_valid_block(blocks[i])) out.hands.push_back(std::move(*hand));
+    if (auto hand = whole_hand_of(blocks[i], &out.skipped)) out.hands.push_back(std::move(*hand));
   }
+  // The last block may still grow: it is taken once whole, and never counted as skipped.
   const std::string_view last = blocks.back();
-  if (last.find("*** SUMMARY ***"sv) != std::string_view::npos) {
-    if (auto hand = parse_valid_block(last)) out.hands.push_back(std::move(*hand));
+  if (last.find(kSummaryMarker) != std::string_view::npos) {
+    if (auto hand = whole_hand_of(last, nullptr)) out.hands.push_back(std::move(*hand));
   }
   if (is_hand_start(last) && (last.size() < kMaxTailChars || utf8::count_code_points(last) < kMaxTailChars))
     out.tail.assign(last);
   return out;
 }
 
-std::vector<Hand> parse_file(const std::filesystem::path& path, const ParseProgress& progress) {
+std::vector<Hand> parse_file(const std::filesystem::path& path, const ParseProgress& progress,
+                             SkippedHands* skipped) {
   const FileBytes bytes = read_file(path);
-  std::vector<Hand> hands = parse_text(bytes.view(), progress);
+  std::vector<Hand> hands = parse_text(bytes.view(), progress, skipped);
   logger().info(fmt::format("parsed {} hands from {}", hands.size(), path.filename().string()));
   return hands;
 }
 
-std::vector<Hand> parse_files(std::span<const std::filesystem::path> paths) {
+std::vector<Hand> parse_files(std::span<const std::filesystem::path> paths,
+                              SkippedHands* skipped) {
   std::vector<Hand> hands;
   for (const std::filesystem::path& file : paths) {
-    std::vector<Hand> parsed = parse_file(file);
+    std::vector<Hand> parsed = parse_file(file, {}, skipped);
     if (hands.empty()) {
       hands = std::move(parsed);
     } else {

@@ -19,8 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
-constexpr std::string_view kSummaryMarker = "*** SUMMARY ***";
 
 [[noreturn]] void throw_file_error(const char* what, const fs::path& path, int error) {
   throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
@@ -130,9 +128,9 @@ CursorPiece FileCursor::read(const fs::path& path) const {
   next.held.assign(raw, raw.size() - cut, cut);
   raw.resize(raw.size() - cut);
   std::string storage;
-  std::string_view text = utf8::valid_view(raw, storage);
+  std::string_view text = utf8::history_view(raw, storage);
   if (!next.text_started) {
-    while (text.starts_with(kBom)) text.remove_prefix(kBom.size());
+    text = without_boms(text);
     next.text_started = !text.empty();
   }
 
@@ -154,14 +152,9 @@ void FileCursor::forget_pending() {
   at_.held = std::string();
 }
 
-bool begins_hand(std::string_view text) {
-  return std::any_of(std::begin(kHandStartPrefixes), std::end(kHandStartPrefixes),
-                     [&](std::string_view prefix) { return text.starts_with(prefix); });
-}
-
 std::string_view bounded_pending(std::string_view pending, const CursorLimits& limits) {
   if (pending.size() <= limits.max_pending_bytes) return pending;
-  if (begins_hand(pending) && pending.size() <= limits.max_hand_bytes) return pending;
+  if (is_hand_start(pending) && pending.size() <= limits.max_hand_bytes) return pending;
   size_t start = pending.size() - limits.max_pending_bytes;
   const size_t lf = pending.find('\n', start - 1);
   if (lf != std::string_view::npos) return pending.substr(lf + 1);
@@ -178,7 +171,7 @@ bool HandBlocks::last_has_summary() const {
 
 HandBlocks hand_blocks(std::string_view text) {
   std::vector<std::string_view> blocks = split_hand_blocks(text);
-  if (!blocks.empty() && !begins_hand(blocks.front())) blocks.erase(blocks.begin());
+  if (!blocks.empty() && !is_hand_start(blocks.front())) blocks.erase(blocks.begin());
   HandBlocks out;
   if (blocks.empty()) return out;
   out.last = blocks.back();

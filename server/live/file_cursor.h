@@ -109,9 +109,6 @@ class FileCursor {
   std::string pending_;
 };
 
-// Whether `text` begins with one of the hand-start prefixes of the parser.
-bool begins_hand(std::string_view text);
-
 // `pending` as far as it may be kept: whole when it is a hand in progress (it begins with a
 // hand start) of at most limits.max_hand_bytes or when it holds at most
 // limits.max_pending_bytes; else its last max_pending_bytes, beginning after the first line

@@ -14,14 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
-
-// `text` without the byte-order marks it begins with.
-std::string_view without_boms(std::string_view text) {
-  while (text.starts_with(kBom)) text.remove_prefix(kBom.size());
-  return text;
-}
-
 }  // namespace
 
 std::vector<LiveHand> TableState::all_hands() const {
@@ -54,7 +46,7 @@ int HudCore::feed(std::string_view text, std::optional<std::string> key) {
   Pending& buffer = pending_[key ? *key : std::string()];
   buffer.last_fed = now();
   std::string storage;
-  const std::string_view chunk = utf8::valid_view(text, storage);
+  const std::string_view chunk = utf8::history_view(text, storage);
   std::string joined;
   joined.reserve(buffer.text.size() + chunk.size());
   joined.append(buffer.text).append(chunk);
@@ -100,7 +92,7 @@ int HudCore::ingest_text(std::string_view text, std::string_view& rest) {
 }
 
 int HudCore::ingest_block(std::string_view block) {
-  std::optional<Hand> parsed = parse_hand(block);
+  std::optional<Hand> parsed = parse_whole_hand(block, nullptr);
   if (!parsed) return 0;
   const LiveHand hand = std::make_shared<const Hand>(std::move(*parsed));
   const auto [seen, fresh] = seen_ids_.try_emplace(std::string(hand->hand_id()), hand->table());

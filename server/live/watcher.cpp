@@ -60,9 +60,10 @@ double wall_clock_seconds() {
 // Whether an unfinished last line can still turn out to be (or already is) a hand start.
 bool may_start_hand(std::string_view line) {
   if (line.empty()) return false;
-  return begins_hand(line) ||
+  const std::string_view text = without_boms(line);
+  return is_hand_start(text) ||
          std::any_of(std::begin(kHandStartPrefixes), std::end(kHandStartPrefixes),
-                     [&](std::string_view start) { return start.starts_with(line); });
+                     [&](std::string_view start) { return start.starts_with(text); });
 }
 
 // Whether the last line of `lines` (text that ends with a line break) is blank.
@@ -78,7 +79,16 @@ bool ends_with_blank_line(std::string_view lines) {
 struct WatchedFile {
   FileCursor cursor;
   bool last_hand_waiting = false;  // the pending hand has a summary but is not yet stored
+  std::set<std::string, std::less<>> reasons_logged;  // why hands of the file were not stored
 };
+
+// Logs, once per file and reason, why hands of `path` were not stored.
+void log_skipped(WatchedFile& file, const SkippedHands& skipped, const fs::path& path) {
+  for (const SkippedHands::Entry& e : skipped.entries()) {
+    if (file.reasons_logged.insert(e.first).second)
+      logger().info(fmt::format("not imported from {}: {}", path.filename().string(), e.first));
+  }
+}
 
 }  // namespace
 
@@ -120,7 +130,7 @@ struct FolderWatcher::State {
 
   int64_t scan();
   int64_t tail(const fs::path& path);
-  int64_t take_piece(WatchedFile& file, const CursorPiece& piece);
+  int64_t take_piece(WatchedFile& file, const CursorPiece& piece, const fs::path& path);
   int64_t store_waiting_hand(WatchedFile& file);
   static void run(std::shared_ptr<State> self);
 };
@@ -208,7 +218,7 @@ int64_t FolderWatcher::State::scan() {
 
 int64_t FolderWatcher::State::tail(const fs::path& path) {
   WatchedFile& file =
-      files.try_emplace(path.string(), WatchedFile{FileCursor(limits)}).first->second;
+      files.try_emplace(path.string(), WatchedFile{FileCursor(limits), false, {}}).first->second;
   int64_t stored = 0;
   // Piece after piece up to the size the file has now; each is consumed once it is stored.
   for (bool first = true;; first = false) {
@@ -231,12 +241,13 @@ int64_t FolderWatcher::State::tail(const fs::path& path) {
       file.cursor.consume(piece, piece.text);
       return stored;
     }
-    stored += take_piece(file, piece);
+    stored += take_piece(file, piece, path);
     if (piece.at_end || piece.new_bytes == 0) return stored;
   }
 }
 
-int64_t FolderWatcher::State::take_piece(WatchedFile& file, const CursorPiece& piece) {
+int64_t FolderWatcher::State::take_piece(WatchedFile& file, const CursorPiece& piece,
+                                         const fs::path& path) {
   // Only whole lines are parsed; the unfinished last line stays pending.
   const std::string_view combined = piece.text;
   const size_t line_end = combined.find_last_of("\r\n");
@@ -247,19 +258,22 @@ int64_t FolderWatcher::State::take_piece(WatchedFile& file, const CursorPiece& p
   std::vector<Hand> hands;
   std::string_view tail;
   bool last_hand_waiting = file.last_hand_waiting;
-  const bool next_hand_begun = begins_hand(last_line);
+  const bool next_hand_begun = is_hand_start(last_line);
   if (piece.new_text().find_first_of("\r\n") != std::string_view::npos ||
       (last_hand_waiting && next_hand_begun)) {
     const HandBlocks blocks = hand_blocks(whole_lines);
+    SkippedHands skipped;
     for (std::string_view block : blocks.done) {
-      if (std::optional<Hand> hand = parse_hand(block)) hands.push_back(std::move(*hand));
+      if (std::optional<Hand> hand = parse_whole_hand(block, &skipped))
+        hands.push_back(std::move(*hand));
     }
+    log_skipped(file, skipped, path);
     // The last hand with its summary is stored once a blank line or the next hand after it
     // shows that its summary is complete; until then a later summary line may still change
     // it without lengthening it (the total pot arrives after "*** SUMMARY ***").
     last_hand_waiting = false;
     if (blocks.last_has_summary()) {
-      if (std::optional<Hand> hand = parse_hand(blocks.last)) {
+      if (std::optional<Hand> hand = parse_whole_hand(blocks.last, nullptr)) {
         if (next_hand_begun || ends_with_blank_line(whole_lines)) {
           hands.push_back(std::move(*hand));
         } else {

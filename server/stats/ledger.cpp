@@ -1,5 +1,7 @@
 #include "stats/ledger.h"
 
+#include "hand/chips.h"
+
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -10,7 +12,7 @@ namespace {
 // Sums run in 128 bits and are clamped to 64 bits on the way out, so that absurd amounts in a
 // malformed history give a saturated figure instead of undefined overflow; real amounts are
 // far below either limit.
-using Wide = __int128;
+using Wide = WideCents;
 
 int64_t clamp64(Wide v) {
   constexpr Wide lo = std::numeric_limits<int64_t>::min();
@@ -18,49 +20,12 @@ int64_t clamp64(Wide v) {
   return static_cast<int64_t>(std::clamp(v, lo, hi));
 }
 
-constexpr size_t kStreets = std::size(kAllStreets);
-
-// One player's running figures while the actions are walked; `start` sets them (left
-// uninitialised until then, so that a table's worth of them costs nothing to declare).
-struct Commitment {
-  Wide total;                         // everything put in so far
-  std::array<Wide, kStreets> street;  // the wager on each street so far
-};
-
-// Seeds `c` with `player`'s blinds and antes: both count in the total, only the blinds in the
-// preflop wager.
-void start(const Hand& hand, Name player, Commitment& c) {
-  const int64_t posted = amount_of(hand.posts(), player);
-  c.total = Wide{posted} + amount_of(hand.antes(), player);
-  c.street.fill(0);
-  c.street[static_cast<size_t>(Street::PREFLOP)] = posted;
-}
-
-// Applies one of the player's own actions to `c`: a call or bet adds its chips, a raise adds
-// what its total exceeds the street's wager by; nothing else puts money in.
-inline void apply(const Action& a, Commitment& c) {
-  Wide& street = c.street[static_cast<size_t>(a.street)];
-  switch (a.type) {
-    case ActionType::CALL:
-    case ActionType::BET:
-      c.total += a.amount_cents;
-      street += a.amount_cents;
-      break;
-    case ActionType::RAISE:
-      c.total += Wide{a.to_cents} - street;
-      street = a.to_cents;
-      break;
-    default:
-      break;
-  }
-}
-
 // What `player` put in, before clamping.
 Wide invested_wide(const Hand& hand, Name player) {
   Commitment c;
-  start(hand, player, c);
+  start_commitment(hand, player, c);
   for (const Action& a : hand.actions())
-    if (a.player == player) apply(a, c);
+    if (a.player == player) apply_action(a, c);
   return c.total - amount_of(hand.returned_cents(), player);
 }
 
@@ -85,7 +50,7 @@ Wide seated_total_wide(const Hand& hand) {
     while (k < n && names[k] != s.player) ++k;
     if (k == n) {
       names[n] = s.player;
-      start(hand, s.player, slots[n]);
+      start_commitment(hand, s.player, slots[n]);
       ++n;
     }
     ++seats_held[k];
@@ -93,7 +58,7 @@ Wide seated_total_wide(const Hand& hand) {
   for (const Action& a : hand.actions()) {
     for (size_t k = 0; k < n; ++k) {
       if (names[k] == a.player) {
-        apply(a, slots[k]);
+        apply_action(a, slots[k]);
         break;
       }
     }

@@ -78,10 +78,14 @@ IngestResult Ingestion::ingest_hands(std::span<const Hand> hands) {
 IngestResult Ingestion::ingest_paths(std::span<const fs::path> paths) {
   std::vector<fs::path> files;
   for (const fs::path& path : paths) collect_files(expand_home(path), files);
-  const std::vector<Hand> hands = parse_files(files);
+  SkippedHands not_imported;
+  const std::vector<Hand> hands = parse_files(files, &not_imported);
   IngestResult result = ingest_hands(hands);
+  result.not_imported = std::move(not_imported);
   logger().info(fmt::format("import: {} file(s), {} parsed, {} new, {} already present",
                             files.size(), result.parsed, result.inserted, result.skipped));
+  for (const SkippedHands::Entry& e : result.not_imported.entries())
+    logger().info(fmt::format("import: {} hand(s) not imported: {}", e.second, e.first));
   return result;
 }
 

@@ -19,17 +19,19 @@
 #include <vector>
 
 #include "hand/model.h"
+#include "hand/parser.h"
 #include "store/store.h"
 
 namespace feltwise {
 
-// One ingestion: hands handed in, stored (new plus richer replacements), skipped, and the
-// stored ids in input order.
+// One ingestion: hands handed in, stored (new plus richer replacements), skipped, the stored
+// ids in input order, and the hand starts of imported files that gave no hand, by reason.
 struct IngestResult {
   int64_t parsed = 0;
   int64_t inserted = 0;
   int64_t skipped = 0;
   std::vector<std::string> new_hand_ids;
+  SkippedHands not_imported;
 };
 
 using StoreFactory = std::function<Store()>;
@@ -50,8 +52,8 @@ class Ingestion {
   // Parses the given files (whatever their names) and the hand-history files of the given
   // folders (hand/history_files.h: at any depth, sorted by path; a leading "~" is the home
   // folder; paths naming nothing are ignored), then stores all their hands in one ingest_hands
-  // and logs "import: N file(s), P parsed, I new, S already present". Read errors propagate
-  // before anything is stored.
+  // and logs "import: N file(s), P parsed, I new, S already present", then a line per reason
+  // of the hands not imported. Read errors propagate before anything is stored.
   IngestResult ingest_paths(std::span<const std::filesystem::path> paths);
 
  private:

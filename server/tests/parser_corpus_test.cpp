@@ -41,11 +41,11 @@ TEST(ParseTextPartial, LastHandWithoutSummaryIsOnlyTheTail) {
   EXPECT_EQ(ids_of(p.hands), (std::vector<std::string>{"1", "2"}));
   EXPECT_EQ(p.tail, full);
 
-  // Only the summary marker so far: a provisional hand with what there is.
+  // Only the summary marker so far: the hand waits for its total, never counted as skipped.
   const std::string marker_only = full.substr(0, full.find("Total pot"));
   p = parse_text_partial(marker_only);
-  ASSERT_EQ(p.hands.size(), 1u);
-  EXPECT_EQ(p.hands[0].total_pot_cents(), 0);
+  EXPECT_TRUE(p.hands.empty());
+  EXPECT_TRUE(p.skipped.empty());
   EXPECT_EQ(p.tail, marker_only);
 }
 
@@ -57,13 +57,13 @@ TEST(ParseTextPartial, TextWithoutAGrowingHand) {
     std::string tail;
   };
   const std::string bad_header =
-      "PokerStars Hand #9: Hold'em No Limit ($1/$2) - 2020/01/01 ET\nSeat 1: A ($1 in chips)\n";
+      "PokerStars Hand #9: ($1/$2 USD) - 2020/01/01 ET\nSeat 1: A ($1 in chips)\n";
   const Case cases[] = {
       {"empty", "", {}, ""},
       {"blank", "\xEF\xBB\xBF \r\n\n", {}, ""},
       {"text that is no hand", "saved by the client\n\n", {}, ""},
       {"a bare hand start", "PokerStars Hand #", {}, "PokerStars Hand #"},
-      {"bad header still growing", hand_text("", "1") + bad_header, {"1"}, bad_header},
+      {"bad header still growing", hand_text(kFullHandLines, "1") + bad_header, {"1"}, bad_header},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -137,16 +137,20 @@ json fed_in_pieces(std::string_view text, size_t piece) {
 }
 
 TEST(ParseTextPartial, AgreesWithParseTextOnCompleteText) {
-  // Hand 4 stops inside its flop line; the next hand start ends it all the same.
+  // Hand 2 has a summary without its total and hand 4 stops inside its flop line: neither is
+  // whole, and the next hand start does not make them so.
   const std::string text =
       hand_text(kFullHandLines, "1") + "\n\n" +
       preflop_text("Alice: folds\nBob: folds\n*** SUMMARY ***\nSeat 1: Alice folded\n", "2") +
       preflop_text("Alice: raises $0.20 to $0.30\n*** FLOP *** [Js 3d", "4") + "\n" +
       hand_text(kFullHandLines, "3") + "\n\n";
-  const auto whole = parse_text(text);
-  ASSERT_EQ(ids_of(whole), (std::vector<std::string>{"1", "2", "4", "3"}));
+  SkippedHands skipped;
+  const auto whole = parse_text(text, {}, &skipped);
+  ASSERT_EQ(ids_of(whole), (std::vector<std::string>{"1", "3"}));
+  EXPECT_EQ(skipped.entries(), (std::vector<SkippedHands::Entry>{{"incomplete hand", 2}}));
   const PartialParse p = parse_text_partial(text);
   EXPECT_EQ(records(p.hands), records(whole));
+  EXPECT_EQ(p.skipped.entries(), skipped.entries());
   EXPECT_EQ(p.tail, hand_text(kFullHandLines, "3") + "\n\n");
   EXPECT_EQ(records(parse_text_partial("notes\n" + text).hands), records(whole));
   for (size_t piece : {1, 7, 64, 1000}) {
@@ -162,7 +166,8 @@ TEST(ParseFile, ReadsDecodesAndLogs) {
   const std::string name = "feltwise_parse_file_test_" + std::to_string(getpid()) + ".txt";
   const fs::path path = fs::path(testing::TempDir()) / name;
   const std::string lf =
-      hand_text(kFullHandLines, "1") + "\n" + hand_text("Seat 4: Jos\xC3\xA9 ($1 in chips)\n", "2");
+      hand_text(kFullHandLines, "1") + "\n" +
+      hand_text("Seat 4: Jos\xC3\xA9 ($1 in chips)\n*** SUMMARY ***\nTotal pot $0 | Rake $0\n", "2");
   {
     std::ofstream out(path, std::ios::binary);
     out << "\xEF\xBB\xBF" << replace_all(replace_all(lf, "\n", "\r\n"), "Jos\xC3\xA9", "Jos\xE9");
@@ -215,15 +220,17 @@ std::vector<fs::path> corpus_files() {
   return files;
 }
 
-// Lines of `text` (cut at line feeds, a leading byte-order mark ignored) that begin with a hand
-// start.
+// Lines of `text` (cut at line feeds, byte-order marks at their starts ignored) that begin with a
+// hand start.
 size_t hand_start_lines(std::string_view text) {
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   size_t n = 0;
   size_t start = 0;
   while (start <= text.size()) {
-    const std::string_view line = text.substr(start);
-    if (line.starts_with("PokerStars Hand #") || line.starts_with("PokerStars Zoom Hand #")) ++n;
+    std::string_view line = text.substr(start);
+    while (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+    for (std::string_view prefix : {"PokerStars Hand #", "PokerStars Zoom Hand #", "PokerStars Game #",
+                                    "PokerStars Home Game Hand #"})
+      if (line.starts_with(prefix)) ++n;
     const size_t lf = text.find('\n', start);
     if (lf == std::string_view::npos) break;
     start = lf + 1;
@@ -245,52 +252,56 @@ TEST(Corpus, EveryFileParses) {
     EXPECT_LE(hands.size(), hand_start_lines(text));
     size_t at = 0;
     for (const Hand& h : hands) {
-      const size_t found = text.find("Hand #" + std::string(h.hand_id()) + ":", at);
+      const size_t found = text.find(" #" + std::string(h.hand_id()) + ":", at);
       ASSERT_NE(found, std::string::npos) << h.hand_id();
       at = found + 1;
       // Records are valid UTF-8 throughout: the JSON writer throws on anything else.
       EXPECT_NO_THROW(hand_record_json(h).dump());
     }
   }
-  // Measured: 30 hands. Files without a hand start (old "Game #" headers, other formats) and
-  // headers that no rule accepts (no currency word, 6+ Hold'em stakes, Windows-1252 euro signs)
-  // give none.
-  EXPECT_GE(total, 30u);
+  // Measured: 314 hands. Files of other sites give none; so do the games the records cannot
+  // hold, play money, cancelled hands and hands cut off before their summary.
+  EXPECT_GE(total, 314u);
 }
 
 TEST(Corpus, PerFileFacts) {
   struct Case {
     const char* file;
     size_t hands;
+    std::vector<SkippedHands::Entry> skipped;
     const char* warning;  // the one header warning's first 60 characters, or "" for no warning
   };
   const Case cases[] = {
-      {"Flop/2025-NL-6max-USD-0.05-0.10.cashout.txt", 1, ""},
-      {"Flop/258753941248_anon5.txt", 1, ""},                              // CR LF line ends
-      {"Draw/5-Carddraw-FL-USD-30-60-201605.check.raise.fix.txt", 1, ""},  // any game's hand
-      // Two hands cut short by the next hand start still count; the last one is complete.
-      {"Flop/PLO-6max-USD-2.00-4.00-201403.2.partial.txt", 4, ""},
+      {"Flop/2025-NL-6max-USD-0.05-0.10.cashout.txt", 1, {}, ""},
+      {"Flop/258753941248_anon5.txt", 1, {}, ""},  // CR LF line ends
+      {"Draw/5-Carddraw-FL-USD-30-60-201605.check.raise.fix.txt", 0,
+       {{"unsupported game: 5 Card Draw Limit", 1}}, ""},
+      // Two hands cut short by the next hand start; the last one is complete.
+      {"Flop/PLO-6max-USD-2.00-4.00-201403.2.partial.txt", 2, {{"incomplete hand", 2}}, ""},
       // A cancelled hand and a hand that stops inside its table line.
-      {"Flop/PLO-6max-USD-200-400-201510.partial.observed.txt", 3, ""},
-      // 78 hands under the old "PokerStars Game #" start: blocks that are no hands, silently.
-      {"Flop/NLHE-6max-USD-0.05-0.10-200911.txt", 0, ""},
-      {"Flop/NLHE-6max-USD-0.01-0.02-201301.zoom.archive.format.txt", 0, ""},  // a blank before the start
-      {"Flop/NLHE-9max-play-1-2-201201.Home.Game.txt", 0, ""},
-      {"Flop/NLHE-6max-play-5-10-201605.FullTilt.txt", 0, ""},
-      {"Flop/NLHE-6-max-USD-10-20-201701.pot1.converted.walk.txt", 0,
-       "PokerStars Hand #3405956177: Hold'em No Limit ($10/$20) - 20"},
-      {"Flop/6+Holdem-6max-USD-5.00-5.00-201901.txt", 0,
-       "PokerStars Hand #195853866630: 6+ Hold'em No Limit (Button B"},
-      {"Flop/NLH-PLO-6max-USD-0.10-0.20-201204.txt", 0,
-       "PokerStars Hand #78916422016:  Mixed NLH/PLO (Hold'em No Lim"},
-      // Windows-1252 euro signs decode to U+FFFD, which no amount takes.
-      {"Flop/NLHE-6max-EUR-1.00-2.00-201212.RunItTwice.txt", 0,
-       "PokerStars Hand #90721705235:  Hold'em No Limit (\uFFFD1/\uFFFD2 EUR) "},
+      {"Flop/PLO-6max-USD-200-400-201510.partial.observed.txt", 1,
+       {{"cancelled", 1}, {"incomplete hand", 1}}, ""},
+      // 78 hands under the old "PokerStars Game #" start, their stakes without a currency word.
+      {"Flop/NLHE-6max-USD-0.05-0.10-200911.txt", 78, {}, ""},
+      {"Flop/NLHE-6max-USD-0.01-0.02-201301.zoom.archive.format.txt", 0, {}, ""},  // a blank before the start
+      {"Flop/NLHE-9max-play-1-2-201201.Home.Game.txt", 0, {{"play money", 1}}, ""},
+      {"Flop/NLHE-6max-play-5-10-201605.FullTilt.txt", 0, {}, ""},  // another site's file
+      {"Flop/NLHE-6-max-USD-10-20-201701.pot1.converted.walk.txt", 1, {}, ""},
+      {"Flop/6+Holdem-6max-USD-5.00-5.00-201901.txt", 0, {{"unsupported game: 6+ Hold'em No Limit", 1}},
+       ""},
+      {"Flop/PL-Courchevel-6max-USD-3.00-6.00-201303.txt", 0,
+       {{"unsupported game: Courchevel Pot Limit", 1}}, ""},
+      {"Flop/NLH-PLO-6max-USD-0.10-0.20-201204.txt", 1, {}, ""},  // a mixed game's header
+      // Windows-1252 euro signs.
+      {"Flop/NLHE-6max-EUR-1.00-2.00-201212.RunItTwice.txt", 1, {}, ""},
+      {"Stud/Razz-USD-0.04-0.08-200911.txt", 0, {{"unsupported game: Razz Limit", 9}}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     LogCapture log;
-    EXPECT_EQ(parse_file(kStars / c.file).size(), c.hands);
+    SkippedHands skipped;
+    EXPECT_EQ(parse_file(kStars / c.file, {}, &skipped).size(), c.hands);
+    EXPECT_EQ(skipped.entries(), c.skipped);
     const std::string text = log.text();
     if (*c.warning == '\0') {
       EXPECT_EQ(count_of(text, "WARNING"), 0u) << text;
@@ -471,19 +482,11 @@ TEST(CorpusHands, RunTwiceOmahaWithAllIn) {
 }
 
 TEST(CorpusHands, AntesMucksAndCutHands) {
+  // The file's cancelled hand and its hand that stops inside its table line give no records.
   const auto hands = hands_of("Flop/PLO-6max-USD-200-400-201510.partial.observed.txt");
-  ASSERT_EQ(hands.size(), 3u);
-  // A cancelled hand: its blind and its seat, nothing collected from the summary's "($0)".
-  EXPECT_EQ(fields(hands[0], {"hand_id", "table", "seats", "posts", "actions", "collected_cents"}),
-            json::parse(R"j({
-    "hand_id": "142579689317", "table": "Owa III", "seats": [{"seat_no": 2, "player": "Ben86",
-      "stack_cents": 4000000}],
-    "posts": {"Ben86": 20000}, "actions": [], "collected_cents": {}})j"));
-  // A hand that stops inside its table line: the header alone.
-  EXPECT_EQ(fields(hands[1], {"hand_id", "table", "max_seats", "button_seat", "seats"}), json::parse(R"j({
-    "hand_id": "142624277978", "table": "", "max_seats": 0, "button_seat": 0, "seats": []})j"));
+  ASSERT_EQ(hands.size(), 1u);
   // Antes after the blinds; a muck at showdown joins the showdown without an action.
-  const Hand& h = hands[2];
+  const Hand& h = hands[0];
   EXPECT_EQ(fields(h, {"hero", "posts", "antes", "board", "showdown_players", "shown_cards",
                        "collected_cents", "total_pot_cents", "rake_cents"}),
             json::parse(R"j({
@@ -526,16 +529,15 @@ TEST(Corpus, PartialParseOfCompleteFilesAgreesWithParseText) {
   size_t checked = 0;
   for (const fs::path& path : corpus_files()) {
     const std::string bytes = read_file(path);
-    const std::string text = utf8::repaired(bytes);
+    std::string storage;
+    const std::string_view text = utf8::history_view(bytes, storage);
     const std::vector<std::string_view> blocks = split_hand_blocks(text);
     if (blocks.empty() || blocks.back().find("*** SUMMARY ***") == std::string_view::npos) continue;
     SCOPED_TRACE(path.string());
     ++checked;
     const PartialParse p = parse_text_partial(bytes);
     EXPECT_EQ(records(p.hands), records(parse_text(bytes)));
-    const bool is_hand =
-        blocks.back().starts_with("PokerStars Hand #") || blocks.back().starts_with("PokerStars Zoom Hand #");
-    EXPECT_EQ(p.tail, is_hand ? std::string(blocks.back()) : std::string());
+    EXPECT_EQ(p.tail, is_hand_start(blocks.back()) ? std::string(blocks.back()) : std::string());
   }
   // Measured: every one of the 100 files ends in a summary, 41 of them in a hand's block.
   EXPECT_GE(checked, 100u);

@@ -45,10 +45,14 @@ TEST(SplitHandBlocks, CutsInFrontOfHandStartsAtLineStarts) {
        "\xE2\x80\xA8PokerStars Hand #5: e\n",
        {"PokerStars Hand #1: a\n PokerStars Hand #2: b\nxPokerStars Hand #3: c\rPokerStars Hand #4: d"
         "\xE2\x80\xA8PokerStars Hand #5: e\n"}},
-      {"other prefixes do not start a hand",
+      {"older and home-game starts cut, other prefixes do not",
        "PokerStars Hand #1: a\nPokerStars Game #2: b\nPokerStars Home Game Hand #3: c\nPokerStars hand #4\n",
-       {"PokerStars Hand #1: a\nPokerStars Game #2: b\nPokerStars Home Game Hand #3: c\nPokerStars hand "
-        "#4\n"}},
+       {"PokerStars Hand #1: a\n", "PokerStars Game #2: b\n",
+        "PokerStars Home Game Hand #3: c\nPokerStars hand #4\n"}},
+      // Joined files: each part's byte-order mark starts a line in the middle of the text.
+      {"a byte-order mark at a line start",
+       "PokerStars Hand #1: a\n\xEF\xBB\xBFPokerStars Game #2: b\n\xEF\xBB\xBFnotes\n",
+       {"PokerStars Hand #1: a\n", "\xEF\xBB\xBFPokerStars Game #2: b\n\xEF\xBB\xBFnotes\n"}},
       {"a bare prefix at the very end", "x\nPokerStars Hand #", {"x\n", "PokerStars Hand #"}},
   };
   for (const Case& c : cases) {
@@ -156,12 +160,36 @@ TEST(ParseHeader, AcceptedHeaders) {
        "Hold'em No Limit", 10000, 20000, "play_1", "2012/01/19 22:07:55 ET"},
       {"PokerStars Hand #8: Hold'em (turbo) No Limit ($1/$2.5 USD) - 2020/01/01 1:00:00 ET", "8",
        "Hold'em (turbo) No Limit", 100, 250, "USD", "2020/01/01 1:00:00 ET"},
-      {"PokerStars Hand #9:  ($0.5/$1 USD) - 2020/01/01 1:00:00 ET", "9", "", 50, 100, "USD",
-       "2020/01/01 1:00:00 ET"},
       {"PokerStars Hand #10:\tOmaha Pot Limit ($2/$4 USD) -  2014/03/05 16:34:05 ET \t", "10",
        "Omaha Pot Limit", 200, 400, "USD", "2014/03/05 16:34:05 ET"},
-      {"PokerStars Hand #11:\xC2\xA0Razz Limit ($0.04/$0.08 USD) - 2009/11/26 10:24:42 ET", "11",
-       "Razz Limit", 4, 8, "USD", "2009/11/26 10:24:42 ET"},
+      {"PokerStars Hand #11:\xC2\xA0Omaha Hi/Lo Pot Limit ($0.04/$0.08 USD) - 2009/11/26 ET", "11",
+       "Omaha Hi/Lo Pot Limit", 4, 8, "USD", "2009/11/26 ET"},
+      // Older clients: "Game #", stakes without a currency word (the sign says it).
+      {"PokerStars Game #27853322082:  Hold'em No Limit ($0.05/$0.10) - 2009/05/06 5:24:53 ET",
+       "27853322082", "Hold'em No Limit", 5, 10, "USD", "2009/05/06 5:24:53 ET"},
+      {"PokerStars Game #31: Hold'em Limit (\u20AC0.02/\u20AC0.04) - 2010/08/20 ET", "31",
+       "Hold'em Limit", 2, 4, "EUR", "2010/08/20 ET"},
+      {"PokerStars Hand #32: Hold'em No Limit (\u20AC0.05/\u20AC0.10 EUR) - 2009/11/25 ET", "32",
+       "Hold'em No Limit", 5, 10, "EUR", "2009/11/25 ET"},
+      {"PokerStars Hand #33: Omaha Pot Limit (\u00A30.25/\u00A30.50) - 2011/01/01 ET", "33",
+       "Omaha Pot Limit", 25, 50, "GBP", "2011/01/01 ET"},
+      // Windows-1252 signs, decoded before anything else.
+      {"PokerStars Hand #34: Hold'em No Limit (\x80" "1/\x80" "2 EUR) - 2012/12/13 ET", "34",
+       "Hold'em No Limit", 100, 200, "EUR", "2012/12/13 ET"},
+      {"PokerStars Hand #35: Hold'em No Limit (\xA3" "1/\xA3" "2) - 2012/12/13 ET", "35",
+       "Hold'em No Limit", 100, 200, "GBP", "2012/12/13 ET"},
+      // A mixed game names the round's variant inside the parentheses.
+      {"PokerStars Hand #78916422016:  Mixed NLH/PLO (Hold'em No Limit, $0.10/$0.25 USD) - "
+       "2012/04/15 14:33:56 ET",
+       "78916422016", "Hold'em No Limit", 10, 25, "USD", "2012/04/15 14:33:56 ET"},
+      {"PokerStars Hand #36: 8-Game (Omaha Hi/Lo Limit, $400/$800) - 2017/01/21 ET", "36",
+       "Omaha Hi/Lo Limit", 40000, 80000, "USD", "2017/01/21 ET"},
+      // A home game's club name is not part of the variant.
+      {"PokerStars Home Game Hand #37: {Friday Club}  Hold'em No Limit ($0.10/$0.25) - 2012/01/28 ET",
+       "37", "Hold'em No Limit", 10, 25, "USD", "2012/01/28 ET"},
+      // A capped table's stakes.
+      {"PokerStars Game #52151000000:  Hold'em No Limit ($0.25/$0.50 - $10 Cap -  USD) - 2010/11/01 ET",
+       "52151000000", "Hold'em No Limit", 25, 50, "USD", "2010/11/01 ET"},
       {"PokerStars Hand #12: Hold'em No Limit ($1/$2 USD) - 2020/01/01 1:00:00 ET ($3/$4 EUR) - x", "12",
        "Hold'em No Limit", 100, 200, "USD", "2020/01/01 1:00:00 ET ($3/$4 EUR) - x"},
   };
@@ -185,18 +213,18 @@ TEST(ParseHeader, RejectedHeaderLogsItsFirst60Characters) {
     const char* logged;  // the first 60 characters of the line
   };
   const Case cases[] = {
-      {"PokerStars Hand #3405956177: Hold'em No Limit ($10/$20) - 2017/01/01 15:02:07",
-       "PokerStars Hand #3405956177: Hold'em No Limit ($10/$20) - 20"},
-      {"PokerStars Hand #195853866630: 6+ Hold'em No Limit (Button Blind $5 - Ante $5 USD) - 2019/01/17 "
-       "10:11:07 CET [2019/01/17 4:11:07 ET]",
-       "PokerStars Hand #195853866630: 6+ Hold'em No Limit (Button B"},
+      {"PokerStars Hand #3405956177: Hold'em No Limit (Ante $10/$20) - 2017/01/01 15:02:07",
+       "PokerStars Hand #3405956177: Hold'em No Limit (Ante $10/$20)"},
       // Characters, not bytes: each euro sign is one of the 60.
-      {"PokerStars Hand #90721705235:  Hold'em No Limit (\u20AC1/\u20AC2 EUR) - "
+      {"PokerStars Hand #90721705235:  Hold'em No Limit (\u20AC1/\u20AC2 EUR)- "
        "2012/12/13 19:59:19 ET",
-       "PokerStars Hand #90721705235:  Hold'em No Limit (\u20AC1/\u20AC2 EUR) "},
+       "PokerStars Hand #90721705235:  Hold'em No Limit (\u20AC1/\u20AC2 EUR)-"},
       {"PokerStars Hand #5:Hold'em No Limit ($1/$2 USD) - 2020/01/01",
        "PokerStars Hand #5:Hold'em No Limit ($1/$2 USD) - 2020/01/01"},
       {"PokerStars Hand #5: ($1/$2 USD) - 2020/01/01", "PokerStars Hand #5: ($1/$2 USD) - 2020/01/01"},
+      // No game named: nothing tells how to read the hand.
+      {"PokerStars Hand #9:  ($0.5/$1 USD) - 2020/01/01 1:00:00 ET",
+       "PokerStars Hand #9:  ($0.5/$1 USD) - 2020/01/01 1:00:00 ET"},
       {"PokerStars Hand #: Hold'em No Limit ($1/$2 USD) - 2020/01/01",
        "PokerStars Hand #: Hold'em No Limit ($1/$2 USD) - 2020/01/01"},
       {"PokerStars Hand #5: Hold'em No Limit ($1/$2 USD) - ",
@@ -210,7 +238,8 @@ TEST(ParseHeader, RejectedHeaderLogsItsFirst60Characters) {
     SCOPED_TRACE(c.line);
     LogCapture log;
     // The bad hand costs only itself.
-    const auto hands = parse_text(c.line + "\nTable 'T' 6-max Seat #1 is the button\n" + hand_text("", "77"));
+    const auto hands =
+        parse_text(c.line + "\nTable 'T' 6-max Seat #1 is the button\n" + hand_text(kFullHandLines, "77"));
     EXPECT_EQ(ids_of(hands), std::vector<std::string>{"77"});
     const std::string expected = std::string(kWarningPrefix) + "unparseable hand header: " + c.logged + "\n";
     EXPECT_EQ(count_of(log.text(), expected), 1u) << log.text();
@@ -220,9 +249,7 @@ TEST(ParseHeader, RejectedHeaderLogsItsFirst60Characters) {
 
 TEST(ParseHeader, BlocksThatAreNoHandsAreSilent) {
   const char* texts[] = {
-      "PokerStars Game #358241:  Hold'em No Limit ($0.05/$0.10 USD) - 2009/11/25 ET\nSeat 1: A ($1 in chips)\n",
       " PokerStars Zoom Hand #92033097906:  Hold'em No Limit ($0.01/$0.02 USD) - 2013/01/08 ET\n",
-      "PokerStars Home Game Hand #74655014750: {club}  Hold'em No Limit (1/2) - 2012/01/28 20:58:29 ET\n",
       "Table 'Wezen' 6-max Seat #3 is the button\n",
   };
   for (const char* text : texts) {
@@ -675,8 +702,12 @@ TEST(ParseAmounts, AmountRuns) {
     ASSERT_EQ(actions.size(), 1u);
     EXPECT_EQ(actions[0]["amount_cents"], c.cents);
   }
-  // No other currency sign: the line fits no form.
-  EXPECT_TRUE(record_of(preflop_text("Alice: bets \u20AC1\nBob: calls \u00A31\n"))["actions"].empty());
+  // Euro and pound signs read alike; no other sign is an amount's.
+  const json signed_actions =
+      record_of(preflop_text("Alice: bets \u20AC1\nBob: calls \u00A30.5\nCarol: calls \u00A51\n"))["actions"];
+  ASSERT_EQ(signed_actions.size(), 2u);
+  EXPECT_EQ(signed_actions[0]["amount_cents"], 100);
+  EXPECT_EQ(signed_actions[1]["amount_cents"], 50);
 }
 
 TEST(ParseAmounts, MalformedAmountCostsOnlyItsHand) {
@@ -686,10 +717,13 @@ TEST(ParseAmounts, MalformedAmountCostsOnlyItsHand) {
     std::string hand;  // the middle hand, id kId
     bool kept;
   };
-  auto with = [&](std::string_view lines) { return hand_text(lines, kId); };
-  auto pre = [&](std::string_view lines) { return preflop_text(lines, kId); };
+  // Each middle hand ends with its summary's total, so that a kept one is whole.
+  constexpr std::string_view kTotal = "Total pot $0.10 | Rake $0\n";
+  const std::string close = "*** SUMMARY ***\n" + std::string(kTotal);
+  auto with = [&](std::string_view lines) { return hand_text(std::string(lines) + close, kId); };
+  auto pre = [&](std::string_view lines) { return preflop_text(std::string(lines) + close, kId); };
   auto summary = [&](std::string_view lines) {
-    return preflop_text("*** SUMMARY ***\n" + std::string(lines), kId);
+    return preflop_text("*** SUMMARY ***\n" + std::string(lines) + std::string(kTotal), kId);
   };
   const Case cases[] = {
       {"header stakes",
@@ -722,7 +756,7 @@ TEST(ParseAmounts, MalformedAmountCostsOnlyItsHand) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string text = hand_text("", "1") + c.hand + hand_text("*** SUMMARY ***\n", "3");
+    const std::string text = hand_text(kFullHandLines, "1") + c.hand + hand_text(kFullHandLines, "3");
     LogCapture log;
     const auto hands = parse_text(text);
     const auto partial = parse_text_partial(text);
@@ -753,7 +787,9 @@ TEST(ParseText, UndecodableBytesBecomeReplacementCharacters) {
       "Alice said, \"\x80\xA3 \xF0\x9F\"\n"
       "Jos\xE9: raises $0.20 to $0.30\n"
       "Bob: calls $0.20\n"
-      "Dealt to \xC3 [Ah Kd]\n",
+      "Dealt to \xC3 [Ah Kd]\n"
+      "*** SUMMARY ***\n"
+      "Total pot $0.60 | Rake $0\n",
       "1");
   LogCapture log;
   const auto hands = parse_text(text + "\xE2\x82");  // a cut sequence at the very end
@@ -770,32 +806,134 @@ TEST(ParseText, UndecodableBytesBecomeReplacementCharacters) {
   EXPECT_EQ(hand_record_json(*alone), rec);
 }
 
-TEST(ParseText, Windows1252CurrencySignsFailTheHeaderOnly) {
-  // A euro hand written in Windows-1252: each sign decodes to U+FFFD, and no amount takes it.
+TEST(ParseText, Windows1252CurrencySignsAreDecoded) {
+  // A euro and a pound hand written in Windows-1252: the single bytes 0x80 and 0xA3 are the
+  // signs, wherever they stand; other ill-formed bytes still become U+FFFD.
   const std::string eur =
-      "PokerStars Hand #90721705235:  Hold'em No Limit (\x80"
-      "1/\x80"
-      "2 EUR) - 2012/12/14 7:59:19 CUST "
-      "[2012/12/13 19:59:19 ET]\nTable 'Ariel II' 6-max Seat #5 is the button\nSeat 1: A (\x80"
-      "200 in chips)\n";
+      "PokerStars Hand #90721705235:  Hold'em No Limit (\x80" "1/\x80" "2 EUR) - 2012/12/14 7:59:19 CUST "
+      "[2012/12/13 19:59:19 ET]\nTable 'Ariel II' 6-max Seat #5 is the button\n"
+      "Seat 1: Jos\xE9 (\x80" "200 in chips)\nSeat 5: B (\x80" "150.50 in chips)\n"
+      "Jos\xE9: posts small blind \x80" "1\nB: posts big blind \x80" "2\n*** HOLE CARDS ***\n"
+      "Jos\xE9: folds\nUncalled bet (\x80" "1) returned to B\nB collected \x80" "2 from pot\n"
+      "*** SUMMARY ***\nTotal pot \x80" "2 | Rake \x80" "0\n";
   const std::string gbp =
-      "PokerStars Hand #2: Hold'em No Limit (\xA3"
-      "1/\xA3"
-      "2 GBP) - 2012/12/14 7:59:19 ET\n";
+      "PokerStars Game #2: Omaha Pot Limit (\xA3" "1/\xA3" "2) - 2012/12/14 7:59:19 ET\n"
+      "Seat 1: A (\xA3" "20 in chips)\n*** SUMMARY ***\nTotal pot \xA3" "0 | Rake \xA3" "0\n";
   LogCapture log;
-  const auto hands = parse_text(eur + gbp + hand_text("", "3"));
-  EXPECT_EQ(ids_of(hands), std::vector<std::string>{"3"});
-  const std::string text = log.text();
-  EXPECT_EQ(count_of(text, std::string(kWarningPrefix) +
-                               "unparseable hand header: PokerStars Hand #90721705235:  Hold'em No Limit "
-                               "(\uFFFD1/\uFFFD2 EUR) \n"),
-            1u)
-      << text;
-  EXPECT_EQ(
-      count_of(text, std::string(kWarningPrefix) + "unparseable hand header: PokerStars Hand #2: Hold'em "
-                                                   "No Limit (\uFFFD1/\uFFFD2 GBP) - 2012/12/1\n"),
-      1u)
-      << text;
+  const auto hands = parse_text(eur + gbp);
+  ASSERT_EQ(ids_of(hands), (std::vector<std::string>{"90721705235", "2"}));
+  EXPECT_EQ(log.text(), "");
+  const json rec = hand_record_json(hands[0]);
+  EXPECT_EQ(rec["currency"], "EUR");
+  EXPECT_EQ(rec["bb_cents"], 200);
+  EXPECT_EQ(rec["seats"][0]["player"], "Jos\uFFFD");
+  EXPECT_EQ(rec["seats"][1]["stack_cents"], 15050);
+  EXPECT_EQ(rec["posts"], json::parse("{\"Jos\uFFFD\": 100, \"B\": 200}"));
+  EXPECT_EQ(rec["returned_cents"], json::parse(R"({"B": 100})"));
+  EXPECT_EQ(rec["collected_cents"], json::parse(R"({"B": 200})"));
+  EXPECT_EQ(rec["total_pot_cents"], 200);
+  EXPECT_EQ(hands[1].currency().str(), "GBP");
+  EXPECT_EQ(hands[1].seats()[0].stack_cents, 2000);
+}
+
+TEST(ParseText, UncalledBetsLeftUnsaidAreReturned) {
+  // Older clients wrote a walk without its uncalled bet: Bob's big blind exceeds the pot by what
+  // nobody called. The record returns it, so that what was put in is the pot.
+  struct Case {
+    const char* name;
+    std::string lines;
+    const char* returned;
+  };
+  const Case cases[] = {
+      {"a walk without its uncalled line",
+       "Alice: posts small blind $0.05\nBob: posts big blind $0.10\n*** HOLE CARDS ***\n"
+       "Carol: folds\nAlice: folds\nBob collected $0.10 from pot\n*** SUMMARY ***\n"
+       "Total pot $0.10 | Rake $0\n",
+       R"({"Bob": 5})"},
+      {"said by the client: nothing more",
+       "Alice: posts small blind $0.05\nBob: posts big blind $0.10\n*** HOLE CARDS ***\n"
+       "Carol: folds\nAlice: folds\nUncalled bet ($0.05) returned to Bob\n"
+       "Bob collected $0.10 from pot\n*** SUMMARY ***\nTotal pot $0.10 | Rake $0\n",
+       R"({"Bob": 5})"},
+      {"an excess that is no single player's overbet stays",
+       "Alice: posts small blind $0.05\nBob: posts big blind $0.10\n*** HOLE CARDS ***\n"
+       "Carol: calls $0.10\nAlice: folds\n*** SUMMARY ***\nTotal pot $0.20 | Rake $0\n",
+       "{}"},
+      {"a hand without its total is left as written",
+       "Alice: posts small blind $0.05\nBob: posts big blind $0.10\n*** HOLE CARDS ***\n", "{}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(record_of(hand_text(c.lines))["returned_cents"], json::parse(c.returned));
+  }
+}
+
+TEST(ParseText, HandStartsThatGiveNoHandAreCountedByReason) {
+  const std::string kSeats =
+      "Table 'T' 6-max Seat #1 is the button\n"
+      "Seat 1: Alice ($10 in chips)\nSeat 2: Bob ($0.90 in chips)\nSeat 3: Carol ($7.25 in chips)\n";
+  // A whole hand under `header`.
+  const auto whole = [&](std::string_view header) {
+    return std::string(header) + "\n" + kSeats + std::string(kFullHandLines);
+  };
+  struct Case {
+    const char* name;
+    std::string block;
+    const char* reason;
+    bool warned;  // the parser logs a warning too
+  };
+  const Case cases[] = {
+      {"a game without a flop", whole("PokerStars Hand #11: Razz Limit ($0.04/$0.08 USD) - 2009/11/26 ET"),
+       "unsupported game: Razz Limit", false},
+      {"draw under an old header",
+       whole("PokerStars Game #12: 5 Card Draw Limit ($0.10/$0.20) - 2009/11/26 ET"),
+       "unsupported game: 5 Card Draw Limit", false},
+      {"Hold'em with a button blind",
+       whole("PokerStars Hand #13: 6+ Hold'em No Limit (Button Blind $5 - Ante $5 USD) - 2019/01/17 ET"),
+       "unsupported game: 6+ Hold'em No Limit", false},
+      {"Courchevel", whole("PokerStars Hand #14:  Courchevel Pot Limit ($0.10/$0.25 USD) - 2013/03/29 ET"),
+       "unsupported game: Courchevel Pot Limit", false},
+      {"the stud round of a mixed game",
+       whole("PokerStars Hand #15:  8-Game (7 Card Stud Hi/Lo Limit, $400/$800 USD) - 2017/01/21 ET"),
+       "unsupported game: 7 Card Stud Hi/Lo Limit", false},
+      {"play money", whole("PokerStars Hand #16: Hold'em No Limit (100/200) - 2012/01/19 ET"),
+       "play money", false},
+      {"home-game chips",
+       whole("PokerStars Home Game Hand #17: {club}  Hold'em No Limit (1/2) - 2012/01/28 ET"),
+       "play money", false},
+      {"cancelled",
+       "PokerStars Game #18:  Omaha Pot Limit ($0.05/$0.10 USD) - 2009/03/15 6:20:33 ET\n" + kSeats +
+           "Alice: posts small blind $0.05\nHand cancelled\n*** SUMMARY ***\n"
+           "Seat 1: Alice (button) collected ($0)\n",
+       "cancelled", false},
+      {"cut off before the summary", hand_text("Alice: posts small blind $0.05\n*** HOLE CARDS ***\n", "19"),
+       "incomplete hand", false},
+      {"a summary without its total", hand_text("*** HOLE CARDS ***\n*** SUMMARY ***\n", "20"),
+       "incomplete hand", false},
+      {"malformed amount", hand_text("Alice: posts small blind $1.2.3\n", "21"), "malformed amount",
+       true},
+      {"unreadable header", whole("PokerStars Hand #22: ($1/$2 USD) - 2020/01/01"), "unreadable header",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    SkippedHands skipped;
+    const auto hands =
+        parse_text(hand_text(kFullHandLines, "1") + c.block + hand_text(kFullHandLines, "3"), {}, &skipped);
+    EXPECT_EQ(ids_of(hands), (std::vector<std::string>{"1", "3"}));
+    EXPECT_EQ(skipped.entries(), (std::vector<SkippedHands::Entry>{{c.reason, 1}}));
+    EXPECT_EQ(count_of(log.text(), "WARNING"), c.warned ? 1u : 0u) << log.text();
+    // Alone, only a hand in progress gives a record: the live readers take it once it is whole.
+    EXPECT_EQ(parse_hand(c.block).has_value(), std::string_view(c.reason) == "incomplete hand");
+    EXPECT_FALSE(parse_whole_hand(c.block, nullptr).has_value());
+  }
+  // Counts add up by reason, in the order the reasons first appeared.
+  SkippedHands skipped;
+  parse_text(cases[5].block + cases[0].block + cases[6].block, {}, &skipped);
+  EXPECT_EQ(skipped.entries(), (std::vector<SkippedHands::Entry>{{"play money", 2},
+                                                                  {"unsupported game: Razz Limit", 1}}));
+  EXPECT_EQ(skipped.total(), 3);
 }
 
 }  // namespace

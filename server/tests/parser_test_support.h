@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,9 +78,9 @@ inline json records(const std::vector<Hand>& hands) {
 
 // The record of the single hand of `text`; an empty object (and a failure) otherwise.
 inline json record_of(std::string_view text) {
-  const std::vector<Hand> hands = parse_text(text);
-  EXPECT_EQ(hands.size(), 1u) << text;
-  return hands.size() == 1 ? hand_record_json(hands[0]) : json::object();
+  const std::optional<Hand> hand = parse_hand(text);
+  EXPECT_TRUE(hand.has_value()) << text;
+  return hand ? hand_record_json(*hand) : json::object();
 }
 
 // The named fields of the record of the single hand of `text`.

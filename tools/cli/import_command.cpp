@@ -34,6 +34,7 @@
 
 #include "base/paths.h"
 #include "commands.h"
+#include "hand/hand_json.h"
 #include "hand/history_files.h"
 #include "hand/parser.h"
 #include "import_progress.h"
@@ -57,7 +58,10 @@ constexpr const char* kUsage =
     "\n"
     "Hands already stored are skipped (a longer version of a stored hand replaces it).\n"
     "On a terminal, progress is shown on standard error.\n"
-    "Prints {\"files\", \"parsed\", \"inserted\", \"skipped\"}. Exits 2 on bad input (a path that\n"
+    "Prints {\"files\", \"parsed\", \"inserted\", \"skipped\", \"not_imported\"}, the last\n"
+    "being each reason a hand start gave no hand (\"unsupported game: Razz Limit\", \"play\n"
+    "money\", \"cancelled\", \"incomplete hand\" …) to its count; on a terminal the reasons are\n"
+    "also shown on standard error, one line each. Exits 2 on bad input (a path that\n"
     "names nothing, a database that cannot be opened) before storing anything, 1 when the\n"
     "import fails on the way (the batches committed before stay).\n";
 
@@ -106,6 +110,7 @@ std::optional<std::vector<InputFile>> gather_files(const std::vector<fs::path>& 
 // A batch of parsed hands: whole files, one transaction.
 struct Batch {
   std::vector<feltwise::Hand> hands;
+  feltwise::SkippedHands not_imported;  // the files' hand starts that gave no hand
   int64_t files = 0;
   uintmax_t bytes = 0;
 };
@@ -150,10 +155,13 @@ class BatchReader {
       Batch batch;
       uintmax_t bytes_before = 0;  // of the files before `f`
       for (const InputFile& f : files) {
-        std::vector<feltwise::Hand> hands = feltwise::parse_file(f.path, [&](size_t parsed) {
-          // A file that grew since it was measured counts its measured size only.
-          progress_.set_bytes_read(bytes_before + std::min<uintmax_t>(parsed, f.bytes));
-        });
+        std::vector<feltwise::Hand> hands = feltwise::parse_file(
+            f.path,
+            [&](size_t parsed) {
+              // A file that grew since it was measured counts its measured size only.
+              progress_.set_bytes_read(bytes_before + std::min<uintmax_t>(parsed, f.bytes));
+            },
+            &batch.not_imported);
         bytes_before += f.bytes;
         if (batch.hands.empty()) {
           batch.hands = std::move(hands);
@@ -280,6 +288,7 @@ int import_command(int argc, char** argv) {
   feltwise::Store store = feltwise::open_store(*db);
   feltwise::ImportResult total;
   total.files = static_cast<int64_t>(files->size());
+  feltwise::SkippedHands not_imported;
   int64_t files_done = 0;
   uintmax_t bytes_done = 0;
   {
@@ -297,6 +306,7 @@ int import_command(int argc, char** argv) {
       total.parsed += static_cast<int64_t>(batch->hands.size());
       total.inserted += r.stored;
       total.skipped += r.skipped;
+      not_imported.add(batch->not_imported);
       files_done += batch->files;
       bytes_done += batch->bytes;
       progress.set_stored(total.parsed, bytes_done);
@@ -305,11 +315,17 @@ int import_command(int argc, char** argv) {
   }
   store.close();
   progress.finish();
+  if (on_terminal) {
+    for (const feltwise::SkippedHands::Entry& e : not_imported.entries())
+      std::fprintf(stderr, "not imported: %lld hand%s, %s\n", static_cast<long long>(e.second),
+                   e.second == 1 ? "" : "s", e.first.c_str());
+  }
 
   const nlohmann::ordered_json report = {{"files", total.files},
                                          {"parsed", total.parsed},
                                          {"inserted", total.inserted},
-                                         {"skipped", total.skipped}};
+                                         {"skipped", total.skipped},
+                                         {"not_imported", feltwise::skipped_hands_json(not_imported)}};
   std::cout << report.dump() << '\n';
   return 0;
 }
