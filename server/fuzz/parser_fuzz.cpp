@@ -2,12 +2,15 @@
 //
 // Feeds arbitrary bytes to parse_text and parse_text_partial and aborts (so libFuzzer keeps
 // the input) when a property that holds for every input breaks:
-//   - parse_text equals cutting the text with split_hand_blocks and parsing each block alone;
-//   - parse_text_partial returns the same hands minus a last hand that has no summary yet,
-//     and carries exactly the last block as its tail when that block is a hand start;
+//   - parse_text equals cutting the text with split_hand_blocks and taking each block's whole
+//     hand alone, and counts the same hand starts as skipped, by the same reasons;
+//   - parse_text_partial returns the same hands, counts the same skipped hand starts but the
+//     last block's, and carries exactly the last block as its tail when that block is a hand
+//     start;
 //   - CR LF line ends parse like LF ends, and ill-formed UTF-8 parses like its repaired copy;
-//   - every hand keeps the forms its fields are read with (a hand id of digits, amounts that
-//     are never negative, action kinds the action rules make, sets without repeats, ...).
+//   - every hand keeps the forms its fields are read with (a hand id of digits, a Hold'em or
+//     Omaha variant, a currency, amounts that are never negative, action kinds the action rules
+//     make, sets without repeats, ...).
 // Sanitizer reports (ASan/UBSan) and escaping exceptions end the run as well.
 //
 // Threading: libFuzzer calls the target from one thread.
@@ -36,9 +39,6 @@ using feltwise::Name;
 using feltwise::PlayerAmount;
 using feltwise::Seat;
 using feltwise::Street;
-
-constexpr std::string_view kHandStart = "PokerStars Hand #";
-constexpr std::string_view kZoomHandStart = "PokerStars Zoom Hand #";
 
 // Reports a broken property and aborts, which makes libFuzzer save the input.
 void require(bool ok, const char* what, std::string_view detail = {}) {
@@ -149,6 +149,11 @@ void check_hand(const Hand& h) {
   require(is_trimmed(h.variant().str()), "variant not trimmed", h.variant().str());
   require(is_trimmed(h.datetime_et()), "date text not trimmed", h.datetime_et());
   require(!h.currency().empty(), "currency word is empty", id);
+  const std::string_view variant = h.variant().str();
+  require((variant.find("Hold'em") != std::string_view::npos ||
+           variant.find("Omaha") != std::string_view::npos) &&
+              !variant.starts_with("6+"),
+          "a game the records cannot hold", variant);
   require(h.sb_cents() >= 0 && h.bb_cents() >= 0, "negative stakes", id);
   require(h.max_seats() >= 0 && h.button_seat() >= 0, "negative table size or button", id);
   require(h.total_pot_cents() >= 0 && h.rake_cents() >= 0, "negative pot or rake", id);
@@ -215,10 +220,6 @@ void check_hand(const Hand& h) {
   require(!has_repeats(showers), "shown cards twice for one player", id);
 }
 
-bool is_hand_start(std::string_view text) {
-  return text.starts_with(kHandStart) || text.starts_with(kZoomHandStart);
-}
-
 std::string without_cr_before_lf(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -238,34 +239,36 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
 
-  const std::vector<Hand> hands = feltwise::parse_text(input);
+  feltwise::SkippedHands skipped;
+  const std::vector<Hand> hands = feltwise::parse_text(input, {}, &skipped);
   for (const Hand& h : hands) check_hand(h);
 
-  // parse_text is the block cutter plus parse_hand on every block.
+  // parse_text is the block cutter plus parse_whole_hand on every block.
   std::string storage;
-  const std::string_view valid = feltwise::utf8::valid_view(input, storage);
+  const std::string_view valid = feltwise::utf8::history_view(input, storage);
   const std::vector<std::string_view> blocks = feltwise::split_hand_blocks(valid);
   std::vector<Hand> expected;
-  std::optional<Hand> last_hand;
+  feltwise::SkippedHands expected_skipped, before_last;
   for (size_t i = 0; i < blocks.size(); ++i) {
     require(!feltwise::utf8::is_blank(blocks[i]), "blank block kept");
-    std::optional<Hand> h = feltwise::parse_hand(blocks[i]);
-    if (i + 1 == blocks.size()) last_hand = h;
+    if (i + 1 == blocks.size()) before_last = expected_skipped;
+    std::optional<Hand> h = feltwise::parse_whole_hand(blocks[i], &expected_skipped);
     if (h) expected.push_back(std::move(*h));
   }
-  require_same_hands(hands, expected, "parse_text differs from parse_hand per block");
+  require_same_hands(hands, expected, "parse_text differs from parse_whole_hand per block");
+  require(skipped.entries() == expected_skipped.entries(), "skipped hands differ per block");
 
-  // The partial parse holds back only a last hand that has no summary yet.
+  // The partial parse takes the same whole hands; the last block, which may still grow, is
+  // never counted as skipped.
   const feltwise::PartialParse partial = feltwise::parse_text_partial(input);
   if (blocks.empty()) {
     require(partial.hands.empty() && partial.tail.empty(), "partial parse of blank text");
   } else {
     const std::string_view last = blocks.back();
-    const bool provisional = last.find("*** SUMMARY ***") != std::string_view::npos;
-    std::vector<Hand> full = hands;
-    if (last_hand && !provisional) full.pop_back();
-    require_same_hands(partial.hands, full, "partial hands differ from the full parse");
-    const bool carried = is_hand_start(last) &&
+    require_same_hands(partial.hands, hands, "partial hands differ from the full parse");
+    require(partial.skipped.entries() == before_last.entries(),
+            "partial skipped hands differ from the full parse");
+    const bool carried = feltwise::is_hand_start(last) &&
                          feltwise::utf8::count_code_points(last) < feltwise::kMaxTailChars;
     require(partial.tail == (carried ? last : std::string_view()), "tail is not the last block");
   }
@@ -275,8 +278,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require_same_hands(feltwise::parse_text(without_cr_before_lf(input)), hands,
                        "CR LF text parses differently from LF text");
 
-  // Ill-formed UTF-8 parses like its repaired copy.
+  // Ill-formed UTF-8 parses like its decoded copy.
   if (valid.data() != input.data())
-    require_same_hands(feltwise::parse_text(valid), hands, "repaired text parses differently");
+    require_same_hands(feltwise::parse_text(valid), hands, "decoded text parses differently");
   return 0;
 }

@@ -675,7 +675,7 @@ TEST(HeroAllinAdjusted, RealHandHistories) {
   std::map<std::string, int64_t> adjusted;  // "hand id/player" → adjusted net
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.filename().string());
-    const std::vector<Hand> hands = parse_file(file);  // old "Game #" files give none
+    const std::vector<Hand> hands = parse_file(file);
     for (const Hand& h : hands) {
       for (const Seat& seat : h.seats()) {
         std::optional<int64_t> value;
@@ -708,7 +708,12 @@ TEST(HeroAllinAdjusted, RealHandHistories) {
   // less 1353 put in. Player5 called all-in on the river and lost his 283.
   const std::map<std::string, int64_t> expected = {{"257180854570/Player1", 309 - 1353},
                                                    {"255867983097/Player5", -283}};
-  EXPECT_EQ(adjusted, expected);
+  for (const auto& [key, value] : expected) {
+    ASSERT_TRUE(adjusted.contains(key)) << key;
+    EXPECT_EQ(adjusted.at(key), value) << key;
+  }
+  // Measured: 37 all-in spots of players with known cards, most in the older files.
+  EXPECT_GE(adjusted.size(), 37u);
 }
 
 }  // namespace

@@ -57,10 +57,11 @@ std::string hand_text(std::string_view id, std::string_view stamp, std::string_v
   return t;
 }
 
+// The hand of `text`, which stops after its preflop actions.
 Hand parse_one(const std::string& text) {
-  std::vector<Hand> hands = parse_text(text);
-  EXPECT_EQ(hands.size(), 1u) << text;
-  return hands.empty() ? Hand() : std::move(hands.front());
+  std::optional<Hand> hand = parse_hand(text);
+  EXPECT_TRUE(hand.has_value()) << text;
+  return hand ? std::move(*hand) : Hand();
 }
 
 std::vector<std::string> ids_of(const std::vector<const Hand*>& hands) {

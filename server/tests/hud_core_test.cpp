@@ -157,14 +157,20 @@ TEST(HudCoreFeed, ProvisionalHandIsReplacedInEveryPlayersList) {
   const HandSpec spec;
   const std::string summary = hand_summary(spec);
   const size_t marker_line = summary.find('\n') + 1;  // "*** SUMMARY ***" only, no totals yet
-  EXPECT_EQ(core.feed(hand_body(spec) + summary.substr(0, marker_line)), 1);
+  const size_t totals_line = summary.find('\n', marker_line) + 1;
+  // A hand is taken once whole: its summary's total has arrived.
+  EXPECT_EQ(core.feed(hand_body(spec) + summary.substr(0, marker_line)), 0);
+  EXPECT_TRUE(core.live_hands_for("Wezen", "Alice").empty());
+  EXPECT_EQ(core.feed(summary.substr(marker_line, totals_line - marker_line)), 1);
   const uint64_t version = core.table_version("Wezen");
-  EXPECT_EQ(core.live_hands_for("Wezen", "Alice").at(0)->total_pot_cents(), 0);
+  const LiveHand provisional = core.live_hands_for("Wezen", "Alice").at(0);
+  EXPECT_EQ(provisional->total_pot_cents(), 60);
 
-  EXPECT_EQ(core.feed(summary.substr(marker_line)), 0);
+  // The rest of the summary replaces it everywhere.
+  EXPECT_EQ(core.feed(summary.substr(totals_line)), 0);
   EXPECT_GT(core.table_version("Wezen"), version);  // re-ingestion bumps it too
   const LiveHand complete = core.live_hands_for("Wezen", "Alice").at(0);
-  EXPECT_EQ(complete->total_pot_cents(), 60);
+  EXPECT_NE(complete, provisional);
   for (const char* player : {"Alice", "Bob", "Carol"}) {
     const std::vector<LiveHand> hands = core.live_hands_for("Wezen", player);
     ASSERT_EQ(hands.size(), 1u) << player;

@@ -105,9 +105,9 @@ TEST_F(IngestionTest, RicherReparseCountsAsInsertedAndNotifies) {
   std::vector<IngestResult> told;
   Ingestion ingestion(factory(), [&](const IngestResult& r) { told.push_back(r); });
   const std::string full = hand_text(kFullHandLines, "42");
-  // The same hand parsed before its summary was written.
+  // The same hand as it stood before its summary was written (a hand in progress).
   const std::string early = full.substr(0, full.find("*** SUMMARY ***"));
-  ASSERT_EQ(ingestion.ingest_hands(parse_text(early)).inserted, 1);
+  ASSERT_EQ(ingestion.ingest_hands(std::vector<Hand>{*parse_hand(early)}).inserted, 1);
 
   const IngestResult r = ingestion.ingest_hands(parse_text(full));
   EXPECT_EQ(r.inserted, 1);

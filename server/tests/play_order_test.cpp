@@ -124,6 +124,12 @@ TEST(ReadStamp, EveryRealStampReads) {
   for (const Hand& h : hands) {
     const std::string_view stamp = h.datetime_et();
     SCOPED_TRACE(std::string(stamp));
+    // Histories rewritten by Holdem Manager 1 stamp hands "2009/10/12 - 23:45:12 (ET)", a form
+    // no client writes: such hands keep their stamp unread and sort by it as text.
+    if (stamp.find(" - ") != std::string_view::npos) {
+      EXPECT_FALSE(read_stamp(stamp).has_value());
+      continue;
+    }
     const std::optional<WallSeconds> t = read_stamp(stamp);
     ASSERT_TRUE(t.has_value());
     const size_t open = stamp.find('[');

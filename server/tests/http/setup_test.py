@@ -349,7 +349,8 @@ def check_large_upload(c, srv, box):
     r = srv.request("POST", "/api/import", body=body, headers={"Content-Type": ctype})
     c.equal((r.status, r.json() if r.status == 200 else r.body[:200]),
             (200, {"parsed": times * hands, "inserted": hands, "skipped": (times - 1) * hands,
-                   "failed_files": []}),
+                   "failed_files": [],
+                   "not_imported": {}}),
             f"large upload of {times * len(text)} bytes: imported whole")
     growth = received[0] - before if received else None
     c.check(growth is not None and growth < LARGE_UPLOAD_GROWTH,
@@ -385,14 +386,30 @@ def test_import(c, server_bin, cli):
             r = srv.upload(files)
             c.equal((r.status, list(r.json().items())),
                     (200, [("parsed", want), ("inserted", want), ("skipped", 0),
-                           ("failed_files", [])]),
+                           ("failed_files", []), ("not_imported", {})]),
                     "import two files: counts, no failed files, in this key order")
             c.equal(srv.get("/api/onboarding").json()["hand_count"], want,
                     "import two files: stored")
             r = srv.upload(files)
-            c.equal(r.json(), {"parsed": want, "inserted": 0, "skipped": want, "failed_files": []},
+            c.equal(r.json(), {"parsed": want, "inserted": 0, "skipped": want, "failed_files": [],
+                   "not_imported": {}},
                     "import the same files again")
             c.equal(box.import_leftovers(), [], "import: temporary folder removed")
+
+            # Hand starts that give no hand are counted by reason, after the other keys.
+            stars = os.path.join(sys.argv[3], "pokerstars")
+            found = [("razz.txt", read(os.path.join(stars, "Stud", "Razz-USD-0.04-0.08-200911.txt"))),
+                     ("cut.txt", read(os.path.join(
+                         stars, "Flop", "PLO-6max-USD-200-400-201510.partial.observed.txt")))]
+            r = srv.upload(found)
+            reasons = [("unsupported game: Razz Limit", 9), ("cancelled", 1), ("incomplete hand", 1)]
+            c.equal((r.status, list(r.json().items())),
+                    (200, [("parsed", 1), ("inserted", 1), ("skipped", 0), ("failed_files", []),
+                           ("not_imported", dict(reasons))]),
+                    "import: hands not imported, by reason")
+            c.equal(list(r.json()["not_imported"].items()), reasons,
+                    "import: reasons in the order first met")
+            want += 1
 
             # Same base name twice: both kept. Names with folder parts or without a usable name
             # are written inside the temporary folder only.
@@ -403,7 +420,8 @@ def test_import(c, server_bin, cli):
             want = count(more[0]) + count(more[1]) + count(more[2])
             r = srv.upload(parts)
             c.equal((r.status, r.json()),
-                    (200, {"parsed": want, "inserted": want, "skipped": 0, "failed_files": []}),
+                    (200, {"parsed": want, "inserted": want, "skipped": 0, "failed_files": [],
+                   "not_imported": {}}),
                     "import: duplicate names and names with folder parts")
             stored += want
             c.equal(srv.get("/api/onboarding").json()["hand_count"], stored,
@@ -427,7 +445,8 @@ def test_import(c, server_bin, cli):
             r = srv.upload([("ok.txt", read(fresh[0])), ("n" * 300 + ".txt", read(fresh[1])),
                             ("\u724c" * 100 + ".txt", read(fresh[2]))])
             c.equal((r.status, r.json()),
-                    (200, {"parsed": want, "inserted": want, "skipped": 0, "failed_files": []}),
+                    (200, {"parsed": want, "inserted": want, "skipped": 0, "failed_files": [],
+                   "not_imported": {}}),
                     "import with names longer than the file system takes")
             c.equal(srv.get("/api/onboarding").json()["hand_count"], before + want,
                     "import with long names: every file stored")

@@ -149,7 +149,7 @@ class Parse(unittest.TestCase):
 
 
 class Import(unittest.TestCase):
-    KEYS = ["files", "parsed", "inserted", "skipped"]
+    KEYS = ["files", "parsed", "inserted", "skipped", "not_imported"]
 
     def setUp(self):
         self.tmp = tempfile.mkdtemp()
@@ -170,10 +170,10 @@ class Import(unittest.TestCase):
         first = json.loads(r.stdout)
         self.assertEqual(list(first.keys()), self.KEYS)
         self.assertEqual(first, {"files": made["files"] + 1, "parsed": 301, "inserted": 301,
-                                 "skipped": 0})
+                                 "skipped": 0, "not_imported": {}})
         again = json.loads(run("import", f"--db={db}", "--batch-hands=7", hh, named).stdout)
         self.assertEqual(again, {"files": made["files"] + 1, "parsed": 301, "inserted": 0,
-                                 "skipped": 301})
+                                 "skipped": 301, "not_imported": {}})
         self.assertEqual(stored_hands(db), 301)
 
     def test_default_database_in_home(self):

@@ -113,7 +113,8 @@ class ImportProgress(unittest.TestCase):
 
     def test_one_large_file(self):
         report, reads = self.import_on_terminal("tty.db", self.inputs)
-        self.assertEqual(report, {"files": 3, "parsed": HANDS, "inserted": HANDS, "skipped": 0})
+        self.assertEqual(report, {"files": 3, "parsed": HANDS, "inserted": HANDS, "skipped": 0,
+                                  "not_imported": {"unreadable header": len(BROKEN)}})
         stream = b"".join(chunk for _, chunk in reads)
         ends, end = [], 0  # where each read ends in the stream
         for t, chunk in reads:
@@ -134,11 +135,14 @@ class ImportProgress(unittest.TestCase):
                 self.assertTrue(after.startswith(b"\r\n" + CLEAR + b"import: "),
                                 f"the warning's line holds more: {after[:80]!r}")
             shown = screen(stream)
-            self.assertEqual(len(shown), len(BROKEN) + 2, shown)  # the cursor's empty line last
+            # The warnings, the finished line, a line per reason hands were not imported, and
+            # the cursor's empty line last.
+            self.assertEqual(len(shown), len(BROKEN) + 3, shown)
             for line, broken in zip(shown, BROKEN):
                 self.assertRegex(line, WARNING)
                 self.assertTrue(line.endswith(broken.strip()), line)
-            self.assertRegex(shown[-2], rb"^import: 3/3 files  %d hands .* 100%%$" % HANDS)
+            self.assertRegex(shown[-3], rb"^import: 3/3 files  %d hands .* 100%%$" % HANDS)
+            self.assertEqual(shown[-2], b"not imported: 3 hands, unreadable header")
             self.assertEqual(shown[-1], b"")
 
         draws = [(read_time(m.end()), [int(m.group(i)) for i in (1, 3, 5)], m.group(4))
@@ -183,7 +187,8 @@ class ImportProgress(unittest.TestCase):
                             self.inputs], capture_output=True, env=environment(), timeout=300)
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(json.loads(r.stdout),
-                         {"files": 3, "parsed": HANDS, "inserted": HANDS, "skipped": 0})
+                         {"files": 3, "parsed": HANDS, "inserted": HANDS, "skipped": 0,
+                          "not_imported": {"unreadable header": len(BROKEN)}})
         lines = r.stderr.split(b"\n")
         self.assertEqual(lines[-1], b"")
         self.assertEqual(len(lines[:-1]), len(BROKEN), r.stderr)
