@@ -64,4 +64,8 @@ std::string money_currency(HandList hands, std::string_view hero, std::string_vi
   return counts.empty() ? std::string() : counts.front().currency;
 }
 
+MoneyScope hero_money(HandList hands, std::string_view hero) {
+  return MoneyScope(money_currency(hands, hero));
+}
+
 }  // namespace feltwise

@@ -61,4 +61,8 @@ std::vector<CurrencyHands> hero_currencies(HandList hands, std::string_view hero
 // hand of the list; "" for an empty list.
 std::string money_currency(HandList hands, std::string_view hero, std::string_view asked = "");
 
+// The scope of the hero's most-played currency (money_currency without an asked one), for the
+// sums that offer no choice of currency (the coach's texts, progress, report cards).
+MoneyScope hero_money(HandList hands, std::string_view hero);
+
 }  // namespace feltwise

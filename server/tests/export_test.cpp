@@ -144,15 +144,15 @@ TEST(ExportHandsCsv, FieldsQuotedOnlyWhenNeeded) {
     const char* table;
     int64_t bb, hero_net;
     bool run_twice;
-    const char* want_row;
+    const char* want_row;  // the hands carry no currency: the last field is empty
   };
   const Case cases[] = {
-      {"plain", 3, 100, false, "7,t,plain,v,1,3,BTN,100,33.33,2,False,False\r\n"},
-      {"say \"hi\"", 0, 100, true, "7,t,\"say \"\"hi\"\"\",v,1,0,BTN,100,0.0,2,False,True\r\n"},
-      {"two\nlines", 8, -1, false, "7,t,\"two\nlines\",v,1,8,BTN,-1,-0.12,2,False,False\r\n"},
-      {"cr\rhere", 400, 1, false, "7,t,\"cr\rhere\",v,1,400,BTN,1,0.0,2,False,False\r\n"},
-      {"half", 200, 1, false, "7,t,half,v,1,200,BTN,1,0.01,2,False,False\r\n"},  // 0.005's double lies above the half
-      {"tie", 8, 1, false, "7,t,tie,v,1,8,BTN,1,0.12,2,False,False\r\n"},  // 0.125: half to even
+      {"plain", 3, 100, false, "7,t,plain,v,1,3,BTN,100,33.33,2,False,False,\r\n"},
+      {"say \"hi\"", 0, 100, true, "7,t,\"say \"\"hi\"\"\",v,1,0,BTN,100,0.0,2,False,True,\r\n"},
+      {"two\nlines", 8, -1, false, "7,t,\"two\nlines\",v,1,8,BTN,-1,-0.12,2,False,False,\r\n"},
+      {"cr\rhere", 400, 1, false, "7,t,\"cr\rhere\",v,1,400,BTN,1,0.0,2,False,False,\r\n"},
+      {"half", 200, 1, false, "7,t,half,v,1,200,BTN,1,0.01,2,False,False,\r\n"},  // 0.005's double lies above the half
+      {"tie", 8, 1, false, "7,t,tie,v,1,8,BTN,1,0.12,2,False,False,\r\n"},  // 0.125: half to even
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table);
