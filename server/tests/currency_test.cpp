@@ -17,9 +17,9 @@
 namespace feltwise {
 namespace {
 
-// A heads-up hand at 5/10 of `currency`: Jörg limps, both check down and Hero wins the 20-cent
-// pot, 2 cents of it raked (Hero nets 8 and pays 1 of the rake).
-std::string hero_wins(int id, std::string_view currency, std::string_view stamp) {
+// A heads-up hand at 5/10 of `currency` with Hero in the big blind, `play` after the hole cards.
+std::string heads_up(int id, std::string_view currency, std::string_view stamp,
+                     std::string_view play) {
   return "PokerStars Hand #" + std::to_string(id) + ": Hold'em No Limit ($0.05/$0.10 " +
          std::string(currency) + ") - " + std::string(stamp) +
          " ET\n"
@@ -28,46 +28,36 @@ std::string hero_wins(int id, std::string_view currency, std::string_view stamp)
          "Seat 3: Hero ($10 in chips)\n"
          "Jörg: posts small blind $0.05\n"
          "Hero: posts big blind $0.10\n"
-         "*** HOLE CARDS ***\n"
-         "Dealt to Hero [Ah Kd]\n"
-         "Jörg: calls $0.05\n"
-         "Hero: checks\n"
-         "*** FLOP *** [Qh 7d 2s]\n"
-         "Hero: checks\n"
-         "Jörg: checks\n"
-         "*** TURN *** [Qh 7d 2s] [3c]\n"
-         "Hero: checks\n"
-         "Jörg: checks\n"
-         "*** RIVER *** [Qh 7d 2s 3c] [9h]\n"
-         "Hero: checks\n"
-         "Jörg: checks\n"
-         "*** SHOW DOWN ***\n"
-         "Hero: shows [Ah Kd] (high card Ace)\n"
-         "Jörg: mucks hand\n"
-         "Hero collected $0.18 from pot\n"
-         "*** SUMMARY ***\n"
-         "Total pot $0.20 | Rake $0.02\n\n\n";
+         "*** HOLE CARDS ***\n" +
+         std::string(play) + "\n\n\n";
 }
 
-// A hand at 5/10 of `currency` in which Hero, in the big blind, folds to Jörg's raise: he loses
-// his 10-cent blind.
+// Jörg limps, Hero bets the flop and Jörg folds: Hero takes the 20-cent pot less 2 of rake
+// (he nets 8 and pays 1 of the rake).
+std::string hero_wins(int id, std::string_view currency, std::string_view stamp) {
+  return heads_up(id, currency, stamp,
+                  "Dealt to Hero [Ah Kd]\n"
+                  "Jörg: calls $0.05\n"
+                  "Hero: checks\n"
+                  "*** FLOP *** [Qh 7d 2s]\n"
+                  "Hero: bets $0.20\n"
+                  "Jörg: folds\n"
+                  "Uncalled bet ($0.20) returned to Hero\n"
+                  "Hero collected $0.18 from pot\n"
+                  "*** SUMMARY ***\n"
+                  "Total pot $0.20 | Rake $0.02");
+}
+
+// Hero folds his big blind to Jörg's raise: he loses 10 cents.
 std::string hero_folds(int id, std::string_view currency, std::string_view stamp) {
-  return "PokerStars Hand #" + std::to_string(id) + ": Hold'em No Limit ($0.05/$0.10 " +
-         std::string(currency) + ") - " + std::string(stamp) +
-         " ET\n"
-         "Table 'Wezen' 6-max Seat #1 is the button\n"
-         "Seat 1: Jörg ($10 in chips)\n"
-         "Seat 3: Hero ($10 in chips)\n"
-         "Jörg: posts small blind $0.05\n"
-         "Hero: posts big blind $0.10\n"
-         "*** HOLE CARDS ***\n"
-         "Dealt to Hero [7c 2d]\n"
-         "Jörg: raises $0.20 to $0.30\n"
-         "Hero: folds\n"
-         "Uncalled bet ($0.20) returned to Jörg\n"
-         "Jörg collected $0.20 from pot\n"
-         "*** SUMMARY ***\n"
-         "Total pot $0.20 | Rake $0\n\n\n";
+  return heads_up(id, currency, stamp,
+                  "Dealt to Hero [7c 2d]\n"
+                  "Jörg: raises $0.20 to $0.30\n"
+                  "Hero: folds\n"
+                  "Uncalled bet ($0.20) returned to Jörg\n"
+                  "Jörg collected $0.20 from pot\n"
+                  "*** SUMMARY ***\n"
+                  "Total pot $0.20 | Rake $0");
 }
 
 // Hands parsed once for the whole program (names are interned for the process).
@@ -160,7 +150,8 @@ class MixedHands : public ::testing::Test {
 nlohmann::ordered_json with_money_of(const PlayerStats& stats, const PlayerStats& money) {
   nlohmann::ordered_json out = to_json(stats);
   const nlohmann::ordered_json m = to_json(money);
-  for (const char* key : {"net_cents", "total_rake_cents", "rake_per_hand_cents"}) out[key] = m[key];
+  for (const char* key : {"net_cents", "total_rake_cents", "rake_per_hand_cents"})
+    out[key] = m[key];
   return out;
 }
 
