@@ -1,12 +1,13 @@
 // stats: one player's statistics over a list of hands, whole or by table position.
 //
 // PlayerStats counts the per-hand predicates of stats/primitives.h and the money of stats/ledger.h
-// for one named player; percentages are kept unrounded (0.0 without opportunities), only bb_100 and
-// rake_per_hand_cents are rounded (2 decimals, half to even). The counts, percentages and bb_100
-// span every hand; net_cents, total_rake_cents and rake_per_hand_cents only the hands whose money
-// counts under the caller's MoneyScope (stats/currency.h; by default every hand). kStatFields
-// lists every field once, in field order, with its key: it gives the record's JSON form, the statistics CSV's columns,
-// the look-up of a field by key, and how each field is made from the running counts.
+// for one named player; percentages are kept unrounded (0.0 without opportunities), only bb_100
+// and rake_per_hand_cents are rounded (2 decimals, half to even). The counts, percentages and
+// bb_100 span every hand; net_cents, total_rake_cents and rake_per_hand_cents only the hands
+// whose money counts under the caller's MoneyScope (stats/currency.h; by default every hand).
+// kStatFields lists every field once, in field order, with its key: it gives the record's JSON
+// form, the statistics CSV's columns, the look-up of a field by key, and how each field is made
+// from the running counts.
 //
 // Threading: pure functions and constant tables; thread-safe. opponent_stats uses the other
 // cores of the machine for large lists.
