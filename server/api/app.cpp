@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <thread>
+#include <tuple>
 #include <unordered_set>
 
 #include "api/hud_index.h"
@@ -94,9 +95,11 @@ struct App::Cache {
   uint64_t generation = 0;       // guarded by load_mu
   std::atomic<uint64_t> clears{0};
 
-  DerivedSlot<std::string, std::vector<AllInPoint>> allin;  // per hero
-  DerivedSlot<std::pair<std::string, HandFilter>, std::vector<WinningsPoint>> winnings;
-  DerivedSlot<int64_t, std::vector<PlayerStats>> opponents;  // per least number of hands
+  // Each keyed by what it is computed from, the money currency included.
+  DerivedSlot<std::pair<std::string, std::string>, std::vector<AllInPoint>> allin;  // hero
+  DerivedSlot<std::tuple<std::string, HandFilter, std::string>, std::vector<WinningsPoint>>
+      winnings;  // hero, filter
+  DerivedSlot<std::pair<int64_t, std::string>, std::vector<PlayerStats>> opponents;  // least hands
 
   // The live HUD's index and the merges since the list it indexes, in order.
   static constexpr size_t kMaxChanges = 512;
@@ -527,28 +530,35 @@ std::shared_ptr<FolderWatcher> App::watcher() const {
 }
 
 std::shared_ptr<const std::vector<AllInPoint>> App::allin_curve(const HandsPtr& hands,
-                                                                const std::string& hero) {
+                                                                const std::string& hero,
+                                                                const std::string& currency) {
   Cache& cache = *cache_;
   return cache.allin.get(
-      hands, hero, [&] { return allin_ev_curve(hands->list(), hero); },
+      hands, std::make_pair(hero, currency),
+      [&] { return allin_ev_curve(hands->list(), hero, MoneyScope(currency)); },
       [&] { return cache.peek(); });
 }
 
-std::shared_ptr<const std::vector<WinningsPoint>> App::winnings_curve(const HandsPtr& hands,
-                                                                      const std::string& hero,
-                                                                      const HandFilter& filter) {
+std::shared_ptr<const std::vector<WinningsPoint>> App::winnings_curve(
+    const HandsPtr& hands, const std::string& hero, const HandFilter& filter,
+    const std::string& currency) {
   Cache& cache = *cache_;
   return cache.winnings.get(
-      hands, std::make_pair(hero, filter),
-      [&] { return feltwise::winnings_curve(filter_hands(hands->list(), hero, filter), hero); },
+      hands, std::make_tuple(hero, filter, currency),
+      [&] {
+        return feltwise::winnings_curve(filter_hands(hands->list(), hero, filter), hero,
+                                        MoneyScope(currency));
+      },
       [&] { return cache.peek(); });
 }
 
 std::shared_ptr<const std::vector<PlayerStats>> App::opponents(const HandsPtr& hands,
-                                                               int64_t min_hands) {
+                                                               int64_t min_hands,
+                                                               const std::string& currency) {
   Cache& cache = *cache_;
   return cache.opponents.get(
-      hands, min_hands, [&] { return opponent_stats(hands->list(), min_hands); },
+      hands, std::make_pair(min_hands, currency),
+      [&] { return opponent_stats(hands->list(), min_hands, MoneyScope(currency)); },
       [&] { return cache.peek(); });
 }
 

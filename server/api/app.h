@@ -125,21 +125,27 @@ class App {
   // The watcher in the slot, or null.
   std::shared_ptr<FolderWatcher> watcher() const;
 
-  // The all-in adjusted curve of `hands` for `hero`, computed once per published list and
-  // hero and then served from a single-entry cache until the hand cache changes.
+  // The all-in adjusted curve of `hands` for `hero`, its cents those of the hands in
+  // `currency` (a money currency of stats/currency.h; "" for every hand), computed once per
+  // published list, hero and currency and then served from a single-entry cache until the
+  // hand cache changes.
   std::shared_ptr<const std::vector<AllInPoint>> allin_curve(const HandsPtr& hands,
-                                                             const std::string& hero);
+                                                             const std::string& hero,
+                                                             const std::string& currency = "");
 
-  // The winnings curve of `hero` over the hands of `hands` that pass `filter`, cached like
-  // allin_curve (one entry, for one published list, hero and filter).
-  std::shared_ptr<const std::vector<WinningsPoint>> winnings_curve(const HandsPtr& hands,
-                                                                   const std::string& hero,
-                                                                   const HandFilter& filter);
+  // The winnings curve of `hero` over the hands of `hands` that pass `filter`, its cents those
+  // of the hands in `currency`, cached like allin_curve (one entry, for one published list,
+  // hero, filter and currency).
+  std::shared_ptr<const std::vector<WinningsPoint>> winnings_curve(
+      const HandsPtr& hands, const std::string& hero, const HandFilter& filter,
+      const std::string& currency = "");
 
   // The statistics of every player of `hands` with at least `min_hands` hands (opponent_stats),
-  // cached like allin_curve (one entry, for one published list and least number of hands).
+  // their money that of the hands in `currency`, cached like allin_curve (one entry, for one
+  // published list, least number of hands and currency).
   std::shared_ptr<const std::vector<PlayerStats>> opponents(const HandsPtr& hands,
-                                                            int64_t min_hands);
+                                                            int64_t min_hands,
+                                                            const std::string& currency = "");
 
   // The live HUD's index of stored hands per player over `hands`, covering at least
   // `players`. The index of the published list is kept and carried forward through the merges

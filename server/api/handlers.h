@@ -6,6 +6,9 @@
 // only the frame, whose members are thread-safe.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "api/app.h"
 #include "api/http.h"
 
@@ -25,7 +28,8 @@ void get_sync_status(App& app, Call& call);
 void post_sync_folder(App& app, Call& call);
 void get_sites(App& app, Call& call);
 
-// Statistics, curves, notes, biggest pots and sessions (handlers_stats.cpp).
+// Statistics, curves, notes, biggest pots, sessions and the hero's currencies
+// (handlers_stats.cpp).
 void get_summary(App& app, Call& call);
 void get_positions(App& app, Call& call);
 void get_opponents(App& app, Call& call);
@@ -38,6 +42,7 @@ void put_note(App& app, Call& call);
 void get_biggest_pots(App& app, Call& call);
 void get_sessions(App& app, Call& call);
 void get_session_hands(App& app, Call& call);
+void get_currencies(App& app, Call& call);
 
 // Graphs and the drill-down on one player (handlers_graphs.cpp).
 void get_graph_by_position(App& app, Call& call);
@@ -92,6 +97,10 @@ void get_export_hands_csv(App& app, Call& call);
 void get_export_stats_csv(App& app, Call& call);
 void get_export_full_json(App& app, Call& call);
 void delete_hands(App& app, Call& call);
+
+// The money currency of an answer over `hands` for `hero` (stats/currency.h): the query's
+// "currency" when given, else the hero's most-played one (handlers_stats.cpp).
+std::string money_currency_of(const Call& call, HandList hands, std::string_view hero);
 
 // The routes of every endpoint in registration order (routes.cpp).
 void register_routes(App& app, class Router& router);

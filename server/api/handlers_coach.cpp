@@ -34,6 +34,7 @@
 #include "coach/coach.h"
 #include "coach/leakfinder.h"
 #include "hand/position.h"
+#include "stats/currency.h"
 #include "stats/showdowns.h"
 #include "stats/stats.h"
 
@@ -330,7 +331,8 @@ void get_leaks(App& app, Call& call) {
   const bool refresh = call.query_bool("refresh", false);
   const HandsPtr snap = app.hands();
   const std::string hero = app.resolve_hero(snap->list());
-  const PlayerStats stats = compute_player_stats(snap->list(), hero);
+  const PlayerStats stats =
+      compute_player_stats(snap->list(), hero, hero_money(snap->list(), hero));
   const std::string key = std::string(kLeaksKeyPrefix) + hero;
   const std::string signature = player_stats_hash(stats);
 

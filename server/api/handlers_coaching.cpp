@@ -19,6 +19,7 @@
 #include "coach/reportcard.h"
 #include "coach/streaks.h"
 #include "hand/play_order.h"
+#include "stats/currency.h"
 #include "stats/sessions.h"
 
 namespace feltwise::api {
@@ -56,7 +57,9 @@ void answer_report_card(App& app, Call& call, Pick pick, const char* missing) {
   const HandsPtr snap = app.hands();
   const std::string hero = app.resolve_hero(snap->list());
   const std::vector<Session> sessions =
-      hero.empty() ? std::vector<Session>{} : group_sessions(snap->list(), hero);
+      hero.empty() ? std::vector<Session>{}
+                   : group_sessions(snap->list(), hero, kSessionGapMinutes,
+                                    hero_money(snap->list(), hero));
   const Session* session = pick(sessions);
   if (!session) not_found(missing);
   const std::vector<const Hand*> hands = card_hands(snap->list(), hero, *session);

@@ -1,13 +1,15 @@
 // The graph endpoints and the drill-down on one player: the hero's five distributions, a
 // player's detail profile, his hand list, the replay of one stored hand, his showdown profile
 // and his tendencies against the hero. Each answer is one engine function over the frame's
-// shared hand list (the replay reads its hand from the store instead).
+// shared hand list (the replay reads its hand from the store instead). The tendencies against
+// the hero sum his net in one currency: the query's "currency", else his most-played one.
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "api/handlers.h"
+#include "stats/currency.h"
 #include "stats/graphs.h"
 #include "stats/notebook.h"
 #include "stats/playerdetail.h"
@@ -87,7 +89,9 @@ void get_player_vs_hero(App& app, Call& call) {
     out["hands_together"] = 0;
     return call.json(out);
   }
-  call.json(vs_hero_stats(snap->list(), hero, name));
+  // The hero's net in the hands of the query's currency, else of his most-played one.
+  const MoneyScope money(money_currency_of(call, snap->list(), hero));
+  call.json(vs_hero_stats(snap->list(), hero, name, money));
 }
 
 }  // namespace feltwise::api

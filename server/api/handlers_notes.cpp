@@ -32,6 +32,7 @@
 #include "coach/reviews.h"
 #include "coach/studyqueue.h"
 #include "coach/tilt.h"
+#include "stats/currency.h"
 #include "stats/sessions.h"
 
 namespace feltwise::api {
@@ -234,7 +235,8 @@ void get_session_review(App& app, Call& call) {
   const bool refresh = call.query_bool("refresh", false);
   const HandsPtr snap = app.hands();
   const std::string hero = app.resolve_hero(snap->list());
-  const std::vector<Session> sessions = group_sessions(snap->list(), hero);
+  const std::vector<Session> sessions =
+      group_sessions(snap->list(), hero, kSessionGapMinutes, hero_money(snap->list(), hero));
   const auto it = std::find_if(sessions.begin(), sessions.end(),
                                [&](const Session& s) { return s.index == index; });
   if (it == sessions.end()) not_found("session not found");
@@ -252,7 +254,8 @@ void get_review_latest(App& app, Call& call) {
   const bool refresh = call.query_bool("refresh", false);
   const HandsPtr snap = app.hands();
   const std::string hero = app.resolve_hero(snap->list());
-  const std::vector<Session> sessions = group_sessions(snap->list(), hero);
+  const std::vector<Session> sessions =
+      group_sessions(snap->list(), hero, kSessionGapMinutes, hero_money(snap->list(), hero));
   Json out = Json::object();
   if (sessions.empty()) {
     out["available"] = false;

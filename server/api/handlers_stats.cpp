@@ -4,6 +4,12 @@
 // figures made here are the rows of the biggest pots and of a session's hand list, which are
 // the hands' own fields and the hero's net from the ledger. A saved screen name without hands,
 // while other heroes' hands are stored, answers the summary with a 404 that names them.
+//
+// Money is in one currency per answer: the query's "currency" when given, else the hero's
+// most-played one (money_currency of stats/currency.h). Figures in big blinds span every hand;
+// sums of cents take in the hands of that currency only. The summary, the curves of winnings
+// and rake filter by the query's currency too; the biggest pots and the sessions, whose rows
+// are money rows, keep only the hands of the money currency.
 #include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
@@ -21,6 +27,7 @@
 #include "base/timestamps.h"
 #include "hand/hand_json.h"
 #include "hand/position.h"
+#include "stats/currency.h"
 #include "stats/filters.h"
 #include "stats/ledger.h"
 #include "stats/series.h"
@@ -104,7 +111,15 @@ HandFilter filter_of(const Call& call) {
   query.date_from = call.query_text("date_from");
   query.date_to = call.query_text("date_to");
   query.pot_type = call.query_text("pot_type");
+  query.currency = call.query_text("currency");
   return build_filter(query);
+}
+
+// The hands of `hands` in `currency`, for the answers whose every row is money.
+std::vector<const Hand*> hands_in(HandList hands, const std::string& currency) {
+  HandFilter only;
+  only.currency = currency;
+  return filter_hands(hands, "", only);
 }
 
 // The JSON form of a player's note: player, note, tag, updated_at.
@@ -146,15 +161,15 @@ Json first_rows(const std::vector<PotRow>& rows, int64_t limit) {
   return out;
 }
 
-// Answers a curve of the hero over the filtered hands, which `points(snapshot, hero, filter)`
-// gives (a list or a shared list); an empty list without a hero.
+// Answers a curve of the hero over the filtered hands, which `points(snapshot, hero, filter,
+// money currency)` gives (a list or a shared list); an empty list without a hero.
 template <typename Points>
 void answer_curve(App& app, Call& call, Points points) {
   const HandFilter filter = filter_of(call);
   const HandsPtr snap = app.hands();
   const std::string hero = app.resolve_hero(snap->list());
   if (hero.empty()) return call.json(Json::array());
-  call.json_list(points(snap, hero, filter));
+  call.json_list(points(snap, hero, filter, money_currency(snap->list(), hero, filter.currency)));
 }
 
 // The query's "max_points", the most points a curve is answered with; nothing when absent, 422
@@ -170,15 +185,22 @@ std::optional<size_t> max_points_of(const Call& call) {
 
 }  // namespace
 
+std::string money_currency_of(const Call& call, HandList hands, std::string_view hero) {
+  return money_currency(hands, hero, call.query_text("currency"));
+}
+
 void get_summary(App& app, Call& call) {
   const HandFilter filter = filter_of(call);
   const HandsPtr snap = app.hands();
   const std::string hero = app.resolve_hero(snap->list());
   if (hero.empty()) not_found("no hero hands in database");
   const std::vector<const Hand*> hands = filter_hands(snap->list(), hero, filter);
-  const PlayerStats stats = compute_player_stats(hands, hero);
+  const std::string currency = money_currency(snap->list(), hero, filter.currency);
+  const PlayerStats stats = compute_player_stats(hands, hero, MoneyScope(currency));
   if (stats.hands == 0) require_hero_hands(snap->list(), hero);
-  call.json(to_json(stats));
+  Json out = to_json(stats);
+  out["currency"] = currency;
+  call.json(out);
 }
 
 void get_positions(App& app, Call& call) {
@@ -187,7 +209,8 @@ void get_positions(App& app, Call& call) {
   Json out = Json::array();
   if (!seated_name(hero)) return call.json(out);
   // The dashboard's six labels are the position chart's rows; larger tables' labels match none.
-  for (const PositionStats& p : stats_by_position(snap->list(), hero)) {
+  const MoneyScope money(money_currency_of(call, snap->list(), hero));
+  for (const PositionStats& p : stats_by_position(snap->list(), hero, money)) {
     Json record = Json::object();
     record["position"] = std::string(p.position);
     const Json stats = to_json(p.stats);
@@ -200,20 +223,23 @@ void get_positions(App& app, Call& call) {
 void get_opponents(App& app, Call& call) {
   const int64_t min_hands = call.query_int("min_hands", 15);
   const HandsPtr snap = app.hands();
-  call.json_list(app.opponents(snap, min_hands));
+  const std::string hero = app.resolve_hero(snap->list());
+  call.json_list(app.opponents(snap, min_hands, money_currency_of(call, snap->list(), hero)));
 }
 
 void get_player(App& app, Call& call) {
   const std::string& name = call.path(0);
   const HandsPtr snap = app.hands();
-  call.json(to_json(compute_player_stats(snap->list(), name)));
+  const MoneyScope money(money_currency_of(call, snap->list(), app.resolve_hero(snap->list())));
+  call.json(to_json(compute_player_stats(snap->list(), name, money)));
 }
 
 void get_winnings(App& app, Call& call) {
   const std::optional<size_t> max_points = max_points_of(call);
-  answer_curve(app, call, [&](const HandsPtr& snap, const std::string& hero, const HandFilter& f) {
+  answer_curve(app, call, [&](const HandsPtr& snap, const std::string& hero, const HandFilter& f,
+                              const std::string& currency) {
     using Points = std::vector<WinningsPoint>;
-    std::shared_ptr<const Points> points = app.winnings_curve(snap, hero, f);
+    std::shared_ptr<const Points> points = app.winnings_curve(snap, hero, f, currency);
     if (max_points && points->size() > *max_points)
       points = std::make_shared<const Points>(outline_curve(*points, *max_points));
     return points;
@@ -221,8 +247,9 @@ void get_winnings(App& app, Call& call) {
 }
 
 void get_rake(App& app, Call& call) {
-  answer_curve(app, call, [](const HandsPtr& snap, const std::string& hero, const HandFilter& f) {
-    return rake_curve(filter_hands(snap->list(), hero, f), hero);
+  answer_curve(app, call, [](const HandsPtr& snap, const std::string& hero, const HandFilter& f,
+                             const std::string& currency) {
+    return rake_curve(filter_hands(snap->list(), hero, f), hero, MoneyScope(currency));
   });
 }
 
@@ -230,7 +257,7 @@ void get_allin(App& app, Call& call) {
   const HandsPtr snap = app.hands();
   const std::string hero = app.resolve_hero(snap->list());
   if (hero.empty()) return call.json(Json::array());
-  call.json_list(app.allin_curve(snap, hero));
+  call.json_list(app.allin_curve(snap, hero, money_currency_of(call, snap->list(), hero)));
 }
 
 void get_note(App& app, Call& call) {
@@ -263,7 +290,7 @@ void get_biggest_pots(App& app, Call& call) {
   std::vector<PotRow> won;
   std::vector<PotRow> lost;
   if (const std::optional<Name> name = seated_name(hero)) {
-    for (const Hand* h : snap->list()) {
+    for (const Hand* h : hands_in(snap->list(), money_currency_of(call, snap->list(), hero))) {
       if (h->bb_cents() <= 0 || !is_seated(*h, *name)) continue;
       const int64_t net = net_cents(*h, *name);
       if (net == 0) continue;
@@ -286,8 +313,10 @@ void get_biggest_pots(App& app, Call& call) {
 void get_sessions(App& app, Call& call) {
   const HandsPtr snap = app.hands();
   const std::string hero = app.resolve_hero(snap->list());
+  const std::vector<const Hand*> hands =
+      hands_in(snap->list(), money_currency_of(call, snap->list(), hero));
   Json out = Json::array();
-  for (const Session& s : group_sessions(snap->list(), hero)) out.push_back(to_json(s, false));
+  for (const Session& s : group_sessions(hands, hero)) out.push_back(to_json(s, false));
   call.json(out);
 }
 
@@ -296,7 +325,8 @@ void get_session_hands(App& app, Call& call) {
   const Page page = call.query_page();
   const HandsPtr snap = app.hands();
   const std::string hero = app.resolve_hero(snap->list());
-  std::optional<std::vector<const Hand*>> hands = session_hands_at(snap->list(), hero, index);
+  std::optional<std::vector<const Hand*>> hands = session_hands_at(
+      hands_in(snap->list(), money_currency_of(call, snap->list(), hero)), hero, index);
   if (!hands) not_found("session not found");
   page.apply(*hands);
   Json out = Json::array();
@@ -317,6 +347,15 @@ void get_session_hands(App& app, Call& call) {
     row["went_to_showdown"] = contains(h->showdown_players(), *name);
     out.push_back(std::move(row));
   }
+  call.json(out);
+}
+
+void get_currencies(App& app, Call& call) {
+  const HandsPtr snap = app.hands();
+  const std::string hero = app.resolve_hero(snap->list());
+  Json out = Json::array();
+  for (const CurrencyHands& c : hero_currencies(snap->list(), hero))
+    out.push_back(Json{{"currency", c.currency}, {"hands", c.hands}});
   call.json(out);
 }
 

@@ -15,6 +15,7 @@ void register_routes(App& app, Router& router) {
   constexpr BodyUse kJson = BodyUse::kJson;
   add("GET", "/api/summary", get_summary);
   add("GET", "/api/positions", get_positions);
+  add("GET", "/api/currencies", get_currencies);
   add("GET", "/api/graphs/by-position", get_graph_by_position);
   add("GET", "/api/graphs/max-street", get_graph_max_street);
   add("GET", "/api/graphs/by-hour", get_graph_by_hour);

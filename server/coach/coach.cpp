@@ -16,6 +16,7 @@
 #include "base/money.h"
 #include "coach/baselines.h"
 #include "hand/position.h"
+#include "stats/currency.h"
 #include "stats/graphs.h"
 #include "stats/stats.h"
 
@@ -224,7 +225,7 @@ std::string build_context(HandList hands, std::string_view hero) {
   std::future<std::optional<std::string>> opponents =
       std::async(std::launch::async, [hands] { return opponent_line(hands); });
   std::vector<std::string> lines;
-  const PlayerStats overall = compute_player_stats(hands, hero);
+  const PlayerStats overall = compute_player_stats(hands, hero, hero_money(hands, hero));
   lines.push_back(fmt::format("HERO: {} | {} hands | net {} USD", hero, overall.hands,
                               format_signed_dollars(overall.net_cents)));
   lines.push_back("Overall: " + stat_summary(overall));

@@ -44,6 +44,7 @@ inline constexpr size_t kNotableOpponents = 6;
 // The data snapshot of `hero` over `hands`: lines joined by line feeds (HERO, Overall, and,
 // when they have content, By position, Baseline deviations, the distribution lines and
 // Notable opponents). Every opponent's statistics come from one grouped opponent_stats call.
+// The hero's net is that of his most-played currency (hero_money of stats/currency.h).
 std::string build_context(HandList hands, std::string_view hero);
 
 // `system` (kDefaultSystem when empty) followed by the addition of `skill_level`.

@@ -11,6 +11,7 @@
 #include "base/money.h"
 #include "coach/baselines.h"
 #include "hand/play_order.h"
+#include "stats/currency.h"
 #include "stats/ledger.h"
 #include "stats/stats.h"
 
@@ -58,6 +59,7 @@ std::vector<WindowPoint> winrate_windows(HandList hands, std::string_view hero, 
   const std::vector<const Hand*> mine = hero_hands(hands, hero);
   if (mine.empty()) return {};
   const Name name = *Name::find(hero);
+  const MoneyScope money = hero_money(hands, hero);
   std::vector<WindowPoint> out;
   for (size_t start = 0; start < mine.size(); start += static_cast<size_t>(size)) {
     const size_t end = std::min(mine.size(), start + static_cast<size_t>(size));
@@ -67,7 +69,7 @@ std::vector<WindowPoint> winrate_windows(HandList hands, std::string_view hero, 
     double bb = 0.0;
     for (size_t i = start; i < end; ++i) {
       const int64_t net = net_cents(*mine[i], name);
-      point.net_cents += net;
+      if (money.counts(*mine[i])) point.net_cents += net;
       bb += in_big_blinds(net, *mine[i]);
     }
     point.bb_per_100 = round_half_even(bb / static_cast<double>(point.hands) * 100.0, 1);

@@ -50,7 +50,9 @@ int64_t auto_window(int64_t total);
 int64_t hero_hand_count(HandList hands, std::string_view hero);
 
 // The hero's hands cut, from the oldest, into windows of `size` hands (the last may be
-// shorter), oldest first. Empty without hero hands. Requires size > 0.
+// shorter), oldest first; a window's net_cents takes in the hands of his most-played currency
+// (hero_money of stats/currency.h), its bb/100 every hand. Empty without hero hands. Requires
+// size > 0.
 std::vector<WindowPoint> winrate_windows(HandList hands, std::string_view hero,
                                          int64_t size = kDefaultProgressWindow);
 

@@ -13,6 +13,7 @@
 #include "base/timestamps.h"
 #include "hand/hand_json.h"
 #include "hand/position.h"
+#include "stats/currency.h"
 #include "stats/ledger.h"
 #include "stats/stats.h"
 
@@ -107,7 +108,8 @@ void header_row(std::string& out, const std::string_view (&names)[N]) {
 constexpr std::string_view kHandColumns[] = {
     "hand_id",       "datetime_et",    "table",       "variant",
     "sb_cents",      "bb_cents",       "hero_position", "hero_net_cents",
-    "hero_net_bb",   "num_players",    "went_to_showdown", "run_twice"};
+    "hero_net_bb",   "num_players",    "went_to_showdown", "run_twice",
+    "currency"};
 
 // The statistics table's columns, named by their keys: the record's first eleven fields with
 // net_cents moved to the end.
@@ -171,7 +173,8 @@ void export_hands_csv(HandList hands, std::string_view hero, const TextSink& sin
         .number(net_bb)
         .integer(static_cast<int64_t>(h->seats().size()))
         .boolean(showdown)
-        .boolean(h->run_twice());
+        .boolean(h->run_twice())
+        .text(h->currency());
     out.maybe_flush();
   }
 }
@@ -179,10 +182,11 @@ void export_hands_csv(HandList hands, std::string_view hero, const TextSink& sin
 void export_stats_csv(HandList hands, std::string_view hero, const TextSink& sink) {
   Chunker out(sink);
   stat_header(out.buffer());
-  PlayerStats mine = compute_player_stats(hands, hero);
+  const MoneyScope money(money_currency(hands, hero));
+  PlayerStats mine = compute_player_stats(hands, hero, money);
   mine.player += " (hero)";
   stat_row(out.buffer(), mine);
-  for (const PlayerStats& s : opponent_stats(hands, 1)) {
+  for (const PlayerStats& s : opponent_stats(hands, 1, money)) {
     stat_row(out.buffer(), s);
     out.maybe_flush();
   }
@@ -226,11 +230,13 @@ ExportSummary export_summary(HandList hands, std::string_view hero,
   s.exported_at = iso_utc(now);
   s.hero = std::string(hero);
   s.total_hands = static_cast<int64_t>(hands.size());
+  s.currency = money_currency(hands, hero);
+  const MoneyScope money(s.currency);
   if (const std::optional<Name> name = hero_name(hero)) {
     for (const Hand* h : hands) {
       if (!is_seated(*h, *name)) continue;
       ++s.hero_hands;
-      s.total_net_cents += net_cents(*h, *name);
+      if (money.counts(*h)) s.total_net_cents += net_cents(*h, *name);
     }
   }
   s.total_net_dollars = round_half_even(static_cast<double>(s.total_net_cents) / 100.0, 2);
@@ -240,7 +246,8 @@ ExportSummary export_summary(HandList hands, std::string_view hero,
 nlohmann::ordered_json to_json(const ExportSummary& s) {
   return {{"exported_at", s.exported_at},         {"hero", s.hero},
           {"total_hands", s.total_hands},         {"hero_hands", s.hero_hands},
-          {"total_net_cents", s.total_net_cents}, {"total_net_dollars", s.total_net_dollars}};
+          {"total_net_cents", s.total_net_cents}, {"total_net_dollars", s.total_net_dollars},
+          {"currency", s.currency}};
 }
 
 }  // namespace feltwise

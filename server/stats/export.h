@@ -31,17 +31,20 @@ struct ExportSummary {
   std::string hero;
   int64_t total_hands = 0;      // hands in the list
   int64_t hero_hands = 0;       // hands in which the hero is seated
-  int64_t total_net_cents = 0;  // the hero's net over those hands
+  int64_t total_net_cents = 0;  // the hero's net over those of them in `currency`
   double total_net_dollars = 0.0;
+  std::string currency;  // the money's currency: money_currency (stats/currency.h) of the list
   friend bool operator==(const ExportSummary&, const ExportSummary&) = default;
 };
 
 // Writes the hands table of `hands` to `sink`: one row per hand, with the hero's position, net
-// result and showdown when `hero` is given and seated (empty, 0, 0.0 and False otherwise).
+// result and showdown when `hero` is given and seated (empty, 0, 0.0 and False otherwise), and
+// the hand's currency last.
 void export_hands_csv(HandList hands, std::string_view hero, const TextSink& sink);
 
 // Writes the statistics table to `sink`: the hero's row (player "{hero} (hero)", over the hands
-// he is seated in), then one row per opponent of the list's hero, most hands first.
+// he is seated in), then one row per opponent of the list's hero, most hands first. The money
+// column takes in the hands of the hero's money currency (money_currency of stats/currency.h).
 void export_stats_csv(HandList hands, std::string_view hero, const TextSink& sink);
 
 // Writes the readable records of `hands` (hand_record_json) to `sink` as one JSON array

@@ -16,6 +16,7 @@
 #include "base/utf8.h"
 #include "hand/play_order.h"
 #include "hand/position.h"
+#include "stats/currency.h"
 
 namespace feltwise {
 namespace {
@@ -162,7 +163,8 @@ class Matcher {
         hero_(Name::find(hero)),
         from_(date_key(filter.date_from)),
         to_(date_key(filter.date_to)),
-        by_date_(!filter.date_from.empty() || !filter.date_to.empty()) {}
+        by_date_(!filter.date_from.empty() || !filter.date_to.empty()),
+        currency_(filter.currency) {}
 
   bool operator()(const Hand& hand) {
     if (!filter_.positions.empty()) {
@@ -174,7 +176,7 @@ class Matcher {
     if (filter_.max_bb_cents != 0 && hand.bb_cents() > filter_.max_bb_cents) return false;
     if (by_date_ && !date_passes(hand.datetime_et())) return false;
     if (!filter_.pot_type.empty() && pot_type_of(hand) != filter_.pot_type) return false;
-    return true;
+    return currency_.counts(hand);
   }
 
  private:
@@ -210,6 +212,7 @@ class Matcher {
   const std::optional<Name> hero_;
   const std::string from_, to_;
   const bool by_date_;
+  const MoneyScope currency_;  // the hands of the filter's currency, every hand without one
   LocalClock clock_;
   std::unordered_map<int64_t, bool> days_;  // local day -> whether it lies within the bounds
   int64_t last_day_ = INT64_MIN;
@@ -220,7 +223,7 @@ class Matcher {
 
 bool HandFilter::is_empty() const {
   return positions.empty() && min_bb_cents == 0 && max_bb_cents == 0 && date_from.empty() &&
-         date_to.empty() && pot_type.empty();
+         date_to.empty() && pot_type.empty() && currency.empty();
 }
 
 std::string_view pot_type_of(const Hand& hand) {
@@ -261,6 +264,7 @@ HandFilter build_filter(const FilterQuery& query) {
   f.date_to = query.date_to;
   if (query.pot_type == "limped" || query.pot_type == "srp" || query.pot_type == "3bet")
     f.pot_type = query.pot_type;
+  f.currency = currency_code(query.currency);
   return f;
 }
 

@@ -1,5 +1,5 @@
 // filters: the dashboard's hand filter — the hero's position, a stake range, a range of local
-// calendar days and the pot type — and the selection of the hands that pass it.
+// calendar days, the pot type and the currency — and the selection of the hands that pass it.
 //
 // Dates: a hand's Eastern-time stamp is read as a wall-clock time of America/New_York (daylight
 // saving included, from the system's time-zone database) and converted to the calendar date of
@@ -28,6 +28,7 @@ struct HandFilter {
   std::string date_from;  // first local calendar day ("2026/06/25" or "2026-06-25")
   std::string date_to;    // last local calendar day, likewise
   std::string pot_type;   // "limped", "srp" or "3bet"
+  std::string currency;   // the hand's currency, compared exactly ("USD", "EUR" …)
 
   // Whether every field has its empty value.
   bool is_empty() const;
@@ -42,6 +43,7 @@ struct FilterQuery {
   std::string date_from;
   std::string date_to;
   std::string pot_type;
+  std::string currency;
 };
 
 // "limped" (no preflop raise, a walk included), "srp" (one) or "3bet" (two or more).
@@ -56,7 +58,8 @@ std::vector<const Hand*> filter_hands(HandList hands, std::string_view hero,
                                       const HandFilter& filter);
 
 // The filter of the query parameters: positions split at commas with empty pieces dropped
-// (pieces not trimmed), dates unchanged, a pot type other than the three known ones dropped.
+// (pieces not trimmed), dates unchanged, a pot type other than the three known ones dropped,
+// the currency upper-cased (currency_code of stats/currency.h).
 HandFilter build_filter(const FilterQuery& query);
 
 // The local calendar date "YYYY/MM/DD" of a hand stamp: "" for an empty stamp; the text before

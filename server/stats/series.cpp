@@ -57,9 +57,11 @@ std::vector<const Hand*> seated_by_id(HandList hands, std::string_view player) {
 }
 
 // One Point {index, hand id, cents, running cents, running big blinds} per hand of `player`
-// in hand-id order, the cents of a hand being `per_hand(hand, player)`.
+// in hand-id order, the cents of a hand being `per_hand(hand, player)` (0 when `money` does not
+// count the hand, whose big blinds still count).
 template <typename Point, typename PerHand>
-std::vector<Point> running_curve(HandList hands, std::string_view player, PerHand per_hand) {
+std::vector<Point> running_curve(HandList hands, std::string_view player, MoneyScope money,
+                                 PerHand per_hand) {
   const std::vector<const Hand*> ordered = seated_by_id(hands, player);
   std::vector<Point> points;
   if (ordered.empty()) return points;
@@ -69,18 +71,21 @@ std::vector<Point> running_curve(HandList hands, std::string_view player, PerHan
   double bb = 0.0;  // unrounded; each point gets it rounded
   for (const Hand* h : ordered) {
     const int64_t value = per_hand(*h, name);
-    cents += value;
+    const int64_t counted = money.counts(*h) ? value : 0;
+    cents += counted;
     bb += in_big_blinds(value, *h);
     const int64_t index = static_cast<int64_t>(points.size()) + 1;
-    points.push_back(Point{index, std::string(h->hand_id()), value, cents, round_half_even(bb, 2)});
+    points.push_back(
+        Point{index, std::string(h->hand_id()), counted, cents, round_half_even(bb, 2)});
   }
   return points;
 }
 
 }  // namespace
 
-std::vector<WinningsPoint> winnings_curve(HandList hands, std::string_view player) {
-  return running_curve<WinningsPoint>(hands, player, net_cents);
+std::vector<WinningsPoint> winnings_curve(HandList hands, std::string_view player,
+                                          MoneyScope money) {
+  return running_curve<WinningsPoint>(hands, player, money, net_cents);
 }
 
 std::vector<WinningsPoint> outline_curve(std::span<const WinningsPoint> points,
@@ -117,8 +122,8 @@ std::vector<WinningsPoint> outline_curve(std::span<const WinningsPoint> points,
   return out;
 }
 
-std::vector<RakePoint> rake_curve(HandList hands, std::string_view player) {
-  return running_curve<RakePoint>(hands, player, rake_contribution_cents);
+std::vector<RakePoint> rake_curve(HandList hands, std::string_view player, MoneyScope money) {
+  return running_curve<RakePoint>(hands, player, money, rake_contribution_cents);
 }
 
 nlohmann::ordered_json to_json(const WinningsPoint& p) {

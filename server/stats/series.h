@@ -3,7 +3,9 @@
 // winnings_curve and rake_curve order the hands by numeric hand id; allin_ev_curve keeps the
 // given order and puts the all-in adjusted result (stats/equity.h) next to the actual one. Points
 // are numbered from 1 over the hands the player is seated in; cents are summed exactly, big
-// blinds are summed unrounded and rounded to 2 decimals (half to even) in each point.
+// blinds are summed unrounded and rounded to 2 decimals (half to even) in each point. A hand
+// whose money the caller's MoneyScope (stats/currency.h) does not count is still a point and
+// moves the big blinds, but its cents are 0 and leave the running cents where they were.
 //
 // Threading: pure functions; thread-safe.
 #pragma once
@@ -18,6 +20,7 @@
 
 #include "hand/hand_list.h"
 #include "hand/play_order.h"
+#include "stats/currency.h"
 
 namespace feltwise {
 
@@ -52,7 +55,8 @@ struct AllInPoint {
 };
 
 // The player's net per hand and its running sums, hands ordered by numeric hand id.
-std::vector<WinningsPoint> winnings_curve(HandList hands, std::string_view player);
+std::vector<WinningsPoint> winnings_curve(HandList hands, std::string_view player,
+                                          MoneyScope money = {});
 // At most `max_points` of `points`, in their order, drawing the same line as all of them at a
 // width of max_points / 4 pixels: the points split into max_points / 4 runs of consecutive
 // points (sizes differing by at most one), and of each run its first, lowest, highest and last
@@ -61,9 +65,11 @@ std::vector<WinningsPoint> winnings_curve(HandList hands, std::string_view playe
 std::vector<WinningsPoint> outline_curve(std::span<const WinningsPoint> points,
                                          size_t max_points);
 // The player's rake contribution per hand and its running sums, ordered as winnings_curve.
-std::vector<RakePoint> rake_curve(HandList hands, std::string_view player);
+std::vector<RakePoint> rake_curve(HandList hands, std::string_view player,
+                                  MoneyScope money = {});
 // Actual and all-in adjusted net per hand and their running sums, in the given order.
-std::vector<AllInPoint> allin_ev_curve(HandList hands, std::string_view player);
+std::vector<AllInPoint> allin_ev_curve(HandList hands, std::string_view player,
+                                       MoneyScope money = {});
 
 // The player's all-in adjusted net in one hand: his equity at the last all-in (against every
 // other shown two-card hand, on the board as it stood) times the total pot, rounded half to

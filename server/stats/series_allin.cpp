@@ -61,7 +61,8 @@ std::optional<int64_t> hero_allin_adjusted(const Hand& hand, Name player) {
   return static_cast<int64_t>(entitled) - invested_cents(hand, player);
 }
 
-std::vector<AllInPoint> allin_ev_curve(HandList hands, std::string_view player) {
+std::vector<AllInPoint> allin_ev_curve(HandList hands, std::string_view player,
+                                       MoneyScope money) {
   std::vector<AllInPoint> points;
   const std::optional<Name> name = Name::find(player);
   if (!name) return points;  // a name never seen sits in no hand
@@ -71,13 +72,17 @@ std::vector<AllInPoint> allin_ev_curve(HandList hands, std::string_view player) 
     if (!is_seated(*h, *name)) continue;
     const int64_t actual = net_cents(*h, *name);
     const int64_t adjusted = hero_allin_adjusted(*h, *name).value_or(actual);
-    actual_sum += actual;
-    adjusted_sum += adjusted;
     actual_bb += in_big_blinds(actual, *h);
     adjusted_bb += in_big_blinds(adjusted, *h);
-    points.push_back(AllInPoint{static_cast<int64_t>(points.size()) + 1, std::string(h->hand_id()), actual,
-                                adjusted, actual_sum, adjusted_sum, round_half_even(actual_bb, 2),
-                                round_half_even(adjusted_bb, 2)});
+    // A hand whose money does not count keeps its big blinds and adds no cents.
+    const bool counted = money.counts(*h);
+    const int64_t actual_cents = counted ? actual : 0;
+    const int64_t adjusted_cents = counted ? adjusted : 0;
+    actual_sum += actual_cents;
+    adjusted_sum += adjusted_cents;
+    points.push_back(AllInPoint{static_cast<int64_t>(points.size()) + 1, std::string(h->hand_id()),
+                                actual_cents, adjusted_cents, actual_sum, adjusted_sum,
+                                round_half_even(actual_bb, 2), round_half_even(adjusted_bb, 2)});
   }
   return points;
 }

@@ -44,7 +44,7 @@ Buckets bucket_hands(HandList hands, std::string_view hero, int gap_minutes) {
 
 // The session numbered `index` of the hero's hands `bucket` (not empty).
 Session summarize(std::span<const Hand* const> bucket, std::string_view hero, Name name,
-                  int64_t index) {
+                  int64_t index, MoneyScope money) {
   Session s;
   s.index = index;
   s.started = std::string(bucket.front()->datetime_et());
@@ -53,24 +53,25 @@ Session summarize(std::span<const Hand* const> bucket, std::string_view hero, Na
   double bb = 0.0;
   for (const Hand* h : bucket) {
     const int64_t net = net_cents(*h, name);
-    s.net_cents += net;
+    if (money.counts(*h)) s.net_cents += net;
     bb += in_big_blinds(net, *h);
   }
   s.bb_per_100 = round_half_even(bb / static_cast<double>(bucket.size()) * 100.0, 1);
-  s.stats = compute_player_stats(bucket, hero);
+  s.stats = compute_player_stats(bucket, hero, money);
   return s;
 }
 
 }  // namespace
 
-std::vector<Session> group_sessions(HandList hands, std::string_view hero, int gap_minutes) {
+std::vector<Session> group_sessions(HandList hands, std::string_view hero, int gap_minutes,
+                                    MoneyScope money) {
   const Buckets b = bucket_hands(hands, hero, gap_minutes);
   std::vector<Session> sessions;
   if (b.size() == 0) return sessions;
   const Name name = *Name::find(hero);
   sessions.reserve(b.size());
   for (size_t k = 0; k < b.size(); ++k)
-    sessions.push_back(summarize(b.at(k), hero, name, static_cast<int64_t>(k) + 1));
+    sessions.push_back(summarize(b.at(k), hero, name, static_cast<int64_t>(k) + 1, money));
   return sessions;
 }
 

@@ -22,6 +22,7 @@
 
 #include "hand/hand_list.h"
 #include "hand/play_order.h"
+#include "stats/currency.h"
 #include "stats/stats.h"
 
 namespace feltwise {
@@ -39,9 +40,10 @@ struct Session {
 
 inline constexpr int kSessionGapMinutes = 45;
 
-// The hero's sessions, oldest first, numbered from 1; empty without hero hands.
+// The hero's sessions, oldest first, numbered from 1; empty without hero hands. net_cents and
+// the statistics' money take in the hands whose money `money` counts; bb_per_100 every hand.
 std::vector<Session> group_sessions(HandList hands, std::string_view hero,
-                                    int gap_minutes = kSessionGapMinutes);
+                                    int gap_minutes = kSessionGapMinutes, MoneyScope money = {});
 // The same sessions with only `index`, `started`, `ended` and `hands` filled (the money and the
 // statistics left zero): for callers that need where sessions lie, not what happened in them.
 std::vector<Session> session_bounds(HandList hands, std::string_view hero,

@@ -196,7 +196,7 @@ void tally_in_one_pass(const Hand& hand, Name player, Counts& c) {
   add(cold_4bet.result, c.cold_4bet_n, c.cold_4bet_opp);
 }
 
-void tally_impl(const Hand& hand, Name player, Counts& c) {
+void tally_impl(const Hand& hand, Name player, Counts& c, MoneyScope money) {
   ++c.hands;
   if (streets_in_order(hand.actions())) {
     tally_in_one_pass(hand, player, c);
@@ -204,9 +204,12 @@ void tally_impl(const Hand& hand, Name player, Counts& c) {
     tally_by_predicates(hand, player, c);
   }
   const int64_t net = net_cents(hand, player);
-  c.net_cents += net;
   c.bb_total += in_big_blinds(net, hand);
-  c.rake_cents += rake_contribution_cents(hand, player);
+  if (money.counts(hand)) {
+    ++c.money_hands;
+    c.net_cents += net;
+    c.rake_cents += rake_contribution_cents(hand, player);
+  }
 }
 
 static_assert(sizeof(PlayerStats) ==
@@ -225,11 +228,11 @@ PlayerStats finish_impl(std::string player, const Counts& c) {
     }
   }
   s.player = std::move(player);
-  if (c.hands > 0) {
-    const double hands = static_cast<double>(c.hands);
+  if (c.money_hands > 0) {
+    const double hands = static_cast<double>(c.money_hands);
     s.rake_per_hand_cents = round_half_even(static_cast<double>(c.rake_cents) / hands, 2);
-    s.bb_100 = round_half_even(c.bb_total * 100.0 / hands, 2);
   }
+  if (c.hands > 0) s.bb_100 = round_half_even(c.bb_total * 100.0 / static_cast<double>(c.hands), 2);
   return s;
 }
 
@@ -242,8 +245,8 @@ Name list_hero(HandList hands) {
 
 }  // namespace
 
-void tally_hand(const Hand& hand, Name player, StatCounts& counts) {
-  tally_impl(hand, player, counts);
+void tally_hand(const Hand& hand, Name player, StatCounts& counts, MoneyScope money) {
+  tally_impl(hand, player, counts, money);
 }
 
 namespace {
@@ -251,6 +254,7 @@ namespace {
 // Every whole count of StatCounts; bb_total is its one floating sum.
 constexpr int64_t StatCounts::*kWholeCounts[] = {
     &StatCounts::hands,         &StatCounts::net_cents,      &StatCounts::rake_cents,
+    &StatCounts::money_hands,
     &StatCounts::vpip_n,        &StatCounts::pfr_n,          &StatCounts::three_bet_n,
     &StatCounts::three_bet_opp, &StatCounts::cbet_n,         &StatCounts::cbet_opp,
     &StatCounts::fold_cbet_n,   &StatCounts::fold_cbet_opp,  &StatCounts::aggressive,
@@ -293,11 +297,11 @@ double ratio(int64_t n, int64_t d) {
   return d == 0 ? 0.0 : static_cast<double>(n) / static_cast<double>(d);
 }
 
-PlayerStats compute_player_stats(HandList hands, std::string_view player) {
+PlayerStats compute_player_stats(HandList hands, std::string_view player, MoneyScope money) {
   Counts c;
   if (const std::optional<Name> name = Name::find(player); name && !name->empty()) {
     for (const Hand* h : hands)
-      if (is_seated(*h, *name)) tally_impl(*h, *name, c);
+      if (is_seated(*h, *name)) tally_impl(*h, *name, c, money);
   }
   return finish_impl(std::string(player), c);
 }
@@ -306,7 +310,7 @@ PlayerStats compute_hero_stats(HandList hands) {
   return compute_player_stats(hands, list_hero(hands).str());
 }
 
-std::vector<PlayerStats> opponent_stats(HandList hands, int64_t min_hands) {
+std::vector<PlayerStats> opponent_stats(HandList hands, int64_t min_hands, MoneyScope money) {
   const Name hero = list_hero(hands);
   // Every opponent gets a slot by his name's id (ids are dense and every name of the hands was
   // interned before the call).
@@ -348,7 +352,7 @@ std::vector<PlayerStats> opponent_stats(HandList hands, int64_t min_hands) {
       for (uint32_t k = first_seat[i]; k < first_seat[i + 1]; ++k) {
         const uint32_t slot = seat_slots[k];
         if (slot == kNone || slot % threads != share) continue;
-        tally_impl(*hands[i], seats[k - first_seat[i]].player, counts[slot]);
+        tally_impl(*hands[i], seats[k - first_seat[i]].player, counts[slot], money);
       }
     }
   };
@@ -366,7 +370,8 @@ std::vector<PlayerStats> opponent_stats(HandList hands, int64_t min_hands) {
   return out;
 }
 
-std::vector<PositionStats> stats_by_position(HandList hands, std::string_view player) {
+std::vector<PositionStats> stats_by_position(HandList hands, std::string_view player,
+                                             MoneyScope money) {
   std::vector<PositionStats> out;
   const std::optional<Name> name = Name::find(player);
   if (!name || name->empty()) return out;
@@ -378,7 +383,7 @@ std::vector<PositionStats> stats_by_position(HandList hands, std::string_view pl
   }
   for (size_t i = 0; i < kSixMaxPositions.size(); ++i) {
     if (!by_label[i].empty())
-      out.push_back({kSixMaxPositions[i], compute_player_stats(by_label[i], player)});
+      out.push_back({kSixMaxPositions[i], compute_player_stats(by_label[i], player, money)});
   }
   return out;
 }

@@ -1,10 +1,13 @@
 // stats: one player's statistics over a list of hands, whole or by table position.
 //
 // PlayerStats counts the per-hand predicates of stats/primitives.h and the money of stats/ledger.h
-// for one named player; percentages are kept unrounded (0.0 without opportunities), only bb_100 and
-// rake_per_hand_cents are rounded (2 decimals, half to even). kStatFields lists every field once,
-// in field order, with its key: it gives the record's JSON form, the statistics CSV's columns,
-// the look-up of a field by key, and how each field is made from the running counts.
+// for one named player; percentages are kept unrounded (0.0 without opportunities), only bb_100
+// and rake_per_hand_cents are rounded (2 decimals, half to even). The counts, percentages and
+// bb_100 span every hand; net_cents, total_rake_cents and rake_per_hand_cents only the hands
+// whose money counts under the caller's MoneyScope (stats/currency.h; by default every hand).
+// kStatFields lists every field once, in field order, with its key: it gives the record's JSON
+// form, the statistics CSV's columns, the look-up of a field by key, and how each field is made
+// from the running counts.
 //
 // Threading: pure functions and constant tables; thread-safe. opponent_stats uses the other
 // cores of the machine for large lists.
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "hand/hand_list.h"
+#include "stats/currency.h"
 
 namespace feltwise {
 
@@ -73,8 +77,9 @@ using HeroStats = PlayerStats;
 // The running counts behind a PlayerStats. Tallying a player's hands one by one and finishing
 // gives exactly compute_player_stats over them; the counts of disjoint lists may be added
 // (only the floating sum behind bb_100 may then differ in its last bits).
+// `money_hands` counts the hands whose money counted (net_cents and rake_cents are theirs).
 struct StatCounts {
-  int64_t hands = 0, net_cents = 0, rake_cents = 0;
+  int64_t hands = 0, net_cents = 0, rake_cents = 0, money_hands = 0;
   double bb_total = 0.0;
   int64_t vpip_n = 0, pfr_n = 0;
   int64_t three_bet_n = 0, three_bet_opp = 0, cbet_n = 0, cbet_opp = 0;
@@ -208,8 +213,8 @@ constexpr const StatField& stat_field(double PlayerStats::*value) {
   throw std::logic_error("a PlayerStats member missing from kStatFields");
 }
 
-// Adds one hand; requires `player` to be seated in it.
-void tally_hand(const Hand& hand, Name player, StatCounts& counts);
+// Adds one hand, its money only when `money` counts it; requires `player` to be seated in it.
+void tally_hand(const Hand& hand, Name player, StatCounts& counts, MoneyScope money = {});
 // Adds the counts of another (disjoint) list; -= takes away the counts of a sub-list.
 StatCounts& operator+=(StatCounts& a, const StatCounts& b);
 StatCounts& operator-=(StatCounts& a, const StatCounts& b);
@@ -217,15 +222,16 @@ StatCounts& operator-=(StatCounts& a, const StatCounts& b);
 PlayerStats finish_stats(std::string player, const StatCounts& counts);
 
 // The statistics of `player` over the hands he is seated in (others are skipped; a hand
-// listed twice counts twice).
-PlayerStats compute_player_stats(HandList hands, std::string_view player);
+// listed twice counts twice), the money over those of them whose money `money` counts.
+PlayerStats compute_player_stats(HandList hands, std::string_view player, MoneyScope money = {});
 // compute_player_stats for the first non-empty `hero` of the list (the empty name if none).
 PlayerStats compute_hero_stats(HandList hands);
 // One record per seated player other than the list's hero (as compute_hero_stats finds him)
 // with at least `min_hands` hands, most hands first (ties by name). Groups the hands by
 // player once, so its cost grows with the hands, not with opponents × hands; uses up to four
-// threads for large lists.
-std::vector<PlayerStats> opponent_stats(HandList hands, int64_t min_hands = 1);
+// threads for large lists. The money is counted as compute_player_stats counts it.
+std::vector<PlayerStats> opponent_stats(HandList hands, int64_t min_hands = 1,
+                                        MoneyScope money = {});
 
 // The six-handed position labels, in the row order of the per-position tables and charts.
 inline constexpr std::array<std::string_view, 6> kSixMaxPositions = {"EP",  "MP", "CO",
@@ -237,8 +243,10 @@ struct PositionStats {
   PlayerStats stats;
 };
 // The statistics of `player` over the hands he played at each of the six-handed positions, in
-// kSixMaxPositions order, only the positions he played (the hands grouped in one pass).
-std::vector<PositionStats> stats_by_position(HandList hands, std::string_view player);
+// kSixMaxPositions order, only the positions he played (the hands grouped in one pass); the
+// money as compute_player_stats counts it.
+std::vector<PositionStats> stats_by_position(HandList hands, std::string_view player,
+                                             MoneyScope money = {});
 
 // The record's JSON form: every field of kStatFields under its key, in that order.
 nlohmann::ordered_json to_json(const PlayerStats& stats);

@@ -65,7 +65,7 @@ ReraiseSpot reraise_spot(const Hand& hand, Name opener, Name reraiser) {
 }
 
 nlohmann::ordered_json vs_hero_stats(HandList hands, std::string_view hero,
-                                     std::string_view villain) {
+                                     std::string_view villain, MoneyScope money) {
   int64_t together = 0;
   int64_t contested = 0;
   int64_t hero_net = 0;
@@ -78,7 +78,7 @@ nlohmann::ordered_json vs_hero_stats(HandList hands, std::string_view hero,
       ++together;
       if (voluntary_pf(*hand, *h) && voluntary_pf(*hand, *v)) {
         ++contested;
-        hero_net += net_cents(*hand, *h);
+        if (money.counts(*hand)) hero_net += net_cents(*hand, *h);
       }
       const ReraiseSpot open = reraise_spot(*hand, *h, *v);
       if (open.spot) threebets.add(open.reraised);

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "hand/hand_list.h"
+#include "stats/currency.h"
 
 namespace feltwise {
 
@@ -31,8 +32,9 @@ ReraiseSpot reraise_spot(const Hand& hand, Name opener, Name reraiser);
 // The tendencies of `villain` against `hero` (screen names) over `hands`, as an object with the
 // keys villain, hands_together, pots_contested, hero_net_cents, threebets_your_opens,
 // folds_to_your_3bet and folds_to_your_cbet; each rate is {"pct", "n", "opp"} with pct 0.0
-// when opp is 0. Requires hero != villain; a name never seen sits in no hand.
+// when opp is 0. hero_net_cents takes in the hands whose money `money` counts. Requires
+// hero != villain; a name never seen sits in no hand.
 nlohmann::ordered_json vs_hero_stats(HandList hands, std::string_view hero,
-                                     std::string_view villain);
+                                     std::string_view villain, MoneyScope money = {});
 
 }  // namespace feltwise

@@ -103,7 +103,7 @@ Streamed collect(F&& write) {
 
 constexpr std::string_view kHandsHeader =
     "hand_id,datetime_et,table,variant,sb_cents,bb_cents,hero_position,hero_net_cents,"
-    "hero_net_bb,num_players,went_to_showdown,run_twice\r\n";
+    "hero_net_bb,num_players,went_to_showdown,run_twice,currency\r\n";
 
 // ---- Hands table ----
 
@@ -112,22 +112,25 @@ TEST_F(Export, HandsTableFromTheHerosSide) {
   EXPECT_EQ(got.text,
             std::string(kHandsHeader) +
                 "1001,2026/06/25 20:00:00 ET,\"Wezen, II\",Hold'em No Limit,50,100,BB,-150,-1.5,3,"
-                "False,False\r\n"
-                "1002,2026/06/25 20:01:00 ET,Wezen,Hold'em No Limit,5,10,BB,10,1.0,2,True,False\r\n");
+                "False,False,USD\r\n"
+                "1002,2026/06/25 20:01:00 ET,Wezen,Hold'em No Limit,5,10,BB,10,1.0,2,True,False,"
+                "USD\r\n");
 }
 
 TEST_F(Export, HandsTableWithoutAHero) {
   const std::string want =
       std::string(kHandsHeader) +
-      "1001,2026/06/25 20:00:00 ET,\"Wezen, II\",Hold'em No Limit,50,100,,0,0.0,3,False,False\r\n"
-      "1002,2026/06/25 20:01:00 ET,Wezen,Hold'em No Limit,5,10,,0,0.0,2,False,False\r\n";
+      "1001,2026/06/25 20:00:00 ET,\"Wezen, II\",Hold'em No Limit,50,100,,0,0.0,3,False,False,"
+      "USD\r\n"
+      "1002,2026/06/25 20:01:00 ET,Wezen,Hold'em No Limit,5,10,,0,0.0,2,False,False,USD\r\n";
   EXPECT_EQ(collect([&](const TextSink& s) { export_hands_csv(refs_, "", s); }).text, want);
   // A name that is seated nowhere fills the hero columns the same way.
   EXPECT_EQ(collect([&](const TextSink& s) { export_hands_csv(refs_, "Bob", s); }).text,
             std::string(kHandsHeader) +
                 "1001,2026/06/25 20:00:00 ET,\"Wezen, II\",Hold'em No Limit,50,100,SB,-50,-0.5,3,"
-                "False,False\r\n"
-                "1002,2026/06/25 20:01:00 ET,Wezen,Hold'em No Limit,5,10,,0,0.0,2,False,False\r\n");
+                "False,False,USD\r\n"
+                "1002,2026/06/25 20:01:00 ET,Wezen,Hold'em No Limit,5,10,,0,0.0,2,False,False,"
+                "USD\r\n");
   EXPECT_EQ(collect([&](const TextSink& s) { export_hands_csv(refs_, "never seen at all", s); }).text,
             want);
   EXPECT_EQ(collect([&](const TextSink& s) { export_hands_csv({}, "Hero", s); }).text,
@@ -141,15 +144,15 @@ TEST(ExportHandsCsv, FieldsQuotedOnlyWhenNeeded) {
     const char* table;
     int64_t bb, hero_net;
     bool run_twice;
-    const char* want_row;
+    const char* want_row;  // the hands carry no currency: the last field is empty
   };
   const Case cases[] = {
-      {"plain", 3, 100, false, "7,t,plain,v,1,3,BTN,100,33.33,2,False,False\r\n"},
-      {"say \"hi\"", 0, 100, true, "7,t,\"say \"\"hi\"\"\",v,1,0,BTN,100,0.0,2,False,True\r\n"},
-      {"two\nlines", 8, -1, false, "7,t,\"two\nlines\",v,1,8,BTN,-1,-0.12,2,False,False\r\n"},
-      {"cr\rhere", 400, 1, false, "7,t,\"cr\rhere\",v,1,400,BTN,1,0.0,2,False,False\r\n"},
-      {"half", 200, 1, false, "7,t,half,v,1,200,BTN,1,0.01,2,False,False\r\n"},  // 0.005's double lies above the half
-      {"tie", 8, 1, false, "7,t,tie,v,1,8,BTN,1,0.12,2,False,False\r\n"},  // 0.125: half to even
+      {"plain", 3, 100, false, "7,t,plain,v,1,3,BTN,100,33.33,2,False,False,\r\n"},
+      {"say \"hi\"", 0, 100, true, "7,t,\"say \"\"hi\"\"\",v,1,0,BTN,100,0.0,2,False,True,\r\n"},
+      {"two\nlines", 8, -1, false, "7,t,\"two\nlines\",v,1,8,BTN,-1,-0.12,2,False,False,\r\n"},
+      {"cr\rhere", 400, 1, false, "7,t,\"cr\rhere\",v,1,400,BTN,1,0.0,2,False,False,\r\n"},
+      {"half", 200, 1, false, "7,t,half,v,1,200,BTN,1,0.01,2,False,False,\r\n"},  // 0.005's double lies above the half
+      {"tie", 8, 1, false, "7,t,tie,v,1,8,BTN,1,0.12,2,False,False,\r\n"},  // 0.125: half to even
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table);
@@ -283,16 +286,18 @@ TEST_F(Export, SummaryOfTheHerosHands) {
   const ExportSummary s = export_summary(refs_, "Hero", now);
   EXPECT_EQ(dump_json(to_json(s)),
             R"({"exported_at":"2026-06-25T21:05:09+00:00","hero":"Hero","total_hands":2,)"
-            R"("hero_hands":2,"total_net_cents":-140,"total_net_dollars":-1.4})");
+            R"("hero_hands":2,"total_net_cents":-140,"total_net_dollars":-1.4,)"
+            R"("currency":"USD"})");
   EXPECT_EQ(dump_json(to_json(export_summary(refs_, "Bob", now))),
             R"({"exported_at":"2026-06-25T21:05:09+00:00","hero":"Bob","total_hands":2,)"
-            R"("hero_hands":1,"total_net_cents":-50,"total_net_dollars":-0.5})");
+            R"("hero_hands":1,"total_net_cents":-50,"total_net_dollars":-0.5,)"
+            R"("currency":"USD"})");
   const ExportSummary none = export_summary({}, "Nobody", now);
   EXPECT_EQ(none.total_hands, 0);
   EXPECT_EQ(none.hero_hands, 0);
   EXPECT_EQ(dump_json(to_json(none)),
             R"({"exported_at":"2026-06-25T21:05:09+00:00","hero":"Nobody","total_hands":0,)"
-            R"("hero_hands":0,"total_net_cents":0,"total_net_dollars":0.0})");
+            R"("hero_hands":0,"total_net_cents":0,"total_net_dollars":0.0,"currency":""})");
 }
 
 }  // namespace

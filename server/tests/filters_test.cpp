@@ -80,7 +80,7 @@ TEST(BuildFilter, ParametersBecomeTheFilter) {
   EXPECT_EQ(f.positions, (std::set<std::string, std::less<>>{"BTN", "CO"}));
   EXPECT_EQ(f.pot_type, "");
 
-  q = FilterQuery{",BB, SB,", 10, 50, "2026-06-25", " 2026/06/30", "3bet"};
+  q = FilterQuery{",BB, SB,", 10, 50, "2026-06-25", " 2026/06/30", "3bet", ""};
   f = build_filter(q);
   EXPECT_EQ(f.positions, (std::set<std::string, std::less<>>{"BB", " SB"}));  // not trimmed
   EXPECT_EQ(f.min_bb_cents, 10);
@@ -91,12 +91,12 @@ TEST(BuildFilter, ParametersBecomeTheFilter) {
   EXPECT_FALSE(f.is_empty());
 
   for (const char* pot : {"limped", "srp", "3bet"})
-    EXPECT_EQ(build_filter(FilterQuery{"", 0, 0, "", "", pot}).pot_type, pot);
+    EXPECT_EQ(build_filter(FilterQuery{"", 0, 0, "", "", pot, ""}).pot_type, pot);
   for (const char* pot : {"SRP", "3-bet", " srp", "4bet"})
-    EXPECT_EQ(build_filter(FilterQuery{"", 0, 0, "", "", pot}).pot_type, "") << pot;
+    EXPECT_EQ(build_filter(FilterQuery{"", 0, 0, "", "", pot, ""}).pot_type, "") << pot;
 
   EXPECT_TRUE(build_filter(FilterQuery{}).is_empty());
-  EXPECT_TRUE(build_filter(FilterQuery{",,", 0, 0, "", "", "x"}).is_empty());
+  EXPECT_TRUE(build_filter(FilterQuery{",,", 0, 0, "", "", "x", ""}).is_empty());
   EXPECT_TRUE(HandFilter{}.is_empty());
 }
 
@@ -342,7 +342,8 @@ TEST_F(FilterHands, DatesAreLocalDays) {
 
 TEST_F(FilterHands, ConstraintsCombine) {
   ScopedTz tz("Europe/Berlin");
-  HandFilter f = build_filter(FilterQuery{"BTN,SB", 0, 10, "2026-06-26", "2026-06-26", "limped"});
+  HandFilter f =
+      build_filter(FilterQuery{"BTN,SB", 0, 10, "2026-06-26", "2026-06-26", "limped", ""});
   EXPECT_EQ(pass(f), (Ids{"3", "6"}));
   f.positions = {"BTN"};
   EXPECT_EQ(pass(f), (Ids{"6"}));

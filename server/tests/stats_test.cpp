@@ -251,7 +251,8 @@ TEST(StatFields, JsonFormAndLookUpsReadEveryFieldUnderItsOwnKey) {
 
 // Counts with a distinct value in every field.
 const StatCounts kCounts{
-    .hands = 400, .net_cents = -1234, .rake_cents = 333, .bb_total = 56.25, .vpip_n = 101,
+    .hands = 400, .net_cents = -1234, .rake_cents = 333, .money_hands = 300, .bb_total = 56.25,
+    .vpip_n = 101,
     .pfr_n = 83, .three_bet_n = 7, .three_bet_opp = 61, .cbet_n = 19, .cbet_opp = 29,
     .fold_cbet_n = 11, .fold_cbet_opp = 23, .aggressive = 47, .calls = 17, .saw_flop_n = 131,
     .wwsf_n = 59, .showdown_n = 37, .won_showdown_n = 21, .fold_3bet_n = 5, .fold_3bet_opp = 9,
@@ -284,7 +285,7 @@ TEST(StatFields, FinishMakesEveryFieldFromItsOwnCounts) {
       .showdown_n = c.showdown_n,
       .won_showdown_n = c.won_showdown_n,
       .total_rake_cents = c.rake_cents,
-      .rake_per_hand_cents = round_half_even(333.0 / 400.0, 2),
+      .rake_per_hand_cents = round_half_even(333.0 / 300.0, 2),  // per hand of counted money
       .wwsf_pct = percent(c.wwsf_n, c.saw_flop_n),
       .fold_to_3bet_pct = percent(c.fold_3bet_n, c.fold_3bet_opp),
       .bb_100 = round_half_even(56.25 * 100.0 / 400.0, 2),

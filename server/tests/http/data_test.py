@@ -18,11 +18,11 @@ from feltwise_http import Checks, Server, generate_hands, import_into  # noqa: E
 SERVER, CLI = sys.argv[1], sys.argv[2]
 
 HANDS_CSV_HEADER = ("hand_id,datetime_et,table,variant,sb_cents,bb_cents,hero_position,"
-                    "hero_net_cents,hero_net_bb,num_players,went_to_showdown,run_twice")
+                    "hero_net_cents,hero_net_bb,num_players,went_to_showdown,run_twice,currency")
 STATS_CSV_HEADER = ("player,hands,vpip_pct,pfr_pct,three_bet_pct,cbet_flop_pct,fold_to_cbet_pct,"
                     "aggression_factor,wtsd_pct,wsd_pct,net_cents")
 SUMMARY_KEYS = ["exported_at", "hero", "total_hands", "hero_hands", "total_net_cents",
-                "total_net_dollars"]
+                "total_net_dollars", "currency"]
 
 c = Checks()
 

@@ -31,6 +31,8 @@ STATS_KEYS = [
     "cold_call_opp", "call_2bet_n", "call_2bet_opp", "squeeze_n", "squeeze_opp", "cold_4bet_n",
     "cold_4bet_opp",
 ]
+# The summary is the statistics record with the currency of its money last.
+SUMMARY_KEYS = STATS_KEYS + ["currency"]
 SESSION_KEYS = ["index", "started", "ended", "hands", "net_cents", "bb_per_100"]
 SESSION_HAND_KEYS = ["hand_id", "datetime_et", "table", "position", "net_cents", "net_bb",
                      "bb_cents", "num_players", "went_to_showdown"]
@@ -43,6 +45,11 @@ ALLIN_KEYS = ["hand_index", "hand_id", "actual_cents", "adjusted_cents", "cum_ac
               "cum_adjusted_cents", "cum_actual_bb", "cum_adjusted_bb"]
 NOTE_KEYS = ["player", "note", "tag", "updated_at"]
 ISO_UTC = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\+00:00$")
+
+
+def player_stats(summary):
+    """The statistics record within a summary (the summary without its currency)."""
+    return {k: v for k, v in summary.items() if k != "currency"}
 
 
 def parsed_hands(cli, folder):
@@ -61,7 +68,8 @@ def empty_database(server_bin, c):
 
         def empty_lists(when):
             for path in ("/api/positions", "/api/winnings", "/api/rake", "/api/allin",
-                         "/api/sessions", "/api/sessions/1/hands", "/api/opponents"):
+                         "/api/sessions", "/api/sessions/1/hands", "/api/opponents",
+                         "/api/currencies"):
                 c.equal(ok_json(c, srv, path), [], f"{path} {when}")
             c.equal(ok_json(c, srv, "/api/pots/biggest"), {"won": [], "lost": []},
                     f"biggest pots {when}")
@@ -82,12 +90,13 @@ def empty_database(server_bin, c):
         c.equal(r.status, 200, f"set hero ({r.body[:200]!r})")
         summary = ok_json(c, srv, "/api/summary", "summary with configured hero")
         if summary is not None:
-            c.equal(list(summary), STATS_KEYS, "summary key order")
+            c.equal(list(summary), SUMMARY_KEYS, "summary key order")
             c.equal(summary["player"], HERO, "summary player")
-            c.check(all(v == 0 for k, v in summary.items() if k != "player"),
+            c.check(all(v == 0 for k, v in summary.items() if k not in ("player", "currency")),
                     f"summary all zero: {summary}")
+            c.equal(summary["currency"], "", "summary currency without hands")
         player = ok_json(c, srv, f"/api/player/{HERO_PATH}")
-        c.equal(player, summary, "player record equals the summary")
+        c.equal(player, player_stats(summary), "player record equals the summary")
         empty_lists("with configured hero")
 
 
@@ -184,8 +193,9 @@ def generated(server_bin, cli, work, c):
     with srv:
         cli_stats = cli_json(cli, "stats", "--player", HERO, "--db", db)
         summary = ok_json(c, srv, "/api/summary")
-        c.equal(list(summary), STATS_KEYS, "summary key order")
-        c.equal(summary, cli_stats, "summary equals feltwise-cli stats")
+        c.equal(list(summary), SUMMARY_KEYS, "summary key order")
+        c.equal(player_stats(summary), cli_stats, "summary equals feltwise-cli stats")
+        c.equal(summary["currency"], "USD", "summary currency")
 
         # Filters: an unknown pot type is dropped, a known one narrows the hands.
         c.equal(ok_json(c, srv, "/api/summary?pot_type=4bet"), summary, "pot_type 4bet ignored")
@@ -222,7 +232,8 @@ def generated(server_bin, cli, work, c):
         villain = opponents[0]["player"]
         c.equal(ok_json(c, srv, "/api/player/" + urllib.parse.quote(villain, safe="")),
                 cli_json(cli, "stats", "--player", villain, "--db", db), "one player")
-        c.equal(ok_json(c, srv, f"/api/player/{HERO_PATH}"), summary, "hero as a player")
+        c.equal(ok_json(c, srv, f"/api/player/{HERO_PATH}"), player_stats(summary),
+                "hero as a player")
         nobody = ok_json(c, srv, "/api/player/Nobody%20Here")
         c.equal(nobody, cli_json(cli, "stats", "--player", "Nobody Here", "--db", db),
                 "unknown player is the all-zero record")

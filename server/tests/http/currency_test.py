@@ -1,0 +1,153 @@
+"""HTTP tests of money in one currency: a database with a dollar session of five hands and a
+euro session of three, imported with feltwise-cli into the real server's database. Figures in
+big blinds span both; sums of cents are in the asked currency, else the hero's most-played one.
+
+Usage: currency_test.py FELTWISE_SERVER FELTWISE_CLI CORPUS_DIR
+"""
+import os
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from feltwise_http import Checks, Server, import_into, ok_json  # noqa: E402
+
+SERVER, CLI = sys.argv[1], sys.argv[2]
+c = Checks()
+
+
+def hand(hand_id, currency, stamp, hero_wins):
+    """A heads-up hand at 5/10 cents of `currency`. Hero wins: both check down and Hero takes the
+    20-cent pot less 2 of rake (he nets 8). Else Hero folds his big blind to a raise (nets -10)."""
+    head = (f"PokerStars Hand #{hand_id}:  Hold'em No Limit ($0.05/$0.10 {currency}) - "
+            f"{stamp} ET\n"
+            "Table 'Wezen' 6-max Seat #1 is the button\n"
+            "Seat 1: Villain ($10 in chips)\n"
+            "Seat 3: Hero ($10 in chips)\n"
+            "Villain: posts small blind $0.05\n"
+            "Hero: posts big blind $0.10\n"
+            "*** HOLE CARDS ***\n")
+    if hero_wins:
+        body = ("Dealt to Hero [Ah Kd]\n"
+                "Villain: calls $0.05\nHero: checks\n"
+                "*** FLOP *** [Qh 7d 2s]\nHero: checks\nVillain: checks\n"
+                "*** TURN *** [Qh 7d 2s] [3c]\nHero: checks\nVillain: checks\n"
+                "*** RIVER *** [Qh 7d 2s 3c] [9h]\nHero: checks\nVillain: checks\n"
+                "*** SHOW DOWN ***\nHero: shows [Ah Kd] (high card Ace)\nVillain: mucks hand\n"
+                "Hero collected $0.18 from pot\n"
+                "*** SUMMARY ***\nTotal pot $0.20 | Rake $0.02\n")
+    else:
+        body = ("Dealt to Hero [7c 2d]\n"
+                "Villain: raises $0.20 to $0.30\nHero: folds\n"
+                "Uncalled bet ($0.20) returned to Villain\n"
+                "Villain collected $0.20 from pot\n"
+                "*** SUMMARY ***\nTotal pot $0.20 | Rake $0\n")
+    return head + body + "\n\n\n"
+
+
+# Dollars on the 25th: +8 +8 +8 -10 -10 = +4 over five hands; euros the next day: -10 +8 -10
+# = -12 over three.
+USD = [(2001, True), (2002, True), (2003, False), (2004, True), (2005, False)]
+EUR = [(3001, False), (3002, True), (3003, False)]
+USD_NET, EUR_NET = 4, -12
+# Villain loses his 10 cents when Hero wins and wins Hero's blind when Hero folds.
+VILLAIN_USD_NET, VILLAIN_EUR_NET = -10, 10
+
+
+def write_hands(folder):
+    text = "".join(hand(i, "USD", f"2026/06/25 20:0{k}:00", won) for k, (i, won) in enumerate(USD))
+    text += "".join(hand(i, "EUR", f"2026/06/26 20:0{k}:00", won)
+                    for k, (i, won) in enumerate(EUR))
+    path = os.path.join(folder, "mixed.txt")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+    return path
+
+
+def running_sums_hold(points, cents_key, sum_key):
+    """Whether each point's running sum is the sum of the points' cents up to it."""
+    total = 0
+    for p in points:
+        total += p[cents_key]
+        if p[sum_key] != total:
+            return False
+    return True
+
+
+def main():
+    with tempfile.TemporaryDirectory(prefix="feltwise-currency-") as folder:
+        path = write_hands(folder)
+        srv = Server(SERVER)
+        import_into(CLI, srv.db_path, path)
+        with srv:
+            usd_ids = {str(i) for i, _ in USD}
+            eur_ids = {str(i) for i, _ in EUR}
+
+            c.equal(ok_json(c, srv, "/api/currencies"),
+                    [{"currency": "USD", "hands": 5}, {"currency": "EUR", "hands": 3}],
+                    "currencies, most hands first")
+
+            # The summary: every hand's statistics, the most-played currency's money.
+            s = ok_json(c, srv, "/api/summary")
+            c.equal(list(s)[-1], "currency", "summary: currency is the last key")
+            c.equal((s["currency"], s["hands"], s["net_cents"], s["total_rake_cents"]),
+                    ("USD", 8, USD_NET, 3), "summary without currency: dollars only")
+            c.equal(s["rake_per_hand_cents"], 0.6, "summary: rake per dollar hand")
+            eur = ok_json(c, srv, "/api/summary?currency=eur")
+            c.equal((eur["currency"], eur["hands"], eur["net_cents"], eur["total_rake_cents"]),
+                    ("EUR", 3, EUR_NET, 1), "summary for euros: the euro hands and their money")
+
+            # The winnings curve: a euro hand is a point that moves no cents.
+            won = ok_json(c, srv, "/api/winnings")
+            c.equal(len(won), 8, "winnings: a point per hand")
+            c.check(running_sums_hold(won, "net_cents", "cumulative_cents"),
+                    "winnings: cumulative_cents is the running sum of net_cents")
+            c.check(all(p["net_cents"] == 0 for p in won if p["hand_id"] in eur_ids),
+                    "winnings: euro hands add no cents to the dollar curve")
+            c.equal(won[-1]["cumulative_cents"], USD_NET, "winnings: the dollar net at the end")
+            won_eur = ok_json(c, srv, "/api/winnings?currency=EUR")
+            c.equal([p["hand_id"] for p in won_eur], [str(i) for i, _ in EUR],
+                    "winnings for euros: the euro hands")
+            c.equal(won_eur[-1]["cumulative_cents"], EUR_NET, "winnings for euros: euro net")
+            rake = ok_json(c, srv, "/api/rake")
+            c.equal(rake[-1]["cumulative_rake_cents"], 3, "rake: dollar hands only")
+            allin = ok_json(c, srv, "/api/allin?currency=EUR")
+            c.equal((len(allin), allin[-1]["cum_actual_cents"]), (8, EUR_NET),
+                    "all-in curve for euros: every hand a point, euro cents only")
+
+            # Opponents and one player: money in the chosen currency.
+            opp = ok_json(c, srv, "/api/opponents?min_hands=1")
+            c.equal((opp[0]["player"], opp[0]["hands"], opp[0]["net_cents"]),
+                    ("Villain", 8, VILLAIN_USD_NET), "opponents: his dollar net")
+            opp_eur = ok_json(c, srv, "/api/opponents?min_hands=1&currency=EUR")
+            c.equal(opp_eur[0]["net_cents"], VILLAIN_EUR_NET, "opponents for euros: his euro net")
+            c.equal(ok_json(c, srv, "/api/player/Villain?currency=EUR")["net_cents"],
+                    VILLAIN_EUR_NET, "one player for euros")
+            c.equal(ok_json(c, srv, "/api/positions")[0]["net_cents"], USD_NET,
+                    "positions: dollar net")
+
+            # Money rows: only the hands of the money currency.
+            pots = ok_json(c, srv, "/api/pots/biggest?limit=10")
+            c.check({r["hand_id"] for r in pots["won"] + pots["lost"]} <= usd_ids,
+                    "biggest pots: dollar hands only")
+            pots_eur = ok_json(c, srv, "/api/pots/biggest?limit=10&currency=EUR")
+            c.equal({r["hand_id"] for r in pots_eur["won"] + pots_eur["lost"]}, eur_ids,
+                    "biggest pots for euros: euro hands only")
+            sessions = ok_json(c, srv, "/api/sessions")
+            c.equal([(x["hands"], x["net_cents"]) for x in sessions], [(5, USD_NET)],
+                    "sessions: the dollar session")
+            sessions_eur = ok_json(c, srv, "/api/sessions?currency=EUR")
+            c.equal([(x["hands"], x["net_cents"]) for x in sessions_eur], [(3, EUR_NET)],
+                    "sessions for euros: the euro session")
+            rows = ok_json(c, srv, "/api/sessions/1/hands?currency=EUR")
+            c.equal([r["hand_id"] for r in rows], [str(i) for i, _ in EUR],
+                    "session hands for euros")
+
+            # The hands table names each hand's currency.
+            table = srv.get("/api/export/hands.csv").body.decode("utf-8").split("\r\n")
+            c.equal(table[0].split(",")[-1], "currency", "hands.csv: currency column last")
+            c.equal(sorted(r.split(",")[-1] for r in table[1:] if r),
+                    sorted(["EUR"] * 3 + ["USD"] * 5), "hands.csv: each hand's currency")
+    c.done()
+
+
+main()
