@@ -45,7 +45,8 @@ function centsText(cents: number): string {
 // The currency assumed where an answer names none.
 export const kDefaultCurrency = 'USD';
 
-const kCurrencySigns: ReadonlyMap<string, string> = new Map([['USD', '$'], ['EUR', '€'], ['GBP', '£']]);
+const kCurrencySigns: ReadonlyMap<string, string> =
+  new Map([['USD', '$'], ['EUR', '€'], ['GBP', '£']]);
 
 // Cents as money of `currency` (a currency word such as "USD"; missing or empty means USD):
 // separators, 2 decimals, the minus before the sign. USD, EUR and GBP show their sign
