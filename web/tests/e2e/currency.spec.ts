@@ -58,6 +58,7 @@ test("a player of two currencies chooses one in the filter bar", async ({ page, 
   await expect(chips.getByRole("button", { name: "USD" })).toHaveAttribute("aria-pressed", "true");
   await expect(card(page, "Net Won")).toContainText(format(usd.net_cents, "USD"));
   await expect(page.getByTestId("filter-count")).toHaveCount(0);
+  await shoot(page, "currency-mixed-usd");
 
   const eur = await feltwise.api("/api/summary?currency=EUR");
   expect(eur.currency).toBe("EUR");
