@@ -23,7 +23,7 @@ function loaderWith(fetchJson: (path: string) => Promise<unknown>) {
 }
 
 describe("DataLoader", () => {
-  test("fetches the three parts, the filter query on summary and winnings only", async () => {
+  test("fetches the four parts, the filter query on summary and winnings only", async () => {
     const seen: string[] = [];
     const q = "?positions=BTN,SB&date_from=2024-05-01";
     const { loader, updates } = loaderWith(
@@ -32,6 +32,7 @@ describe("DataLoader", () => {
           ["/api/summary" + q]: kSummary,
           "/api/opponents?min_hands=15": [{ player: "Villain", hands: 40 }],
           ["/api/winnings" + q]: [{ hand_index: 1, cumulative_bb: 2.5 }],
+          "/api/currencies": [{ currency: "USD", hands: 90 }, { currency: "EUR", hands: 30 }],
         },
         seen,
       ),
@@ -39,7 +40,8 @@ describe("DataLoader", () => {
     loader.load(q);
     await settle();
     expect(seen.sort()).toEqual(
-      ["/api/opponents?min_hands=15", "/api/summary" + q, "/api/winnings" + q].sort(),
+      ["/api/currencies", "/api/opponents?min_hands=15", "/api/summary" + q,
+        "/api/winnings" + q].sort(),
     );
     expect(updates).toEqual([
       {
@@ -48,6 +50,7 @@ describe("DataLoader", () => {
           summary: kSummary,
           opponents: [{ player: "Villain", hands: 40 }],
           winnings: [{ hand_index: 1, cumulative_bb: 2.5 }],
+          currencies: [{ currency: "USD", hands: 90 }, { currency: "EUR", hands: 30 }],
         },
       },
     ]);
@@ -81,18 +84,23 @@ describe("DataLoader", () => {
     expect(schedule.pending).toEqual([]);
   });
 
-  test("error answers of opponents and winnings become empty lists", async () => {
+  test.each([
+    ["an error answer", { detail: "no hero hands" }],
+    // A server without the currencies endpoint answers 404 without JSON.
+    ["a failed currencies request", new Error("/api/currencies answered 404 without JSON")],
+  ])("%s of opponents, winnings or currencies becomes an empty list", async (_name, answer) => {
     const { loader, updates } = loaderWith(
       server({
         "/api/summary": kSummary,
-        "/api/opponents?min_hands=15": { detail: "no hero hands" },
-        "/api/winnings": { detail: "no hero hands" },
+        "/api/opponents?min_hands=15": answer instanceof Error ? [] : answer,
+        "/api/winnings": answer instanceof Error ? [] : answer,
+        "/api/currencies": answer,
       }),
     );
     loader.load("");
     await settle();
     expect(updates).toEqual([
-      { kind: "loaded", data: { summary: kSummary, opponents: [], winnings: [] } },
+      { kind: "loaded", data: { summary: kSummary, opponents: [], winnings: [], currencies: [] } },
     ]);
   });
 
@@ -112,7 +120,7 @@ describe("DataLoader", () => {
     }
     expect(updates.filter((u) => u.kind === "starting")).toHaveLength(kMaxRetries);
     expect(updates.at(-1)).toEqual({ kind: "failed", error: engineDidNotStart() });
-    expect(calls).toBe((kMaxRetries + 1) * 3);
+    expect(calls).toBe((kMaxRetries + 1) * 4);
   });
 
   test("success clears the retry count", async () => {
@@ -155,11 +163,11 @@ describe("DataLoader", () => {
     loader.load("?pot_type=srp");
     loader.load("");
     // The older load answers last: its answer is dropped.
-    resolvers.slice(3).forEach((r) => r(kSummary));
-    resolvers.slice(0, 3).forEach((r) => r({ player: "Old", hands: 1 }));
+    resolvers.slice(4).forEach((r) => r(kSummary));
+    resolvers.slice(0, 4).forEach((r) => r({ player: "Old", hands: 1 }));
     await settle();
     expect(updates).toEqual([
-      { kind: "loaded", data: { summary: kSummary, opponents: [], winnings: [] } },
+      { kind: "loaded", data: { summary: kSummary, opponents: [], winnings: [], currencies: [] } },
     ]);
     expect(schedule.pending).toEqual([]);
   });

@@ -1,8 +1,9 @@
-// The frame's data load: the hero's summary, the opponents and the winnings curve, fetched
-// together, with retries while the server is still starting. One loader per frame, used from
+// The frame's data load: the hero's summary, the opponents, the winnings curve and the
+// currencies of the hero's hands, fetched together, with retries while the server is still
+// starting. One loader per frame, used from
 // the page's one thread; a newer load supersedes an older one still in flight.
 
-import { withParam } from "../lib/filterQuery";
+import { currencyList, withParam } from "../lib/filterQuery";
 import { detailOf, getJson, isNetworkFailure } from "./api";
 import { defaultSchedule, kMaxRetries, kRetryDelayMs, type Schedule } from "./retry";
 import type { FrameData, Opponent, Summary, WinningsPoint } from "./types";
@@ -63,10 +64,12 @@ export class DataLoader {
 
   private async fetchAll(query: string, maxPoints?: number): Promise<FrameData> {
     const winnings = maxPoints === undefined ? query : withParam(query, "max_points", maxPoints);
-    const [summary, opponents, points] = await Promise.all([
+    const [summary, opponents, points, currencies] = await Promise.all([
       this.fetchJson("/api/summary" + query),
       this.fetchJson("/api/opponents?min_hands=15"),
       this.fetchJson("/api/winnings" + winnings),
+      // Without an answer the pages offer no currency choice; the rest still shows.
+      this.fetchJson("/api/currencies").catch(() => []),
     ]);
     // For the page benchmark (make bench): when the data load's answers have been read.
     performance.mark("feltwise:data-parsed");
@@ -76,6 +79,7 @@ export class DataLoader {
       summary: summary as Summary,
       opponents: Array.isArray(opponents) ? (opponents as Opponent[]) : [],
       winnings: Array.isArray(points) ? (points as WinningsPoint[]) : [],
+      currencies: currencyList(currencies),
     };
   }
 

@@ -1,6 +1,7 @@
 // The shapes of the server's answers that the frame, Dashboard and Players read.
 
 import type { Summary, WinningsPoint } from "../lib/dashboard";
+import type { CurrencyHands } from "../lib/filterQuery";
 
 export type { Summary, WinningsPoint };
 
@@ -20,6 +21,7 @@ export interface FrameData {
   summary: Summary;
   opponents: Opponent[];
   winnings: WinningsPoint[];
+  currencies: CurrencyHands[]; // the hero's currencies, most hands first
 }
 
 // GET /api/onboarding.

@@ -49,6 +49,15 @@ describe('statCards', () => {
     expect(byLabel.get(label)).toMatchObject({ value, sub });
   });
 
+  it.each([
+    ['EUR', '-€1,234.56', '€43.21'],
+    ['GBP', '-£1,234.56', '£43.21'],
+    ['CNY', '-CNY 1,234.56', 'CNY 43.21'],
+  ])('money in the summary\'s currency %s: %s, %s', (currency, net, rake) => {
+    const money = statCards({ ...kSummary, currency }, []);
+    expect([money[0]!.value, money.at(-1)!.value]).toEqual([net, rake]);
+  });
+
   it.each([[-1, 'negative'], [0, 'zero'], [1, 'positive']])('net %d is %s', (net, sign) => {
     expect(statCards({ ...kSummary, net_cents: net }, [])[0]!.sign).toBe(sign);
   });

@@ -2,7 +2,7 @@
 // cards and their texts, the opponents' sort order, and which load failures mean the engine is
 // not up yet. Pure.
 
-import { af, bb100Text, dollars, pct, rakePerHandText, signClass, type SignClass } from './format';
+import { af, bb100Text, money, pct, rakePerHandText, signClass, type SignClass } from './format';
 
 export interface Summary {
   player?: string;
@@ -24,6 +24,7 @@ export interface Summary {
   cold_4bet_pct?: number; cold_4bet_opp?: number;
   total_rake_cents: number;
   rake_per_hand_cents: number;
+  currency?: string; // the currency word of the money fields; missing means USD
 }
 
 export interface WinningsPoint {
@@ -55,12 +56,12 @@ const kOptional: readonly [string, keyof Summary, keyof Summary][] = [
 ];
 
 // The Dashboard's stat cards in order: Net Won, the eight percentages, AF, the four optional
-// percentages whose opportunity count is above 0, Rake Paid.
+// percentages whose opportunity count is above 0, Rake Paid; money in the summary's currency.
 export function statCards(summary: Summary, points: readonly WinningsPoint[]): StatCard[] {
   const card = (label: string, value: string): StatCard =>
     ({ label, value, sub: null, sign: null });
   const cards: StatCard[] = [
-    { label: 'Net Won', value: dollars(summary.net_cents),
+    { label: 'Net Won', value: money(summary.net_cents, summary.currency),
       sub: bb100Text(dashboardBb100(summary, points)), sign: signClass(summary.net_cents) },
     card('VPIP', pct(summary.vpip_pct)),
     card('PFR', pct(summary.pfr_pct)),
@@ -75,7 +76,7 @@ export function statCards(summary: Summary, points: readonly WinningsPoint[]): S
   for (const [label, value, opp] of kOptional) {
     if (Number(summary[opp] ?? 0) > 0) cards.push(card(label, pct(summary[value] as number)));
   }
-  cards.push({ label: 'Rake Paid', value: dollars(summary.total_rake_cents),
+  cards.push({ label: 'Rake Paid', value: money(summary.total_rake_cents, summary.currency),
                sub: rakePerHandText(summary.rake_per_hand_cents), sign: null });
   return cards;
 }

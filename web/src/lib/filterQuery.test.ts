@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import {
-  filterQuery, isFiltered, kNoFilter, localDateBefore, togglePosition, withParam,
-  type DateRange, type FilterSelection, type Position, type PotType,
+  currencyChoices, currencyList, filterQuery, isFiltered, kNoFilter, localDateBefore,
+  togglePosition, withParam, type DateRange, type FilterSelection, type Position, type PotType,
 } from './filterQuery';
 
 // Dates below are calendar days in New York, where 2026-03-08 moves the clocks forward.
@@ -11,8 +11,9 @@ import {
 const kLateEvening = new Date('2026-03-10T03:30:00Z'); // 2026-03-09 23:30 local, 10th in UTC
 const kAfterMidnight = new Date('2026-03-10T04:30:00Z'); // 2026-03-10 00:30 local
 
-const select = (positions: Position[], date: DateRange = 'All', pot: PotType | null = null):
-  FilterSelection => ({ positions: new Set(positions), date, pot });
+const select = (positions: Position[], date: DateRange = 'All', pot: PotType | null = null,
+  currency: string | null = null): FilterSelection =>
+  ({ positions: new Set(positions), date, pot, currency });
 
 describe('localDateBefore', () => {
   it.each([
@@ -35,8 +36,10 @@ describe('filterQuery', () => {
     ['today', select([], 'Today'), '?date_from=2026-03-10'],
     ['30 days', select([], '30d'), '?date_from=2026-02-08'],
     ['pot type only', select([], 'All', '3bet'), '?pot_type=3bet'],
-    ['everything', select(['EP', 'BB', 'CO'], 'Today', 'limped'),
-      '?positions=EP,CO,BB&date_from=2026-03-10&pot_type=limped'],
+    ['currency only', select([], 'All', null, 'EUR'), '?currency=EUR'],
+    ['everything', select(['EP', 'BB', 'CO'], 'Today', 'limped', 'GBP'),
+      '?positions=EP,CO,BB&date_from=2026-03-10&pot_type=limped&currency=GBP'],
+    ['a currency word is escaped', select([], 'All', null, 'A&B'), '?currency=A%26B'],
   ])('%s → %j', (_name, selection, query) => {
     expect(filterQuery(selection, kAfterMidnight)).toBe(query);
   });
@@ -45,7 +48,7 @@ describe('filterQuery', () => {
 describe('selection', () => {
   it.each([
     [kNoFilter, false], [select(['BB']), true], [select([], '7d'), true],
-    [select([], 'All', 'srp'), true],
+    [select([], 'All', 'srp'), true], [select([], 'All', null, 'EUR'), true],
   ])('%j filtered: %s', (selection, filtered) => {
     expect(isFiltered(selection)).toBe(filtered);
   });
@@ -65,5 +68,31 @@ describe('withParam', () => {
     ['?pot_type=srp', 'note', 'a b&c', '?pot_type=srp&note=a%20b%26c'],
   ])('%j + %s=%s → %j', (query, name, value, want) => {
     expect(withParam(query, name, value)).toBe(want);
+  });
+});
+
+describe('currencies', () => {
+  const usd = { currency: 'USD', hands: 120 };
+  const eur = { currency: 'EUR', hands: 40 };
+
+  it.each([
+    ['a list, in its order', [usd, eur], [usd, eur]],
+    ['empty without hero hands', [], []],
+    ['an error answer', { detail: 'Not Found' }, []],
+    ['null', null, []],
+    ['malformed entries are left out',
+      [null, { currency: '', hands: 3 }, { currency: 7, hands: 3 }, { currency: 'GBP' }, eur],
+      [eur]],
+  ])('%s', (_name, body, list) => {
+    expect(currencyList(body)).toEqual(list);
+  });
+
+  it.each([
+    [[], []],
+    [[usd], []], // one currency: no choice to make
+    [[usd, eur], ['USD', 'EUR']],
+    [[eur, usd, { currency: 'GBP', hands: 1 }], ['EUR', 'USD', 'GBP']],
+  ])('%j offers %j', (list, choices) => {
+    expect(currencyChoices(list)).toEqual(choices);
   });
 });

@@ -1,6 +1,6 @@
 // The dashboard filter selection and its query string for the summary, winnings and rake
-// requests: positions joined by commas, date_from as a local calendar date, pot_type. Pure:
-// the current time is a parameter.
+// requests: positions joined by commas, date_from as a local calendar date, pot_type, and the
+// money's currency; and which currencies the bar offers. Pure: the current time is a parameter.
 
 export const kPositions = ['EP', 'MP', 'CO', 'BTN', 'SB', 'BB'] as const;
 export type Position = (typeof kPositions)[number];
@@ -20,9 +20,13 @@ export interface FilterSelection {
   positions: ReadonlySet<Position>;
   date: DateRange;
   pot: PotType | null;
+  // The currency word of the hands and money shown; null leaves it to the server (the hero's
+  // most played currency).
+  currency: string | null;
 }
 
-export const kNoFilter: FilterSelection = { positions: new Set(), date: 'All', pot: null };
+export const kNoFilter: FilterSelection =
+  { positions: new Set(), date: 'All', pot: null, currency: null };
 
 const kDaysBack: Record<DateRange, number | null> = { 'Today': 0, '7d': 7, '30d': 30, 'All': null };
 
@@ -35,7 +39,7 @@ export function localDateBefore(now: Date, days: number): string {
 }
 
 // The query string of a selection: "" without any filter, else "?" and the set parameters in
-// the order positions, date_from, pot_type; positions in the bar's order.
+// the order positions, date_from, pot_type, currency; positions in the bar's order.
 export function filterQuery(selection: FilterSelection, now: Date): string {
   const params: string[] = [];
   const positions = kPositions.filter((p) => selection.positions.has(p));
@@ -43,12 +47,14 @@ export function filterQuery(selection: FilterSelection, now: Date): string {
   const days = kDaysBack[selection.date];
   if (days !== null) params.push('date_from=' + localDateBefore(now, days));
   if (selection.pot) params.push('pot_type=' + selection.pot);
+  if (selection.currency) params.push('currency=' + encodeURIComponent(selection.currency));
   return params.length > 0 ? '?' + params.join('&') : '';
 }
 
 // True when any filter is set (the bar then shows the filtered hand count).
 export function isFiltered(selection: FilterSelection): boolean {
-  return selection.positions.size > 0 || selection.date !== 'All' || selection.pot !== null;
+  return selection.positions.size > 0 || selection.date !== 'All' || selection.pot !== null ||
+    selection.currency !== null;
 }
 
 // The selection with `position` toggled on or off.
@@ -62,4 +68,25 @@ export function togglePosition(selection: FilterSelection, position: Position): 
 // `query` ("" or "?…") with one more parameter appended: "?name=value" or "&name=value".
 export function withParam(query: string, name: string, value: string | number): string {
   return (query === '' ? '?' : query + '&') + name + '=' + encodeURIComponent(String(value));
+}
+
+// One entry of GET /api/currencies: a currency word and the hero's hands in it.
+export interface CurrencyHands {
+  currency: string;
+  hands: number;
+}
+
+// The well-formed entries of a /api/currencies answer (a non-empty currency word and a hand
+// count), in the answer's order (most hands first); anything but a list gives none.
+export function currencyList(body: unknown): CurrencyHands[] {
+  if (!Array.isArray(body)) return [];
+  return body.filter((entry): entry is CurrencyHands =>
+    entry !== null && typeof entry === 'object' && typeof entry.currency === 'string' &&
+    entry.currency !== '' && typeof entry.hands === 'number');
+}
+
+// The currencies the filter bar offers as chips: every listed one when there are two or
+// more, none otherwise (a single currency needs no choice).
+export function currencyChoices(list: readonly CurrencyHands[]): string[] {
+  return list.length >= 2 ? list.map((entry) => entry.currency) : [];
 }

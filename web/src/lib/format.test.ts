@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import {
-  af, bb, bb100Text, compact, datePart, dollars, fixed, grouped, pct, pct1, plainDollars,
-  rakePerHandText, signClass, signedBb,
+  af, bb, bb100Text, compact, datePart, fixed, grouped, money, pct, pct1, rakePerHandText,
+  signClass, signedBb,
 } from './format';
 
 describe('fixed', () => {
@@ -26,18 +26,30 @@ describe('fixed', () => {
 
 describe('money', () => {
   it.each([
-    [-123456, '-$1,234.56', '$-1234.56'],
-    [-1234, '-$12.34', '$-12.34'],
-    [0, '$0.00', '$0.00'],
-    [-0, '$0.00', '$0.00'],
-    [5, '$0.05', '$0.05'],
-    [-1, '-$0.01', '$-0.01'],
-    [99999, '$999.99', '$999.99'],
-    [100000, '$1,000.00', '$1000.00'],
-    [123456789012, '$1,234,567,890.12', '$1234567890.12'],
-  ])('%d cents: dollars %s, plain %s', (cents, text, plain) => {
-    expect(dollars(cents)).toBe(text);
-    expect(plainDollars(cents)).toBe(plain);
+    [-123456, 'USD', '-$1,234.56'],
+    [-1234, 'USD', '-$12.34'],
+    [0, 'USD', '$0.00'],
+    [-0, 'USD', '$0.00'],
+    [5, 'USD', '$0.05'],
+    [-1, 'USD', '-$0.01'],
+    [-0.4, 'USD', '$0.00'], // rounds to no cents: no minus
+    [99999, 'USD', '$999.99'],
+    [100000, 'USD', '$1,000.00'],
+    [123456789012, 'USD', '$1,234,567,890.12'],
+    [-123456, 'EUR', '-€1,234.56'],
+    [250, 'EUR', '€2.50'],
+    [123456, 'GBP', '£1,234.56'],
+    [-5, 'GBP', '-£0.05'],
+    [123456, 'CNY', 'CNY 1,234.56'], // another word: the word and a blank
+    [-123456, 'CNY', '-CNY 1,234.56'],
+    [100, 'PLAY_MONEY', 'PLAY_MONEY 1.00'],
+    [100, 'constructor', 'constructor 1.00'], // no inherited name passes as a sign
+    [-100, 'eur', '-eur 1.00'], // words are matched as written
+    [-123456, undefined, '-$1,234.56'], // no currency known: dollars
+    [100, null, '$1.00'],
+    [100, '', '$1.00'],
+  ])('%d cents in %s: %s', (cents, currency, text) => {
+    expect(money(cents, currency)).toBe(text);
   });
 
   it.each([

@@ -1,4 +1,4 @@
-// Number, money and date texts shown by the pages: dollars from cents, percentages, the
+// Number, money and date texts shown by the pages: money from cents, percentages, the
 // aggression factor, big blinds, sign classes and the date part of a hand's time.
 // Pure functions without state; safe to call from anywhere.
 
@@ -42,16 +42,21 @@ function centsText(cents: number): string {
   return fixed(Math.round(cents) / 100, 2);
 }
 
-// Cents as US currency: separators, 2 decimals, minus before the dollar sign
-// (-123456 → "-$1,234.56").
-export function dollars(cents: number): string {
-  const text = grouped(centsText(cents));
-  return text.startsWith('-') ? '-$' + text.slice(1) : '$' + text;
-}
+// The currency assumed where an answer names none.
+export const kDefaultCurrency = 'USD';
 
-// Cents as "$" and the amount with 2 decimals, no separators (-1234 → "$-12.34").
-export function plainDollars(cents: number): string {
-  return '$' + centsText(cents);
+const kCurrencySigns: ReadonlyMap<string, string> =
+  new Map([['USD', '$'], ['EUR', '€'], ['GBP', '£']]);
+
+// Cents as money of `currency` (a currency word such as "USD"; missing or empty means USD):
+// separators, 2 decimals, the minus before the sign. USD, EUR and GBP show their sign
+// (-123456 → "-$1,234.56", "-€1,234.56"); any other word is written before the amount with a
+// blank ("CNY 1,234.56", "-CNY 1,234.56").
+export function money(cents: number, currency?: string | null): string {
+  const word = currency || kDefaultCurrency;
+  const sign = kCurrencySigns.get(word) ?? word + ' ';
+  const text = grouped(centsText(cents));
+  return text.startsWith('-') ? '-' + sign + text.slice(1) : sign + text;
 }
 
 // The sign class of a number: positive, negative or zero (also for a missing value).

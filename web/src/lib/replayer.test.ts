@@ -42,6 +42,15 @@ describe('actionText', () => {
   ])('%j → %s', (action, text) => {
     expect(actionText(action)).toBe(text);
   });
+
+  it.each([
+    ['EUR', act('a', 'bet', 123456), 'bets €1,234.56'],
+    ['GBP', act('a', 'raise', 200, 600, true), 'raises to £6.00 (all-in)'],
+    ['CNY', act('a', 'call', 150), 'calls CNY 1.50'],
+    ['USD', act('a', 'call', 150), 'calls $1.50'],
+  ])('in %s: %j → %s', (currency, action, text) => {
+    expect(actionText(action, currency)).toBe(text);
+  });
 });
 
 describe('buildSteps', () => {
@@ -60,6 +69,13 @@ describe('buildSteps', () => {
     expect(steps.map((s) => s.pot_cents)).toEqual([150, 400, 600, 600, 1000, 1000, 600]);
     expect(steps[2]!.stacks_cents).toEqual({ Ann: 9700, Bob: 7700 });
     expect(steps[6]!.stacks_cents).toEqual({ Ann: 9700, Bob: 8300 });
+  });
+
+  it("a hand's own currency names every amount", () => {
+    const euros = buildSteps({ ...kHand, currency: 'EUR' });
+    expect(euros.map((s) => s.line).filter((line) => /\d/.test(line)))
+      .toEqual(['Ann raises to €3.00', 'Bob calls €2.00', 'Bob bets €4.00']);
+    expect(euros[6]!.winners).toEqual(['Bob won €6.00']);
   });
 
   it('the board of each step, the final board at the end', () => {

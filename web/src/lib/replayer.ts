@@ -1,8 +1,8 @@
 // The hand replayer's steps: from a hand's replay object (GET /api/hand/<id>) to the sequence of
 // states the dialog steps through (board, pot, stacks, who acted, the action line), and which
-// key moves where. Pure; amounts in cents until formatted as plain dollars.
+// key moves where. Pure; amounts in cents until formatted as money of the hand's currency.
 
-import { plainDollars } from './format';
+import { money } from './format';
 
 export interface ReplayAction {
   player: string;
@@ -34,6 +34,7 @@ export interface ReplayHand {
   button_seat: number;
   streets: ReplayStreet[];
   collected_cents: Record<string, number>;
+  currency?: string; // the currency word of the hand's amounts; missing means USD
 }
 
 export interface ReplayStep {
@@ -49,18 +50,19 @@ export interface ReplayStep {
 
 export const kEmptyPlace = '·';
 
-// The text of one action: "folds", "checks", "calls $1.00", "bets $2.00", "raises to $6.00",
-// " (all-in)" after an all-in bet or raise, "shows", any other type its raw name.
-export function actionText(action: ReplayAction): string {
+// The text of one action, amounts in `currency`: "folds", "checks", "calls $1.00", "bets $2.00",
+// "raises to $6.00", " (all-in)" after an all-in bet or raise, "shows", any other type its raw
+// name.
+export function actionText(action: ReplayAction, currency?: string): string {
   switch (action.type) {
     case 'fold': return 'folds';
     case 'check': return 'checks';
-    case 'call': return 'calls ' + plainDollars(action.amount_cents);
+    case 'call': return 'calls ' + money(action.amount_cents, currency);
     case 'bet':
     case 'raise': {
       const text = action.type === 'bet'
-        ? 'bets ' + plainDollars(action.amount_cents)
-        : 'raises to ' + plainDollars(action.to_cents);
+        ? 'bets ' + money(action.amount_cents, currency)
+        : 'raises to ' + money(action.to_cents, currency);
       return action.all_in ? text + ' (all-in)' : text;
     }
     case 'show': return 'shows';
@@ -117,7 +119,7 @@ class Ledger {
 }
 
 // The steps of a hand: per street a street step and one step per action, then an end step
-// showing the final board and who won what.
+// showing the final board and who won what, amounts in the hand's currency.
 export function buildSteps(hand: ReplayHand): ReplayStep[] {
   const steps: ReplayStep[] = [];
   const ledger = new Ledger(hand.seats);
@@ -129,14 +131,15 @@ export function buildSteps(hand: ReplayHand): ReplayStep[] {
     for (const action of street.actions) {
       ledger.apply(action);
       steps.push({ ...base, kind: 'action', actor: action.player,
-                   line: action.player + ' ' + actionText(action),
+                   line: action.player + ' ' + actionText(action, hand.currency),
                    pot_cents: ledger.pot(), stacks_cents: ledger.stacks() });
     }
   });
   ledger.closeStreet();
   steps.push({
     kind: 'end', street: '', board: hand.board, actor: null, line: 'SHOWDOWN / END',
-    winners: Object.entries(hand.collected_cents).map(([p, c]) => p + ' won ' + plainDollars(c)),
+    winners: Object.entries(hand.collected_cents)
+      .map(([p, c]) => p + ' won ' + money(c, hand.currency)),
     pot_cents: ledger.pot(), stacks_cents: ledger.stacks(hand.collected_cents),
   });
   return steps;

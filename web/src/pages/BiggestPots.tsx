@@ -1,8 +1,10 @@
 // The Dashboard's "Biggest pots" panel (GET /api/pots/biggest?limit=5): a "Won" and a "Lost"
 // column, each only when it has pots, no panel when both are empty. A row opens the hand in
-// the replayer. Reloads when `version` changes, keeping the old rows meanwhile.
+// the replayer. The pots are those of the chosen currency (the server's default without one).
+// Reloads when `version` changes, keeping the old rows meanwhile.
 import { useEffect, useState } from "preact/hooks";
 import { detailOf, getJson } from "../frame/api";
+import { withParam } from "../lib/filterQuery";
 import { bb, datePart, signedBb } from "../lib/format";
 import { Cards } from "../widgets/Card";
 import { Skeleton } from "../widgets/Skeleton";
@@ -20,16 +22,20 @@ interface Pots {
   lost: Pot[];
 }
 
+const kQuery = "?limit=5";
+
 interface Props {
   version: unknown;
+  currency: string | null;
   onOpen: (handId: string) => void;
 }
 
-export function BiggestPots({ version, onOpen }: Props) {
+export function BiggestPots({ version, currency, onOpen }: Props) {
   const [pots, setPots] = useState<Pots | null | "failed">(null);
   useEffect(() => {
     let live = true;
-    getJson("/api/pots/biggest?limit=5").then(
+    const query = currency ? withParam(kQuery, "currency", currency) : kQuery;
+    getJson("/api/pots/biggest" + query).then(
       (body) => {
         if (!live) return;
         const ok = detailOf(body) === null && body !== null && typeof body === "object";
@@ -42,6 +48,7 @@ export function BiggestPots({ version, onOpen }: Props) {
     return () => {
       live = false;
     };
+    // A new currency comes with a new data load, hence a new version.
   }, [version]);
 
   if (pots === null) {

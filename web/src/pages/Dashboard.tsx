@@ -34,7 +34,13 @@ export function Dashboard({ data, filter, onFilter, onChartWidth }: Props) {
   );
   return (
     <div class="page">
-      <FilterBar selection={filter} onChange={onFilter} hands={data.summary.hands} />
+      <FilterBar
+        selection={filter}
+        onChange={onFilter}
+        hands={data.summary.hands}
+        currencies={data.currencies}
+        shownCurrency={data.summary.currency}
+      />
       <section class="cards" aria-label="Statistics">
         {statCards(data.summary, data.winnings).map((card) => (
           <div class="card" data-testid={`card-${card.label}`}>
@@ -60,7 +66,7 @@ export function Dashboard({ data, filter, onFilter, onChartWidth }: Props) {
           onDrawn={markDrawn}
         />
       </section>
-      <BiggestPots version={data} onOpen={setReplay} />
+      <BiggestPots version={data} currency={filter.currency} onOpen={setReplay} />
       {replay !== null && <Replayer handId={replay} onClose={() => setReplay(null)} />}
     </div>
   );

@@ -1,13 +1,14 @@
 // The hand replayer: a dialog that steps through a hand (GET /api/hand/<id>) street by street
-// and action by action, with "← Prev" and "Next →" and the arrow keys; Escape closes it.
+// and action by action, with "← Prev" and "Next →" and the arrow keys; Escape closes it. Amounts
+// are shown in the hand's own currency.
 import { useEffect, useMemo, useRef, useState } from "preact/hooks";
 import { detailOf, getJson } from "../frame/api";
 import { replayerCardColour } from "../lib/cards";
-import { plainDollars } from "../lib/format";
 import {
   boardPlaces, buildSteps, kEmptyPlace, replayerKey, seatName, stepCounter, type ReplayHand,
 } from "../lib/replayer";
 import { Dialog } from "./Dialog";
+import { Money } from "./Money";
 
 interface Props {
   handId: string;
@@ -83,7 +84,9 @@ export function Replayer({ handId, onClose }: Props) {
               return (
                 <div class={classes.join(" ")} data-testid="replay-seat">
                   <div class="replay-name">{seatName(seat, hand.button_seat)}</div>
-                  <div class="num muted">{plainDollars(seat.stack_cents)}</div>
+                  <div class="muted">
+                    <Money cents={seat.stack_cents} currency={hand.currency} />
+                  </div>
                   {seat.player === hand.hero && (
                     <div class="replay-hole">
                       {hand.hero_cards.map((card) => (

@@ -6,7 +6,7 @@
 // The server is build/bin/feltwise-server of the repository (FELTWISE_SERVER overrides it) and
 // serves the built pages from web/dist; feltwise-cli likewise (FELTWISE_CLI).
 import { spawn, execFileSync, type ChildProcess } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer as createHttpServer, type Server } from "node:http";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -119,17 +119,32 @@ export class FeltwiseServer {
     return response.json();
   }
 
+  // The JSON answer of GET /api/summary`query` once the server's hand cache holds every stored
+  // hand (a request that comes while another merges new hands is answered from the list
+  // before).
+  async settledSummary(query = ""): Promise<any> {
+    let summary: any = {};
+    await expect.poll(async () => {
+      summary = await this.api("/api/summary" + query);
+      const status = await this.api("/api/sync/status");
+      return summary.player !== undefined && status.cache_count === status.db_count;
+    }).toBe(true);
+    return summary;
+  }
+
   // Marks onboarding as done, as the first-run flow's last step does.
   async completeOnboarding(): Promise<void> {
     await this.api("/api/onboarding/complete", { method: "POST" });
   }
 
-  // Generates `hands` hands with `seed` (each seed other hands) and imports them into this
-  // server's database with feltwise-cli, as a program beside the server would.
-  importHands(seed: number, hands: number): void {
+  // Generates `hands` hands with `seed` (each seed other hands), played in `currency`, and
+  // imports them into this server's database with feltwise-cli, as a program beside the server
+  // would.
+  importHands(seed: number, hands: number, currency = "USD"): void {
     const out = mkdtempSync(join(tmpdir(), "feltwise-web-hh-"));
     try {
       generateHands(out, seed, hands);
+      if (currency !== "USD") restateCurrency(out, currency);
       mkdirSync(join(this.home, ".feltwise"), { recursive: true, mode: 0o700 });
       execFileSync(kCliBin, ["import", "--db", this.dbPath, out]);
     } finally {
@@ -149,6 +164,18 @@ export function generateHands(out: string, seed: number, hands: number): number 
   const printed = execFileSync(kCliBin, ["gen", "--seed", String(seed), "--hands",
     String(hands), "--tables", "2", "--out", out], { encoding: "utf8" });
   return (JSON.parse(printed) as { hands: number }).hands;
+}
+
+// Rewrites the stakes of every hand header in the files of `folder` from USD to `currency`
+// ("($0.05/$0.10 USD)" → "($0.05/$0.10 EUR)"); the amounts keep their "$", as the client
+// writes them.
+function restateCurrency(folder: string, currency: string): void {
+  for (const name of readdirSync(folder)) {
+    const path = join(folder, name);
+    const text = readFileSync(path, "utf8");
+    writeFileSync(path, text.replace(/(PokerStars .*Hand #\d+: .*\(\S+\/\S+) USD\)/g,
+      `$1 ${currency})`));
+  }
 }
 
 // An AI provider on loopback: answers the chat-completions form (Z.AI, xAI) and the Anthropic

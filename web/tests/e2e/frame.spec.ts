@@ -10,16 +10,9 @@ import type { Page } from "@playwright/test";
 
 const kStarting = "Starting the Feltwise engine… first launch can take a minute or two.";
 
-// The header's "<player> · <hands> hands" for the server's current summary.
-// The header's line from the server's summary, once the server's hand cache holds every stored
-// hand (a request that comes while another merges new hands is answered from the list before).
+// The header's "<player> · <hands> hands" for the server's summary once it holds every hand.
 async function whoLine(feltwise: FeltwiseServer): Promise<string> {
-  let summary: { player?: string; hands?: number } = {};
-  await expect.poll(async () => {
-    summary = await feltwise.api("/api/summary");
-    const status = await feltwise.api("/api/sync/status");
-    return summary.player !== undefined && status.cache_count === status.db_count;
-  }).toBe(true);
+  const summary = await feltwise.settledSummary();
   return `${summary.player} · ${summary.hands} hands`;
 }
 
