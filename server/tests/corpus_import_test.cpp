@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "corpus_hands.h"
 #include "hand/hand_json.h"
 #include "hand/parser.h"
 #include "stats/ledger.h"
@@ -31,24 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 
-const fs::path kStars = fs::path(FELTWISE_CORPUS_DIR) / "pokerstars";
-
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-// Every .txt file under the corpus's PokerStars folder, in path order.
-std::vector<fs::path> corpus_files() {
-  std::vector<fs::path> files;
-  if (!fs::is_directory(kStars)) return files;
-  for (const auto& e : fs::recursive_directory_iterator(kStars))
-    if (e.is_regular_file() && e.path().extension() == ".txt") files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  return files;
-}
+const fs::path& kStars = kCorpusStars;
 
 // One hand start of a file as its text describes it.
 struct FoundHand {
@@ -124,7 +108,7 @@ TEST(CorpusImport, EveryHoldemAndOmahaHandIsStoredAndEveryOtherExplained) {
     SCOPED_TRACE(path.string());
     std::vector<std::string> stored_ids;
     SkippedHands skipped_here;
-    for (const FoundHand& h : found_hands(read_bytes(path))) {
+    for (const FoundHand& h : found_hands(file_bytes(path))) {
       if (h.reason.empty()) {
         stored_ids.push_back(h.id);
         expected_ids.insert(h.id);
@@ -195,7 +179,7 @@ TEST(CorpusImport, StoredHandsBalance) {
     // $12.35 | Rake $0.65" for $13 put in): their own figures do not add up, and are stored as
     // written.
     if (contains(path.filename().string(), ".HM1.")) continue;
-    const std::vector<FoundHand> found = found_hands(read_bytes(path));
+    const std::vector<FoundHand> found = found_hands(file_bytes(path));
     for (const Hand& h : parse_file(path)) {
       SCOPED_TRACE(path.filename().string() + " #" + std::string(h.hand_id()));
       ++checked;
@@ -292,7 +276,7 @@ TEST(CorpusImport, JoinedFilesChangeNoStoredHand) {
   std::string joined;
   std::vector<fs::path> part_paths;
   for (const char* part : parts) {
-    const std::string bytes = read_bytes(kStars / part);
+    const std::string bytes = file_bytes(kStars / part);
     ASSERT_TRUE(bytes.starts_with("\xEF\xBB\xBF")) << part;
     joined += bytes;
     part_paths.push_back(kStars / part);

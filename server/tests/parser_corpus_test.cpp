@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "corpus_hands.h"
 #include "base/utf8.h"
 #include "hand/hand_json.h"
 #include "hand/parser.h"
@@ -201,24 +202,7 @@ TEST(ParseFile, MissingFileFailsWithTheSystemError) {
 
 // ---- The corpus ----
 
-const fs::path kStars = fs::path(FELTWISE_CORPUS_DIR) / "pokerstars";
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-// Every .txt file under the corpus's PokerStars folder, in path order.
-std::vector<fs::path> corpus_files() {
-  std::vector<fs::path> files;
-  if (!fs::is_directory(kStars)) return files;
-  for (const auto& e : fs::recursive_directory_iterator(kStars))
-    if (e.is_regular_file() && e.path().extension() == ".txt") files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  return files;
-}
+const fs::path& kStars = kCorpusStars;
 
 // Lines of `text` (cut at line feeds, byte-order marks at their starts ignored) that begin with a
 // hand start.
@@ -244,7 +228,7 @@ TEST(Corpus, EveryFileParses) {
   size_t total = 0;
   for (const fs::path& path : files) {
     SCOPED_TRACE(path.string());
-    const std::string text = read_file(path);
+    const std::string text = file_bytes(path);
     std::vector<Hand> hands;
     ASSERT_NO_THROW(hands = parse_file(path));
     total += hands.size();
@@ -513,13 +497,13 @@ TEST(CorpusHands, EmptyCardGroupOnTheTurnAndSummaryBoard) {
 
 TEST(Corpus, LineEndVariantsParseAlike) {
   // A file written with CR LF parses like its LF copy.
-  const std::string crlf = read_file(kStars / "Flop/258753941248_anon5.txt");
+  const std::string crlf = file_bytes(kStars / "Flop/258753941248_anon5.txt");
   ASSERT_NE(crlf.find("\r\n"), std::string::npos);
   const auto a = parse_text(crlf);
   ASSERT_EQ(a.size(), 1u);
   EXPECT_EQ(records(parse_text(replace_all(crlf, "\r\n", "\n"))), records(a));
   // And an LF file with a byte-order mark and CR LF ends like the original.
-  const std::string lf = read_file(kStars / "Flop/2025-NL-6max-USD-0.05-0.10.cashout.txt");
+  const std::string lf = file_bytes(kStars / "Flop/2025-NL-6max-USD-0.05-0.10.cashout.txt");
   const auto b = parse_text(lf);
   ASSERT_EQ(b.size(), 1u);
   EXPECT_EQ(records(parse_text("\xEF\xBB\xBF" + replace_all(lf, "\n", "\r\n"))), records(b));
@@ -528,7 +512,7 @@ TEST(Corpus, LineEndVariantsParseAlike) {
 TEST(Corpus, PartialParseOfCompleteFilesAgreesWithParseText) {
   size_t checked = 0;
   for (const fs::path& path : corpus_files()) {
-    const std::string bytes = read_file(path);
+    const std::string bytes = file_bytes(path);
     std::string storage;
     const std::string_view text = utf8::history_view(bytes, storage);
     const std::vector<std::string_view> blocks = split_hand_blocks(text);
