@@ -100,6 +100,7 @@ struct App::Cache {
   DerivedSlot<std::tuple<std::string, HandFilter, std::string>, std::vector<WinningsPoint>>
       winnings;  // hero, filter
   DerivedSlot<std::pair<int64_t, std::string>, std::vector<PlayerStats>> opponents;  // least hands
+  DerivedSlot<std::string, std::vector<CurrencyHands>> currencies;                   // hero
 
   // The live HUD's index and the merges since the list it indexes, in order.
   static constexpr size_t kMaxChanges = 512;
@@ -134,6 +135,7 @@ struct App::Cache {
   void clear_derived() {
     allin.clear();
     winnings.clear();
+    currencies.clear();
     opponents.clear();
   }
 
@@ -550,6 +552,20 @@ std::shared_ptr<const std::vector<WinningsPoint>> App::winnings_curve(
                                         MoneyScope(currency));
       },
       [&] { return cache.peek(); });
+}
+
+std::shared_ptr<const std::vector<CurrencyHands>> App::hero_currencies(const HandsPtr& hands,
+                                                                     const std::string& hero) {
+  Cache& cache = *cache_;
+  return cache.currencies.get(
+      hands, hero, [&] { return feltwise::hero_currencies(hands->list(), hero); },
+      [&] { return cache.peek(); });
+}
+
+std::string App::money_currency(const HandsPtr& hands, const std::string& hero,
+                                std::string_view asked) {
+  if (!asked.empty()) return feltwise::money_currency({}, hands->list(), asked);
+  return feltwise::money_currency(*hero_currencies(hands, hero), hands->list(), asked);
 }
 
 std::shared_ptr<const std::vector<PlayerStats>> App::opponents(const HandsPtr& hands,

@@ -30,6 +30,7 @@
 #include "hand/hand_list.h"
 #include "hand/model.h"
 #include "live/watcher.h"
+#include "stats/currency.h"
 #include "stats/filters.h"
 #include "stats/series.h"
 #include "stats/stats.h"
@@ -139,6 +140,15 @@ class App {
   std::shared_ptr<const std::vector<WinningsPoint>> winnings_curve(
       const HandsPtr& hands, const std::string& hero, const HandFilter& filter,
       const std::string& currency = "");
+
+  // The hero's currencies over `hands` (hero_currencies of stats/currency.h), cached like
+  // allin_curve (one entry, for one published list and hero).
+  std::shared_ptr<const std::vector<CurrencyHands>> hero_currencies(const HandsPtr& hands,
+                                                                    const std::string& hero);
+  // The money currency of an answer over `hands` for `hero` (money_currency of
+  // stats/currency.h): `asked` as a currency code when given, else from the cached currencies.
+  std::string money_currency(const HandsPtr& hands, const std::string& hero,
+                             std::string_view asked = "");
 
   // The statistics of every player of `hands` with at least `min_hands` hands (opponent_stats),
   // their money that of the hands in `currency`, cached like allin_curve (one entry, for one

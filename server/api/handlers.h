@@ -99,8 +99,10 @@ void get_export_full_json(App& app, Call& call);
 void delete_hands(App& app, Call& call);
 
 // The money currency of an answer over `hands` for `hero` (stats/currency.h): the query's
-// "currency" when given, else the hero's most-played one (handlers_stats.cpp).
-std::string money_currency_of(const Call& call, HandList hands, std::string_view hero);
+// "currency" when given, else the hero's most-played one, from the frame's cache
+// (handlers_stats.cpp).
+std::string money_currency_of(App& app, const Call& call, const HandsPtr& hands,
+                              const std::string& hero);
 
 // The routes of every endpoint in registration order (routes.cpp).
 void register_routes(App& app, class Router& router);

@@ -332,7 +332,7 @@ void get_leaks(App& app, Call& call) {
   const HandsPtr snap = app.hands();
   const std::string hero = app.resolve_hero(snap->list());
   const PlayerStats stats =
-      compute_player_stats(snap->list(), hero, hero_money(snap->list(), hero));
+      compute_player_stats(snap->list(), hero, MoneyScope(app.money_currency(snap, hero)));
   const std::string key = std::string(kLeaksKeyPrefix) + hero;
   const std::string signature = player_stats_hash(stats);
 

@@ -59,7 +59,7 @@ void answer_report_card(App& app, Call& call, Pick pick, const char* missing) {
   const std::vector<Session> sessions =
       hero.empty() ? std::vector<Session>{}
                    : group_sessions(snap->list(), hero, kSessionGapMinutes,
-                                    hero_money(snap->list(), hero));
+                                    MoneyScope(app.money_currency(snap, hero)));
   const Session* session = pick(sessions);
   if (!session) not_found(missing);
   const std::vector<const Hand*> hands = card_hands(snap->list(), hero, *session);

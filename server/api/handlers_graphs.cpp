@@ -90,7 +90,7 @@ void get_player_vs_hero(App& app, Call& call) {
     return call.json(out);
   }
   // The hero's net in the hands of the query's currency, else of his most-played one.
-  const MoneyScope money(money_currency_of(call, snap->list(), hero));
+  const MoneyScope money(money_currency_of(app, call, snap, hero));
   call.json(vs_hero_stats(snap->list(), hero, name, money));
 }
 

@@ -236,7 +236,7 @@ void get_session_review(App& app, Call& call) {
   const HandsPtr snap = app.hands();
   const std::string hero = app.resolve_hero(snap->list());
   const std::vector<Session> sessions =
-      group_sessions(snap->list(), hero, kSessionGapMinutes, hero_money(snap->list(), hero));
+      group_sessions(snap->list(), hero, kSessionGapMinutes, MoneyScope(app.money_currency(snap, hero)));
   const auto it = std::find_if(sessions.begin(), sessions.end(),
                                [&](const Session& s) { return s.index == index; });
   if (it == sessions.end()) not_found("session not found");
@@ -255,7 +255,7 @@ void get_review_latest(App& app, Call& call) {
   const HandsPtr snap = app.hands();
   const std::string hero = app.resolve_hero(snap->list());
   const std::vector<Session> sessions =
-      group_sessions(snap->list(), hero, kSessionGapMinutes, hero_money(snap->list(), hero));
+      group_sessions(snap->list(), hero, kSessionGapMinutes, MoneyScope(app.money_currency(snap, hero)));
   Json out = Json::object();
   if (sessions.empty()) {
     out["available"] = false;

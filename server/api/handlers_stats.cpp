@@ -169,7 +169,7 @@ void answer_curve(App& app, Call& call, Points points) {
   const HandsPtr snap = app.hands();
   const std::string hero = app.resolve_hero(snap->list());
   if (hero.empty()) return call.json(Json::array());
-  call.json_list(points(snap, hero, filter, money_currency(snap->list(), hero, filter.currency)));
+  call.json_list(points(snap, hero, filter, app.money_currency(snap, hero, filter.currency)));
 }
 
 // The query's "max_points", the most points a curve is answered with; nothing when absent, 422
@@ -185,8 +185,9 @@ std::optional<size_t> max_points_of(const Call& call) {
 
 }  // namespace
 
-std::string money_currency_of(const Call& call, HandList hands, std::string_view hero) {
-  return money_currency(hands, hero, call.query_text("currency"));
+std::string money_currency_of(App& app, const Call& call, const HandsPtr& hands,
+                              const std::string& hero) {
+  return app.money_currency(hands, hero, call.query_text("currency"));
 }
 
 void get_summary(App& app, Call& call) {
@@ -195,7 +196,7 @@ void get_summary(App& app, Call& call) {
   const std::string hero = app.resolve_hero(snap->list());
   if (hero.empty()) not_found("no hero hands in database");
   const std::vector<const Hand*> hands = filter_hands(snap->list(), hero, filter);
-  const std::string currency = money_currency(snap->list(), hero, filter.currency);
+  const std::string currency = app.money_currency(snap, hero, filter.currency);
   const PlayerStats stats = compute_player_stats(hands, hero, MoneyScope(currency));
   if (stats.hands == 0) require_hero_hands(snap->list(), hero);
   Json out = to_json(stats);
@@ -209,7 +210,7 @@ void get_positions(App& app, Call& call) {
   Json out = Json::array();
   if (!seated_name(hero)) return call.json(out);
   // The dashboard's six labels are the position chart's rows; larger tables' labels match none.
-  const MoneyScope money(money_currency_of(call, snap->list(), hero));
+  const MoneyScope money(money_currency_of(app, call, snap, hero));
   for (const PositionStats& p : stats_by_position(snap->list(), hero, money)) {
     Json record = Json::object();
     record["position"] = std::string(p.position);
@@ -224,13 +225,13 @@ void get_opponents(App& app, Call& call) {
   const int64_t min_hands = call.query_int("min_hands", 15);
   const HandsPtr snap = app.hands();
   const std::string hero = app.resolve_hero(snap->list());
-  call.json_list(app.opponents(snap, min_hands, money_currency_of(call, snap->list(), hero)));
+  call.json_list(app.opponents(snap, min_hands, money_currency_of(app, call, snap, hero)));
 }
 
 void get_player(App& app, Call& call) {
   const std::string& name = call.path(0);
   const HandsPtr snap = app.hands();
-  const MoneyScope money(money_currency_of(call, snap->list(), app.resolve_hero(snap->list())));
+  const MoneyScope money(money_currency_of(app, call, snap, app.resolve_hero(snap->list())));
   call.json(to_json(compute_player_stats(snap->list(), name, money)));
 }
 
@@ -257,7 +258,7 @@ void get_allin(App& app, Call& call) {
   const HandsPtr snap = app.hands();
   const std::string hero = app.resolve_hero(snap->list());
   if (hero.empty()) return call.json(Json::array());
-  call.json_list(app.allin_curve(snap, hero, money_currency_of(call, snap->list(), hero)));
+  call.json_list(app.allin_curve(snap, hero, money_currency_of(app, call, snap, hero)));
 }
 
 void get_note(App& app, Call& call) {
@@ -290,7 +291,7 @@ void get_biggest_pots(App& app, Call& call) {
   std::vector<PotRow> won;
   std::vector<PotRow> lost;
   if (const std::optional<Name> name = seated_name(hero)) {
-    for (const Hand* h : hands_in(snap->list(), money_currency_of(call, snap->list(), hero))) {
+    for (const Hand* h : hands_in(snap->list(), money_currency_of(app, call, snap, hero))) {
       if (h->bb_cents() <= 0 || !is_seated(*h, *name)) continue;
       const int64_t net = net_cents(*h, *name);
       if (net == 0) continue;
@@ -314,7 +315,7 @@ void get_sessions(App& app, Call& call) {
   const HandsPtr snap = app.hands();
   const std::string hero = app.resolve_hero(snap->list());
   const std::vector<const Hand*> hands =
-      hands_in(snap->list(), money_currency_of(call, snap->list(), hero));
+      hands_in(snap->list(), money_currency_of(app, call, snap, hero));
   Json out = Json::array();
   for (const Session& s : group_sessions(hands, hero)) out.push_back(to_json(s, false));
   call.json(out);
@@ -326,7 +327,7 @@ void get_session_hands(App& app, Call& call) {
   const HandsPtr snap = app.hands();
   const std::string hero = app.resolve_hero(snap->list());
   std::optional<std::vector<const Hand*>> hands = session_hands_at(
-      hands_in(snap->list(), money_currency_of(call, snap->list(), hero)), hero, index);
+      hands_in(snap->list(), money_currency_of(app, call, snap, hero)), hero, index);
   if (!hands) not_found("session not found");
   page.apply(*hands);
   Json out = Json::array();
@@ -354,7 +355,7 @@ void get_currencies(App& app, Call& call) {
   const HandsPtr snap = app.hands();
   const std::string hero = app.resolve_hero(snap->list());
   Json out = Json::array();
-  for (const CurrencyHands& c : hero_currencies(snap->list(), hero))
+  for (const CurrencyHands& c : *app.hero_currencies(snap, hero))
     out.push_back(Json{{"currency", c.currency}, {"hands", c.hands}});
   call.json(out);
 }

@@ -59,8 +59,15 @@ std::vector<CurrencyHands> hero_currencies(HandList hands, std::string_view hero
 
 std::string money_currency(HandList hands, std::string_view hero, std::string_view asked) {
   if (!asked.empty()) return currency_code(asked);
-  std::vector<CurrencyHands> counts = hero_currencies(hands, hero);
-  if (counts.empty()) counts = count_currencies(hands, [](const Hand&) { return true; });
+  return money_currency(hero_currencies(hands, hero), hands, asked);
+}
+
+std::string money_currency(const std::vector<CurrencyHands>& hero_counts, HandList hands,
+                           std::string_view asked) {
+  if (!asked.empty()) return currency_code(asked);
+  if (!hero_counts.empty()) return hero_counts.front().currency;
+  const std::vector<CurrencyHands> counts =
+      count_currencies(hands, [](const Hand&) { return true; });
   return counts.empty() ? std::string() : counts.front().currency;
 }
 

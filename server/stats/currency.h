@@ -65,4 +65,9 @@ std::string money_currency(HandList hands, std::string_view hero, std::string_vi
 // sums that offer no choice of currency (the coach's texts, progress, report cards).
 MoneyScope hero_money(HandList hands, std::string_view hero);
 
+// money_currency with the hero's currencies already counted: `hero_counts` is hero_currencies
+// of `hands` for him, as a caller that keeps it between answers has it.
+std::string money_currency(const std::vector<CurrencyHands>& hero_counts, HandList hands,
+                           std::string_view asked);
+
 }  // namespace feltwise

@@ -143,6 +143,34 @@ TEST_F(WatcherTest, HalfAHandStaysPendingUntilItsSummaryArrives) {
   EXPECT_EQ(watcher.progress(file)->offset, static_cast<int64_t>(fs::file_size(file)));
 }
 
+TEST_F(WatcherTest, HandsNotStoredAreLoggedOncePerFileAndReason) {
+  // Hands of a game the records cannot hold, of play money, and cut off by the next hand.
+  const auto other = [](std::string_view id, std::string_view game) {
+    return parser_test::replace_all(full_hand(id), "Hold'em No Limit ($0.05/$0.10 USD)", game);
+  };
+  const std::string razz = "Razz Limit ($0.04/$0.08 USD)";
+  const std::string cut = full_hand("3").substr(0, full_hand("3").find("*** FLOP ***"));
+  const fs::path table = folder_ / "table.txt";
+  write_file(table, other("1", razz) + other("2", "Hold'em No Limit (10/20)") + cut +
+                        full_hand("4") + other("5", razz));
+  write_file(folder_ / "other.txt", other("6", razz) + full_hand("7"));
+
+  FolderWatcher watcher(pipeline_, folder_, kShortInterval);
+  LogCapture log;
+  watcher.scan_once();
+  append_file(table, other("8", razz) + full_hand("9"));
+  watcher.scan_once();
+  watcher.scan_once();  // the last hand, once the file has stopped growing
+  EXPECT_EQ(stored_ids(), (std::set<std::string>{"4", "7", "9"}));
+  const std::string text = log.text();
+  for (const char* line : {"not imported from table.txt: unsupported game: Razz Limit\n",
+                           "not imported from table.txt: play money\n",
+                           "not imported from table.txt: incomplete hand\n",
+                           "not imported from other.txt: unsupported game: Razz Limit\n"})
+    EXPECT_EQ(parser_test::count_of(text, line), 1u) << line << text;
+  EXPECT_EQ(parser_test::count_of(text, "not imported from"), 4u) << text;
+}
+
 TEST_F(WatcherTest, ReplacedFileIsReadFromItsStart) {
   struct Case {
     const char* name;
