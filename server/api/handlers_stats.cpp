@@ -291,8 +291,9 @@ void get_biggest_pots(App& app, Call& call) {
   std::vector<PotRow> won;
   std::vector<PotRow> lost;
   if (const std::optional<Name> name = seated_name(hero)) {
-    for (const Hand* h : hands_in(snap->list(), money_currency_of(app, call, snap, hero))) {
-      if (h->bb_cents() <= 0 || !is_seated(*h, *name)) continue;
+    const MoneyScope money(money_currency_of(app, call, snap, hero));
+    for (const Hand* h : snap->list()) {
+      if (h->bb_cents() <= 0 || !money.counts(*h) || !is_seated(*h, *name)) continue;
       const int64_t net = net_cents(*h, *name);
       if (net == 0) continue;
       const PotRow row{h, net, round_half_even(in_big_blinds(net, *h), 1)};
