@@ -85,11 +85,13 @@ test("first run with a folder of hands ends on the Dashboard with those hands", 
   await useFolder(page, `  ${folder}  `);
   await expect(heading(page, "Do you know what VPIP and PFR mean?")).toBeVisible();
   expect(await dots(page)).toEqual(["done", "done", "active", "todo", "todo"]);
-  // The answers are reached with the keyboard, and the focused one shows it.
+  // The answers are reached with the keyboard from the step's heading, which takes the focus
+  // a frame after it is drawn, and the focused one shows it.
+  await expect(heading(page, "Do you know what VPIP and PFR mean?")).toBeFocused();
   await page.keyboard.press("Tab");
   const first = page.getByRole("button", { name: "Yes, I know these" });
   await expect(first).toBeFocused();
-  expect(await first.evaluate((el) => getComputedStyle(el).outlineStyle)).toBe("solid");
+  await expect(first).toHaveCSS("outline-style", "solid");
   await shootStep(page, "onboarding-3-vpip");
   await page.keyboard.press("Tab");
   await page.keyboard.press("Tab");
