@@ -331,8 +331,8 @@ void get_leaks(App& app, Call& call) {
   const bool refresh = call.query_bool("refresh", false);
   const HandsPtr snap = app.hands();
   const std::string hero = app.resolve_hero(snap->list());
-  const PlayerStats stats =
-      compute_player_stats(snap->list(), hero, MoneyScope(app.money_currency(snap, hero)));
+  const std::string currency = app.money_currency(snap, hero);
+  const PlayerStats stats = compute_player_stats(snap->list(), hero, MoneyScope(currency));
   const std::string key = std::string(kLeaksKeyPrefix) + hero;
   const std::string signature = player_stats_hash(stats);
 
@@ -352,7 +352,7 @@ void get_leaks(App& app, Call& call) {
 
   const std::vector<PositionRecord> by_position = hero_position_records(snap->list(), hero);
   AiFailure why;
-  std::string leaks = find_leaks(stats, by_position, "", &why);
+  std::string leaks = find_leaks(stats, by_position, currency, "", &why);
   const bool written = !leaks.empty();
   if (written) {
     Store store = app.open_store();

@@ -56,14 +56,14 @@ template <typename Pick>
 void answer_report_card(App& app, Call& call, Pick pick, const char* missing) {
   const HandsPtr snap = app.hands();
   const std::string hero = app.resolve_hero(snap->list());
+  const std::string currency = hero.empty() ? std::string() : app.money_currency(snap, hero);
   const std::vector<Session> sessions =
       hero.empty() ? std::vector<Session>{}
-                   : group_sessions(snap->list(), hero, kSessionGapMinutes,
-                                    MoneyScope(app.money_currency(snap, hero)));
+                   : group_sessions(snap->list(), hero, kSessionGapMinutes, MoneyScope(currency));
   const Session* session = pick(sessions);
   if (!session) not_found(missing);
   const std::vector<const Hand*> hands = card_hands(snap->list(), hero, *session);
-  call.json(to_json(build_report_card(*session, hands)));
+  call.json(to_json(build_report_card(*session, hands, currency)));
 }
 
 // A stored streak count: the setting's text as a decimal integer, 0 when absent or unreadable.

@@ -106,9 +106,10 @@ struct Debrief {
   std::string reason;  // why `review` is empty; "" when it is not
 };
 
-// The debrief of `session`: the cached text unless `refresh` or a miss, else a new one from the
-// AI (stored when not empty).
-Debrief session_debrief(App& app, const Session& session, bool refresh) {
+// The debrief of `session`, whose money is of `currency`: the cached text unless `refresh` or a
+// miss, else a new one from the AI (stored when not empty).
+Debrief session_debrief(App& app, const Session& session, std::string_view currency,
+                        bool refresh) {
   const std::string key = session_key(session.index);
   const std::string signature = player_stats_hash(session.stats);
   if (!refresh) {
@@ -117,7 +118,7 @@ Debrief session_debrief(App& app, const Session& session, bool refresh) {
       return {std::move(*hit), true, ""};
   }
   AiFailure why;
-  Debrief out{review_session(session, "", &why), false, ""};
+  Debrief out{review_session(session, currency, "", &why), false, ""};
   if (why.failed()) out.reason = unavailable_text(AiText::kSessionDebrief, why);
   Store store = app.open_store();
   store_text(store, key, out.review, signature, Usage::kLogged);
@@ -235,13 +236,14 @@ void get_session_review(App& app, Call& call) {
   const bool refresh = call.query_bool("refresh", false);
   const HandsPtr snap = app.hands();
   const std::string hero = app.resolve_hero(snap->list());
+  const std::string currency = app.money_currency(snap, hero);
   const std::vector<Session> sessions =
-      group_sessions(snap->list(), hero, kSessionGapMinutes, MoneyScope(app.money_currency(snap, hero)));
+      group_sessions(snap->list(), hero, kSessionGapMinutes, MoneyScope(currency));
   const auto it = std::find_if(sessions.begin(), sessions.end(),
                                [&](const Session& s) { return s.index == index; });
   if (it == sessions.end()) not_found("session not found");
 
-  Debrief debrief = session_debrief(app, *it, refresh);
+  Debrief debrief = session_debrief(app, *it, currency, refresh);
   Json out = Json::object();
   out["index"] = index;
   out["review"] = std::move(debrief.review);
@@ -254,8 +256,9 @@ void get_review_latest(App& app, Call& call) {
   const bool refresh = call.query_bool("refresh", false);
   const HandsPtr snap = app.hands();
   const std::string hero = app.resolve_hero(snap->list());
+  const std::string currency = app.money_currency(snap, hero);
   const std::vector<Session> sessions =
-      group_sessions(snap->list(), hero, kSessionGapMinutes, MoneyScope(app.money_currency(snap, hero)));
+      group_sessions(snap->list(), hero, kSessionGapMinutes, MoneyScope(currency));
   Json out = Json::object();
   if (sessions.empty()) {
     out["available"] = false;
@@ -270,7 +273,7 @@ void get_review_latest(App& app, Call& call) {
     was_pending = pending(store);
   }
   const Session& latest = sessions.back();
-  Debrief debrief = session_debrief(app, latest, refresh);
+  Debrief debrief = session_debrief(app, latest, currency, refresh);
   {
     Store store = app.open_store();
     mark_seen(store);

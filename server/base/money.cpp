@@ -95,4 +95,24 @@ std::string format_signed_dollars(int64_t cents) {
   return (cents >= 0 ? "+" : "") + format_dollars(cents);
 }
 
+std::string_view currency_word(std::string_view currency) {
+  return currency.empty() ? std::string_view("USD") : currency;
+}
+
+std::string format_money(int64_t cents, std::string_view currency) {
+  const std::string_view word = currency_word(currency);
+  std::string sign;
+  if (word == "USD") {
+    sign = "$";
+  } else if (word == "EUR") {
+    sign = "\u20ac";
+  } else if (word == "GBP") {
+    sign = "\u00a3";
+  } else {
+    sign = std::string(word) + " ";
+  }
+  const std::string digits = format_dollars(cents);
+  return cents < 0 ? "-" + sign + digits.substr(1) : sign + digits;
+}
+
 }  // namespace feltwise

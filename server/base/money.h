@@ -26,4 +26,13 @@ std::string format_dollars(int64_t cents);
 // The same with an explicit sign for zero and positive amounts: 1250 gives "+12.50", 0 "+0.00".
 std::string format_signed_dollars(int64_t cents);
 
+// The currency word amounts of `currency` are written with: `currency` itself, "USD" when it
+// is empty (the currency of hands read before currencies were told apart).
+std::string_view currency_word(std::string_view currency);
+// `cents` of `currency` as the system's texts write money: the sign of USD, EUR or GBP ("$",
+// "€", "£") or else the currency word and a blank, then format_dollars's digits, the minus
+// first: 1250 of "EUR" gives "€12.50", -300 of "USD" "-$3.00", 99 of "CNY" "CNY 0.99". An
+// empty currency is USD.
+std::string format_money(int64_t cents, std::string_view currency);
+
 }  // namespace feltwise

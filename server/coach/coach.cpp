@@ -225,9 +225,10 @@ std::string build_context(HandList hands, std::string_view hero) {
   std::future<std::optional<std::string>> opponents =
       std::async(std::launch::async, [hands] { return opponent_line(hands); });
   std::vector<std::string> lines;
-  const PlayerStats overall = compute_player_stats(hands, hero, hero_money(hands, hero));
-  lines.push_back(fmt::format("HERO: {} | {} hands | net {} USD", hero, overall.hands,
-                              format_signed_dollars(overall.net_cents)));
+  const std::string currency = money_currency(hands, hero);
+  const PlayerStats overall = compute_player_stats(hands, hero, MoneyScope(currency));
+  lines.push_back(fmt::format("HERO: {} | {} hands | net {} {}", hero, overall.hands,
+                              format_signed_dollars(overall.net_cents), currency_word(currency)));
   lines.push_back("Overall: " + stat_summary(overall));
   if (auto line = position_line(hands, hero)) lines.push_back(std::move(*line));
   if (auto line = deviation_line(overall)) lines.push_back(std::move(*line));
@@ -267,15 +268,16 @@ std::string ask(HandList hands, std::string_view hero, std::string_view question
   return answer;
 }
 
-std::string session_brief(const Session& session) {
-  return fmt::format("Session: {} hands, net {} USD ({} bb/100).\n{}.", session.hands,
-                     format_signed_dollars(session.net_cents), signed_one(session.bb_per_100),
-                     stat_summary(session.stats));
+std::string session_brief(const Session& session, std::string_view currency) {
+  return fmt::format("Session: {} hands, net {} {} ({} bb/100).\n{}.", session.hands,
+                     format_signed_dollars(session.net_cents), currency_word(currency),
+                     signed_one(session.bb_per_100), stat_summary(session.stats));
 }
 
-std::string review_session(const Session& session, std::string_view model, AiFailure* why) {
-  return chat(coach_request(std::string(kSessionReviewSystem), session_brief(session), model,
-                            kReviewTokens),
+std::string review_session(const Session& session, std::string_view currency,
+                           std::string_view model, AiFailure* why) {
+  return chat(coach_request(std::string(kSessionReviewSystem), session_brief(session, currency),
+                            model, kReviewTokens),
               why);
 }
 

@@ -44,7 +44,8 @@ inline constexpr size_t kNotableOpponents = 6;
 // The data snapshot of `hero` over `hands`: lines joined by line feeds (HERO, Overall, and,
 // when they have content, By position, Baseline deviations, the distribution lines and
 // Notable opponents). Every opponent's statistics come from one grouped opponent_stats call.
-// The hero's net is that of his most-played currency (hero_money of stats/currency.h).
+// The hero's net is that of his most-played currency (money_currency of stats/currency.h),
+// written with its currency word.
 std::string build_context(HandList hands, std::string_view hero);
 
 // `system` (kDefaultSystem when empty) followed by the addition of `skill_level`.
@@ -61,12 +62,13 @@ std::string ask(HandList hands, std::string_view hero, std::string_view question
                 std::span<const Turn> history = {}, std::string_view skill_level = {},
                 AiFailure* why = nullptr);
 
-// The two-line brief of a session debrief (result, then statistics).
-std::string session_brief(const Session& session);
-// The AI debrief of `session` from `model` (the coach model when empty); "" on AI failure,
-// whose cause `why` receives when not null.
-std::string review_session(const Session& session, std::string_view model = {},
-                           AiFailure* why = nullptr);
+// The two-line brief of a session debrief (result, then statistics); the session's net is
+// money of `currency` (its currency word follows the amount; "" is USD).
+std::string session_brief(const Session& session, std::string_view currency);
+// The AI debrief of `session`, whose net is money of `currency`, from `model` (the coach model
+// when empty); "" on AI failure, whose cause `why` receives when not null.
+std::string review_session(const Session& session, std::string_view currency,
+                           std::string_view model = {}, AiFailure* why = nullptr);
 
 // The brief of a progress narration: the win rate per window, then each trend's move.
 std::string progress_brief(const std::vector<WindowPoint>& windows,

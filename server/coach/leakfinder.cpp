@@ -28,10 +28,11 @@ const std::string_view kLeakSystemPrompt =
     "as a short numbered list, no preamble, no restating every stat. If the sample is small, "
     "say so briefly.";
 
-std::string leak_brief(const PlayerStats& stats, std::span<const PositionRecord> by_position) {
+std::string leak_brief(const PlayerStats& stats, std::span<const PositionRecord> by_position,
+                       std::string_view currency) {
   std::vector<std::string> lines;
-  lines.push_back(fmt::format("Sample: {} hands, 6-max NLHE, net {} USD.", stats.hands,
-                              format_signed_dollars(stats.net_cents)));
+  lines.push_back(fmt::format("Sample: {} hands, 6-max NLHE, net {} {}.", stats.hands,
+                              format_signed_dollars(stats.net_cents), currency_word(currency)));
   lines.emplace_back();
   lines.emplace_back("Overall stats:");
   lines.push_back(fmt::format(
@@ -70,10 +71,10 @@ std::string leak_brief(const PlayerStats& stats, std::span<const PositionRecord>
 }
 
 ChatRequest leak_request(const PlayerStats& stats, std::span<const PositionRecord> by_position,
-                         std::string_view model) {
+                         std::string_view currency, std::string_view model) {
   ChatRequest request;
   request.system = std::string(kLeakSystemPrompt);
-  request.message = leak_brief(stats, by_position);
+  request.message = leak_brief(stats, by_position, currency);
   request.model = model.empty() ? coach_model() : std::string(model);
   request.max_tokens = 420;
   request.temperature = 0.4;
@@ -83,10 +84,10 @@ ChatRequest leak_request(const PlayerStats& stats, std::span<const PositionRecor
 }
 
 std::string find_leaks(const PlayerStats& stats, std::span<const PositionRecord> by_position,
-                       std::string_view model, AiFailure* why) {
+                       std::string_view currency, std::string_view model, AiFailure* why) {
   if (why != nullptr) *why = AiFailure();
   if (stats.hands < kMinHandsForLeaks) return "";
-  return chat(leak_request(stats, by_position, model), why);
+  return chat(leak_request(stats, by_position, currency, model), why);
 }
 
 }  // namespace feltwise

@@ -32,18 +32,21 @@ extern const std::string_view kLeakSystemPrompt;
 
 // The user message of the leak report: the sample line, the overall statistics, the
 // deviations of `stats` from the 6-max table (whatever the table sizes) and the per-position
-// lines, each section only when it has content.
-std::string leak_brief(const PlayerStats& stats, std::span<const PositionRecord> by_position);
+// lines, each section only when it has content. The net of `stats` is money of `currency`,
+// whose currency word follows it ("" is USD).
+std::string leak_brief(const PlayerStats& stats, std::span<const PositionRecord> by_position,
+                       std::string_view currency);
 
 // The gateway request of the leak report: the brief, the system prompt (student-facing),
 // `model` or else the coach model, 420 output tokens, temperature 0.4, 45-second time-out.
 ChatRequest leak_request(const PlayerStats& stats, std::span<const PositionRecord> by_position,
-                         std::string_view model = "");
+                         std::string_view currency, std::string_view model = "");
 
 // The coach model's ranked leak list for `stats`, as the gateway answers it; "" without any
 // call when `stats` covers fewer than 200 hands, and "" when the call fails. When `why` is not
 // null it receives the cause of a failed call (kind kNone otherwise, also for too few hands).
 std::string find_leaks(const PlayerStats& stats, std::span<const PositionRecord> by_position,
-                       std::string_view model = "", AiFailure* why = nullptr);
+                       std::string_view currency, std::string_view model = "",
+                       AiFailure* why = nullptr);
 
 }  // namespace feltwise

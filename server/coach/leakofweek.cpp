@@ -91,14 +91,14 @@ const LeakRule* rule_for(std::string_view field) {
 }
 
 // "CO: raised preflop, lost $2.50": the hero's position ("—" without one), what he did
-// (by `rule`, for a hand that shows its leak) and his result.
+// (by `rule`, for a hand that shows its leak) and his result in the hand's currency.
 std::string describe(const Hand& hand, Name hero, const LeakRule& rule, bool above, int64_t net) {
   const std::string_view position = position_of(hand, hero);
   std::string out(position.empty() ? std::string_view("\u2014") : position);
   out += ": ";
   out += above ? rule.did_above : rule.did_below;
-  out += net >= 0 ? ", won $" : ", lost $";
-  out += format_dollars(net >= 0 ? net : -net);
+  out += net >= 0 ? ", won " : ", lost ";
+  out += format_money(net >= 0 ? net : -net, hand.currency().str());
   return out;
 }
 

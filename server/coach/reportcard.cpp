@@ -8,6 +8,7 @@
 
 #include "base/money.h"
 #include "base/names.h"
+#include "stats/currency.h"
 #include "stats/ledger.h"
 #include "stats/series.h"
 #include "stats/stats.h"
@@ -62,8 +63,10 @@ std::string_view overall_letter(double score) {
   return "F";
 }
 
-// Dollars of the absolute amount: "12.50".
-std::string abs_dollars(int64_t cents) { return format_dollars(cents < 0 ? -cents : cents); }
+// The absolute amount as money of `currency`: "$12.50", "€12.50".
+std::string abs_money(int64_t cents, std::string_view currency) {
+  return format_money(cents < 0 ? -cents : cents, currency);
+}
 
 struct Luck {
   std::string label;
@@ -79,17 +82,19 @@ struct HandWalk {
   std::optional<HandHighlight> loss;
 };
 
-// One pass over `hands` for `hero`: hands without him are skipped; the first hand of the
-// largest win (loss) is kept.
-HandWalk walk_hands(HandList hands, std::string_view hero) {
+// One pass over `hands` for `hero`: hands without him, or of another currency than
+// `currency` ("" takes every hand), are skipped; the first hand of the largest win (loss) is
+// kept.
+HandWalk walk_hands(HandList hands, std::string_view hero, std::string_view currency) {
   HandWalk walk;
   const std::optional<Name> name = Name::find(hero);
   if (!name) return walk;  // a name never seen sits in no hand
+  const MoneyScope money(currency);
   int64_t best = 0, worst = 0;
   const Hand* best_hand = nullptr;
   const Hand* worst_hand = nullptr;
   for (const Hand* h : hands) {
-    if (!is_seated(*h, *name)) continue;
+    if (!is_seated(*h, *name) || !money.counts(*h)) continue;
     const int64_t net = net_cents(*h, *name);
     if (const std::optional<int64_t> adjusted = hero_allin_adjusted(*h, *name)) {
       ++walk.allin_hands;
@@ -99,9 +104,11 @@ HandWalk walk_hands(HandList hands, std::string_view hero) {
     if (net < worst) worst = net, worst_hand = h;
   }
   if (best_hand != nullptr)
-    walk.win = HandHighlight{std::string(best_hand->hand_id()), best, "Won $" + abs_dollars(best)};
+    walk.win = HandHighlight{std::string(best_hand->hand_id()), best,
+                             "Won " + abs_money(best, currency)};
   if (worst_hand != nullptr)
-    walk.loss = HandHighlight{std::string(worst_hand->hand_id()), worst, "Lost $" + abs_dollars(worst)};
+    walk.loss = HandHighlight{std::string(worst_hand->hand_id()), worst,
+                              "Lost " + abs_money(worst, currency)};
   return walk;
 }
 
@@ -139,18 +146,19 @@ Luck judge_luck(const HandWalk& walk, int64_t actual, double score) {
                       : "Result and decision quality are broadly aligned — a few stats to tighten."};
 }
 
-// The one-line verdict of a graded card.
-std::string summary_of(std::string_view letter, std::string_view label, int64_t net) {
+// The one-line verdict of a graded card whose `net` is money of `currency`.
+std::string summary_of(std::string_view letter, std::string_view label, int64_t net,
+                       std::string_view currency) {
   const std::string grade = "Grade " + std::string(letter);
   const std::string direction = net >= 0 ? "up" : "down";
-  const std::string amount = abs_dollars(net);
+  const std::string amount = abs_money(net, currency);
   if (label == "ran bad")
-    return grade + " — played well, ran bad. " + direction + " $" + amount + " but the decisions are sound.";
+    return grade + " — played well, ran bad. " + direction + " " + amount + " but the decisions are sound.";
   if (label == "ran good")
-    return grade + " — got lucky, " + direction + " $" + amount + ". Lock in the study, don't chase the result.";
+    return grade + " — got lucky, " + direction + " " + amount + ". Lock in the study, don't chase the result.";
   if (net >= 0)
-    return grade + " — solid session, " + direction + " $" + amount + ". Decisions and results aligned.";
-  return grade + " — " + direction + " $" + amount + ". A few stats to tighten up next session.";
+    return grade + " — solid session, " + direction + " " + amount + ". Decisions and results aligned.";
+  return grade + " — " + direction + " " + amount + ". A few stats to tighten up next session.";
 }
 
 // The card of a session too small to grade.
@@ -173,7 +181,7 @@ ReportCard ungraded(const Session& session) {
 
 }  // namespace
 
-ReportCard build_report_card(const Session& session, HandList hands) {
+ReportCard build_report_card(const Session& session, HandList hands, std::string_view currency) {
   const PlayerStats& stats = session.stats;
   if (stats.hands < kReportCardMinHands) return ungraded(session);
 
@@ -201,7 +209,7 @@ ReportCard build_report_card(const Session& session, HandList hands) {
   if (deviations.size() > 3) deviations.resize(3);
   card.top_deviations = std::move(deviations);
 
-  HandWalk walk = walk_hands(hands, stats.player);
+  HandWalk walk = walk_hands(hands, stats.player, currency);
   Luck luck = judge_luck(walk, session.net_cents, score);
   card.variance_label = std::move(luck.label);
   card.variance_cents = luck.cents;
@@ -211,7 +219,7 @@ ReportCard build_report_card(const Session& session, HandList hands) {
   card.hands = stats.hands;
   card.net_cents = session.net_cents;
   card.bb_per_100 = session.bb_per_100;
-  card.summary = summary_of(card.grade, card.variance_label, session.net_cents);
+  card.summary = summary_of(card.grade, card.variance_label, session.net_cents, currency);
   card.graded = true;
   return card;
 }

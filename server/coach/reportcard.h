@@ -14,6 +14,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "coach/baselines.h"
@@ -40,7 +41,7 @@ struct StatGrade {
 struct HandHighlight {
   std::string hand_id;
   int64_t net_cents = 0;
-  std::string description;  // "Won $12.50" / "Lost $3.00"
+  std::string description;  // "Won $12.50" / "Lost €3.00"
   friend bool operator==(const HandHighlight&, const HandHighlight&) = default;
 };
 
@@ -65,10 +66,13 @@ struct ReportCard {
 inline constexpr int64_t kReportCardMinHands = 20;
 
 // The report card of `session` for the player of its statistics. `hands` are the session's
-// hands as the caller selected them (in the caller's order); they choose the band table, feed
-// the all-in luck check and the highlights. With no hands the card grades against the 6-max
-// table, judges luck by the statistics and has no highlights.
-ReportCard build_report_card(const Session& session, HandList hands = {});
+// hands as the caller selected them (in the caller's order); they choose the band table, and
+// those of `currency`, the currency of the session's money, feed the all-in luck check and the
+// highlights ("" takes every hand). The texts write money with that currency's sign ("" is
+// USD). With no hands the card grades against the 6-max table, judges luck by the statistics
+// and has no highlights.
+ReportCard build_report_card(const Session& session, HandList hands = {},
+                             std::string_view currency = "");
 
 // The JSON forms, fields in record order (absent highlights are null).
 nlohmann::ordered_json to_json(const StatGrade& grade);

@@ -357,8 +357,8 @@ TEST_F(CoachAi, ReviewSessionSendsTheBrief) {
   const std::string brief =
       "Session: 212 hands, net -12.34 USD (-5.8 bb/100).\n"
       "VPIP 23.4, PFR 18.0, 3Bet 7.2, CBet 61.0, FoldToCBet 45.5, AF 2.75, WTSD 27.1, W$SD 52.3.";
-  EXPECT_EQ(session_brief(s), brief);
-  EXPECT_EQ(review_session(s), fake::kDefaultText);
+  EXPECT_EQ(session_brief(s, "USD"), brief);
+  EXPECT_EQ(review_session(s, "USD"), fake::kDefaultText);
   ASSERT_EQ(provider().request_count(), 1u);
   const json want = {
       {"model", std::string(kCoachModel)},
@@ -371,8 +371,13 @@ TEST_F(CoachAi, ReviewSessionSendsTheBrief) {
   winner.hands = 40;
   winner.net_cents = 500;
   winner.bb_per_100 = 125.0;
-  EXPECT_EQ(session_brief(winner).substr(0, session_brief(winner).find('\n')),
-            "Session: 40 hands, net +5.00 USD (+125.0 bb/100).");
+  const auto first_line = [&](std::string_view currency) {
+    const std::string brief = session_brief(winner, currency);
+    return brief.substr(0, brief.find('\n'));
+  };
+  EXPECT_EQ(first_line("USD"), "Session: 40 hands, net +5.00 USD (+125.0 bb/100).");
+  EXPECT_EQ(first_line("EUR"), "Session: 40 hands, net +5.00 EUR (+125.0 bb/100).");
+  EXPECT_EQ(first_line(""), "Session: 40 hands, net +5.00 USD (+125.0 bb/100).");
 }
 
 TEST_F(CoachAi, NarrateProgressSendsTheBrief) {
@@ -456,7 +461,7 @@ TEST_F(CoachAi, FailuresGiveTheTextThatSaysWhyOrNothing) {
     EXPECT_EQ(ask({}, "Hero", "Why?", {}, {}, {}, {}, &why), c.answer);
     EXPECT_EQ(why, c.why);
     why = {};
-    EXPECT_EQ(review_session(s, {}, &why), "");
+    EXPECT_EQ(review_session(s, "USD", {}, &why), "");
     EXPECT_EQ(why, c.why);
     why = {};
     EXPECT_EQ(narrate_progress({}, {}, {}, &why), "");
@@ -485,7 +490,7 @@ TEST_F(CoachAi, CallsWaitFortyFiveSeconds) {
     const std::string m(model);
     std::vector<std::future<std::string>> calls;
     calls.push_back(std::async(std::launch::async, [m] { return ask({}, "Hero", "Why?", m); }));
-    calls.push_back(std::async(std::launch::async, [m, s] { return review_session(s, m); }));
+    calls.push_back(std::async(std::launch::async, [m, s] { return review_session(s, "USD", m); }));
     calls.push_back(
         std::async(std::launch::async, [m] { return narrate_progress({}, {}, m); }));
     return calls;

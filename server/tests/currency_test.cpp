@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "coach/coach.h"
+#include "coach/reportcard.h"
 #include "hand/parser.h"
 #include "stats/currency.h"
 #include "stats/filters.h"
@@ -211,6 +213,50 @@ TEST_F(MixedHands, SessionsSumTheirNetInOneCurrency) {
   EXPECT_EQ(sessions[0].net_cents, -2);
   EXPECT_EQ(sessions[0].bb_per_100, 8.0);
   EXPECT_EQ(sessions[0].stats.net_cents, -2);
+}
+
+TEST_F(MixedHands, CoachContextNamesTheMoneyCurrency) {
+  // Three dollar hands against two euro hands: the dollar net, named so.
+  const std::string mixed = build_context(all_, "Hero");
+  EXPECT_EQ(mixed.substr(0, mixed.find('\n')), "HERO: Hero | 5 hands | net +0.06 USD");
+  std::vector<const Hand*> euros;
+  for (const Hand* h : all_)
+    if (h->currency() == "EUR") euros.push_back(h);
+  const std::string euro = build_context(euros, "Hero");
+  EXPECT_EQ(euro.substr(0, euro.find('\n')), "HERO: Hero | 2 hands | net -0.02 EUR");
+}
+
+// A session of 24 hands, one a minute, euro and dollar hands in turn (euros first); Hero wins
+// two, folds two, and so on. Each currency nets 6 × 8 − 6 × 10 = −12 cents.
+TEST(ReportCard, LuckAndHighlightsCountOneCurrency) {
+  std::string text;
+  for (int i = 0; i < 24; ++i) {
+    const std::string stamp = "2026/06/25 20:" + std::string(i < 10 ? "0" : "") +
+                              std::to_string(i) + ":00";
+    const std::string_view currency = i % 2 == 0 ? "EUR" : "USD";
+    text += i % 4 < 2 ? hero_wins(100 + i, currency, stamp) : hero_folds(100 + i, currency, stamp);
+  }
+  const std::vector<Hand> hands = parse(text);
+  ASSERT_EQ(hands.size(), 24u);
+  const std::vector<const Hand*> refs = hand_refs(hands);
+  for (const std::string_view currency : {"EUR", "USD"}) {
+    const std::vector<Session> sessions =
+        group_sessions(refs, "Hero", kSessionGapMinutes, MoneyScope(currency));
+    ASSERT_EQ(sessions.size(), 1u);
+    const ReportCard card = build_report_card(sessions[0], refs, currency);
+    ASSERT_TRUE(card.graded) << currency;
+    EXPECT_EQ(card.net_cents, -12) << currency;
+    ASSERT_TRUE(card.biggest_win && card.biggest_loss) << currency;
+    const bool eur = currency == "EUR";
+    // The first win and loss of the session's currency: 100 and 102 in euros, 101 and 103 in
+    // dollars.
+    EXPECT_EQ(card.biggest_win->hand_id, eur ? "100" : "101");
+    EXPECT_EQ(card.biggest_win->description, eur ? "Won \u20ac0.08" : "Won $0.08");
+    EXPECT_EQ(card.biggest_loss->hand_id, eur ? "102" : "103");
+    EXPECT_EQ(card.biggest_loss->description, eur ? "Lost \u20ac0.10" : "Lost $0.10");
+    EXPECT_NE(card.summary.find(eur ? "down \u20ac0.12" : "down $0.12"), std::string::npos)
+        << card.summary;
+  }
 }
 
 TEST_F(MixedHands, FilterKeepsTheHandsOfOneCurrency) {

@@ -98,6 +98,7 @@ TEST(LeakBrief, SectionsAppearOnlyWithContent) {
     PlayerStats stats;
     std::vector<PositionRecord> positions;
     std::string want;
+    std::string currency = "USD";
   };
   const std::vector<Case> cases = {
       {"everything", loose_stats(), kPositions, std::string(kLooseBrief)},
@@ -107,6 +108,20 @@ TEST(LeakBrief, SectionsAppearOnlyWithContent) {
        "Overall stats:\n"
        "  VPIP 23.0 | PFR 18.0 | 3Bet 7.2 | CBet 60.0 | FoldToCBet 45.0 | AF 2.12 | WTSD 27.0 | "
        "W$SD 50.0\n"},
+      {"a euro sample names its currency", healthy, {},
+       "Sample: 1234 hands, 6-max NLHE, net +0.00 EUR.\n"
+       "\n"
+       "Overall stats:\n"
+       "  VPIP 23.0 | PFR 18.0 | 3Bet 7.2 | CBet 60.0 | FoldToCBet 45.0 | AF 2.12 | WTSD 27.0 | "
+       "W$SD 50.0\n",
+       "EUR"},
+      {"no currency is dollars", healthy, {},
+       "Sample: 1234 hands, 6-max NLHE, net +0.00 USD.\n"
+       "\n"
+       "Overall stats:\n"
+       "  VPIP 23.0 | PFR 18.0 | 3Bet 7.2 | CBet 60.0 | FoldToCBet 45.0 | AF 2.12 | WTSD 27.0 | "
+       "W$SD 50.0\n",
+       ""},
       {"positions without deviations", healthy, {{"CO", 28.0, 24.0, 150}},
        "Sample: 1234 hands, 6-max NLHE, net +0.00 USD.\n"
        "\n"
@@ -143,11 +158,12 @@ TEST(LeakBrief, SectionsAppearOnlyWithContent) {
        "  PFR: 14.0 is below the healthy 16-22 band \u2014 preflop raise; should track close "
        "under VPIP\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(leak_brief(c.stats, c.positions), c.want) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(leak_brief(c.stats, c.positions, c.currency), c.want) << c.name;
 }
 
 TEST(LeakRequest, CarriesTheBudgetTheTimeOutAndTheModel) {
-  const ChatRequest request = leak_request(loose_stats(), kPositions, "grok-4");
+  const ChatRequest request = leak_request(loose_stats(), kPositions, "USD", "grok-4");
   EXPECT_EQ(request.system, kSystemPrompt);
   EXPECT_EQ(kLeakSystemPrompt, kSystemPrompt);
   EXPECT_EQ(request.message, kLooseBrief);
@@ -158,7 +174,7 @@ TEST(LeakRequest, CarriesTheBudgetTheTimeOutAndTheModel) {
   EXPECT_TRUE(request.student_facing);
   EXPECT_TRUE(request.history.empty());
 
-  EXPECT_EQ(leak_request(loose_stats(), kPositions).model, coach_model());
+  EXPECT_EQ(leak_request(loose_stats(), kPositions, "USD").model, coach_model());
   EXPECT_EQ(coach_model(), "glm-5.2");
 }
 
@@ -168,21 +184,21 @@ TEST_F(FindLeaksTest, UnderTwoHundredHandsMakesNoCall) {
   write_key_file("ZAI_API_KEY=zai-test-key\nANTHROPIC_API_KEY=ant-test-key\n");
   PlayerStats s = loose_stats();
   s.hands = 199;
-  EXPECT_EQ(find_leaks(s, kPositions), "");
-  EXPECT_EQ(find_leaks(s, kPositions, "claude-haiku-4-5"), "");
+  EXPECT_EQ(find_leaks(s, kPositions, "USD"), "");
+  EXPECT_EQ(find_leaks(s, kPositions, "USD", "claude-haiku-4-5"), "");
   s.hands = 0;
-  EXPECT_EQ(find_leaks(s, {}), "");
+  EXPECT_EQ(find_leaks(s, {}, "USD"), "");
   EXPECT_EQ(fake().request_count(), 0u);
 
   s.hands = 200;
-  EXPECT_EQ(find_leaks(s, kPositions), fake::kDefaultText);
+  EXPECT_EQ(find_leaks(s, kPositions, "USD"), fake::kDefaultText);
   EXPECT_EQ(fake().request_count(), 1u);
 }
 
 TEST_F(FindLeaksTest, SendsTheBriefAndReturnsTheTrimmedAnswer) {
   write_key_file("ANTHROPIC_API_KEY=ant-test-key\n");
   fake().push({200, fake::anthropic_answer("\n  1. Too loose from the blinds.\n")});
-  EXPECT_EQ(find_leaks(loose_stats(), kPositions, "claude-haiku-4-5"),
+  EXPECT_EQ(find_leaks(loose_stats(), kPositions, "USD", "claude-haiku-4-5"),
             "1. Too loose from the blinds.");
 
   ASSERT_EQ(fake().request_count(), 1u);
@@ -199,7 +215,7 @@ TEST_F(FindLeaksTest, SendsTheBriefAndReturnsTheTrimmedAnswer) {
 
 TEST_F(FindLeaksTest, DefaultModelIsTheCoachModel) {
   write_key_file("ZAI_API_KEY=zai-test-key\n");
-  EXPECT_EQ(find_leaks(loose_stats(), {}), fake::kDefaultText);
+  EXPECT_EQ(find_leaks(loose_stats(), {}, "USD"), fake::kDefaultText);
   ASSERT_EQ(fake().request_count(), 1u);
   const fake::FakeRequest got = fake().last_request();
   EXPECT_EQ(got.path, fake::kZaiPath);
@@ -207,34 +223,34 @@ TEST_F(FindLeaksTest, DefaultModelIsTheCoachModel) {
   EXPECT_EQ(got.json["temperature"], 0.4);
   const nlohmann::ordered_json messages = {
       {{"role", "system"}, {"content", std::string(kVoiceText) + std::string(kSystemPrompt)}},
-      {{"role", "user"}, {"content", leak_brief(loose_stats(), {})}}};
+      {{"role", "user"}, {"content", leak_brief(loose_stats(), {}, "USD")}}};
   EXPECT_EQ(got.json["messages"], messages);
 }
 
 TEST_F(FindLeaksTest, FailuresGiveAnEmptyTextAndTheirCause) {
   // No key: nothing is sent.
   AiFailure why;
-  EXPECT_EQ(find_leaks(loose_stats(), kPositions, "claude-haiku-4-5", &why), "");
+  EXPECT_EQ(find_leaks(loose_stats(), kPositions, "USD", "claude-haiku-4-5", &why), "");
   EXPECT_EQ(fake().request_count(), 0u);
   EXPECT_EQ(why, (AiFailure{AiFailure::Kind::kNoKey, "claude-haiku-4-5"}));
 
   write_key_file("ANTHROPIC_API_KEY=ant-test-key\n");
   fake().push({500, fake::anthropic_error("api_error", "boom")});
-  EXPECT_EQ(find_leaks(loose_stats(), kPositions, "claude-haiku-4-5", &why), "");
+  EXPECT_EQ(find_leaks(loose_stats(), kPositions, "USD", "claude-haiku-4-5", &why), "");
   EXPECT_EQ(fake().request_count(), 1u);
   EXPECT_EQ(why, (AiFailure{AiFailure::Kind::kHttpError, "claude-haiku-4-5", 500}));
 
   // Too small a sample is no AI failure.
   PlayerStats small = loose_stats();
   small.hands = 199;
-  EXPECT_EQ(find_leaks(small, kPositions, "claude-haiku-4-5", &why), "");
+  EXPECT_EQ(find_leaks(small, kPositions, "USD", "claude-haiku-4-5", &why), "");
   EXPECT_FALSE(why.failed());
 
   fake().push({200, "not json"});
-  EXPECT_EQ(find_leaks(loose_stats(), kPositions, "claude-haiku-4-5"), "");
+  EXPECT_EQ(find_leaks(loose_stats(), kPositions, "USD", "claude-haiku-4-5"), "");
 
   fake().set_listening(false);
-  EXPECT_EQ(find_leaks(loose_stats(), kPositions, "claude-haiku-4-5"), "");
+  EXPECT_EQ(find_leaks(loose_stats(), kPositions, "USD", "claude-haiku-4-5"), "");
   fake().set_listening(true);
 }
 

@@ -56,6 +56,10 @@ class Deal {
     b_.button_seat = seat;
     return *this;
   }
+  Deal& currency(std::string_view word) {
+    b_.currency = n(word);
+    return *this;
+  }
   Hand build() const { return b_.build(); }
 
  private:
@@ -224,6 +228,26 @@ TEST(LeakOfTheWeek, WinningHandsFillUpWhenFewLossesMatch) {
   ASSERT_EQ(ids(card), (std::vector<std::string>{"601", "602", "600"}));
   EXPECT_EQ(card.hands[1].net_cents, 10);
   EXPECT_EQ(card.hands[1].description, "BB: didn't 3-bet, won $0.10");
+}
+
+TEST(LeakOfTheWeek, ExampleHandsWriteTheirOwnCurrency) {
+  std::vector<Hand> hands = leaky_sample(500, {});
+  hands[100] = call_then_fold_flop("600", 50);  // -$0.50
+  // The same missed 3-bet at a euro and at a pound table.
+  const auto at = [](std::string_view currency, std::string id, int64_t to) {
+    return Deal(std::move(id), 3).currency(currency).act(4, PF, ActionType::RAISE, to - 10, to)
+        .fold(5).fold(6).fold(1).fold(2).act(3, PF, ActionType::CALL, to - 10)
+        .act(4, FLOP, ActionType::BET, 30).fold(3, FLOP).collect(4, 2 * to + 35).build();
+  };
+  hands[101] = at("EUR", "601", 40);
+  hands[102] = at("GBP", "602", 30);
+  const auto refs = hand_refs(hands);
+  const LeakOfTheWeek card = build_leak_of_the_week(refs, "Hero");
+  ASSERT_EQ(card.stat, "3-Bet");
+  ASSERT_EQ(ids(card), (std::vector<std::string>{"600", "601", "602"}));
+  EXPECT_EQ(card.hands[0].description, "BB: didn't 3-bet, lost $0.50");
+  EXPECT_EQ(card.hands[1].description, "BB: didn't 3-bet, lost \u20ac0.40");
+  EXPECT_EQ(card.hands[2].description, "BB: didn't 3-bet, lost \u00a30.30");
 }
 
 TEST(LeakOfTheWeek, LeakWithoutExampleHandsExtendsTheNote) {

@@ -599,6 +599,22 @@ TEST(Money, FormatDollars) {
   }
 }
 
+TEST(Money, FormatMoneyWritesTheCurrencysSignOrWord) {
+  const struct {
+    int64_t cents;
+    const char* currency;
+    const char* want;
+  } cases[] = {
+      {1250, "USD", "$12.50"},      {-300, "USD", "-$3.00"},      {1250, "EUR", "\u20ac12.50"},
+      {-5, "EUR", "-\u20ac0.05"},  {0, "GBP", "\u00a30.00"},     {99, "CNY", "CNY 0.99"},
+      {-99, "CNY", "-CNY 0.99"},   {1250, "", "$12.50"},
+      {std::numeric_limits<int64_t>::min(), "EUR", "-\u20ac92233720368547758.08"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(format_money(c.cents, c.currency), c.want) << c.cents;
+  EXPECT_EQ(currency_word(""), "USD");
+  EXPECT_EQ(currency_word("EUR"), "EUR");
+}
+
 // ---- utf8 ----
 
 const std::string kFFFD = "\xEF\xBF\xBD";

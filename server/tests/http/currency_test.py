@@ -1,6 +1,8 @@
 """HTTP tests of money in one currency: a database with a dollar session of five hands and a
 euro session of three, imported with feltwise-cli into the real server's database. Figures in
 big blinds span both; sums of cents are in the asked currency, else the hero's most-played one.
+A player of euros only has his money named in euros in what the coach sends the AI (against a
+fake provider on loopback).
 
 Usage: currency_test.py FELTWISE_SERVER FELTWISE_CLI CORPUS_DIR
 """
@@ -9,7 +11,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from feltwise_http import Checks, Server, import_into, ok_json  # noqa: E402
+from feltwise_http import Checks, FakeProvider, Server, import_into, ok_json  # noqa: E402
 
 SERVER, CLI = sys.argv[1], sys.argv[2]
 c = Checks()
@@ -53,11 +55,13 @@ USD_NET, EUR_NET = 4, -12
 VILLAIN_USD_NET, VILLAIN_EUR_NET = -10, 10
 
 
-def write_hands(folder):
-    text = "".join(hand(i, "USD", f"2026/06/25 20:0{k}:00", won) for k, (i, won) in enumerate(USD))
+def write_hands(folder, usd=True):
+    """The dollar hands (unless `usd` is false) and the euro hands in one file; its path."""
+    text = "".join(hand(i, "USD", f"2026/06/25 20:0{k}:00", won)
+                   for k, (i, won) in enumerate(USD if usd else []))
     text += "".join(hand(i, "EUR", f"2026/06/26 20:0{k}:00", won)
                     for k, (i, won) in enumerate(EUR))
-    path = os.path.join(folder, "mixed.txt")
+    path = os.path.join(folder, "mixed.txt" if usd else "euros.txt")
     with open(path, "w", encoding="utf-8") as f:
         f.write(text)
     return path
@@ -71,6 +75,37 @@ def running_sums_hold(points, cents_key, sum_key):
         if p[sum_key] != total:
             return False
     return True
+
+
+def user_message(body):
+    """The last user turn of a provider request body."""
+    return [m["content"] for m in body["messages"] if m["role"] == "user"][-1]
+
+
+def euro_player_coach(folder):
+    """The coach's context and a session debrief of a player of euros only name euros."""
+    path = write_hands(folder, usd=False)
+    with FakeProvider() as fake:
+        srv = Server(SERVER, env=fake.env())
+        import_into(CLI, srv.db_path, path)
+        with srv:
+            fake.answer("Noted.")
+            before = fake.count()
+            r = srv.post("/api/coach", {"question": "How am I doing?"})
+            c.equal(r.status, 200, "coach question of a euro player")
+            sent = fake.bodies(before)
+            c.equal(len(sent), 1, "coach question: one AI call")
+            context = user_message(sent[-1]) if sent else ""
+            c.equal(context.split("\n")[0], "HERO: Hero | 3 hands | net -0.12 EUR",
+                    "coach context: the euro net, named in euros")
+
+            before = fake.count()
+            c.equal(ok_json(c, srv, "/api/sessions/1/review").get("review"), "Noted.",
+                    "debrief of the euro session")
+            sent = fake.bodies(before)
+            brief = user_message(sent[-1]) if sent else ""
+            c.equal(brief.split("\n")[0], "Session: 3 hands, net -0.12 EUR (-40.0 bb/100).",
+                    "debrief brief: the euro net, named in euros")
 
 
 def main():
@@ -147,6 +182,8 @@ def main():
             c.equal(table[0].split(",")[-1], "currency", "hands.csv: currency column last")
             c.equal(sorted(r.split(",")[-1] for r in table[1:] if r),
                     sorted(["EUR"] * 3 + ["USD"] * 5), "hands.csv: each hand's currency")
+    with tempfile.TemporaryDirectory(prefix="feltwise-currency-") as folder:
+        euro_player_coach(folder)
     c.done()
 
 
