@@ -13,6 +13,7 @@
 
 #include "api/hud_index.h"
 #include "api/live_hud.h"
+#include "api/request_context.h"
 #include "base/log.h"
 #include "coach/reviews.h"
 #include "hand/play_order.h"
@@ -99,7 +100,7 @@ struct App::Cache {
   DerivedSlot<std::pair<std::string, std::string>, std::vector<AllInPoint>> allin;  // hero
   DerivedSlot<std::tuple<std::string, HandFilter, std::string>, std::vector<WinningsPoint>>
       winnings;  // hero, filter
-  DerivedSlot<std::pair<int64_t, std::string>, std::vector<PlayerStats>> opponents;  // least hands
+  DerivedSlot<std::tuple<std::string, int64_t, std::string>, std::vector<PlayerStats>> opponents;
   DerivedSlot<std::string, std::vector<CurrencyHands>> currencies;                   // hero
 
   // The live HUD's index and the merges since the list it indexes, in order.
@@ -452,7 +453,7 @@ App::App(AppConfig config)
       const auto cache = weak.lock();
       if (const HandsPtr snapshot = cache ? cache->peek() : nullptr) {
         Store store = factory();
-        flag_latest_session(store, snapshot->list());
+        flag_latest_session(store, snapshot->list(), hero_of(store, snapshot->list()));
       } else {
         IngestResult any;
         any.inserted = 1;
@@ -494,15 +495,6 @@ HandsPtr App::peek_hands() const { return cache_->peek(); }
 void App::merge_new_hands(const IngestResult& result) { cache_->merge(result); }
 
 void App::clear_hands() { cache_->clear(); }
-
-std::string App::resolve_hero(HandList hands) const {
-  std::string configured = open_store().get_setting("hero_name").value_or("");
-  if (!configured.empty()) return configured;
-  for (const Hand* hand : hands) {
-    if (!hand->hero().empty()) return std::string(hand->hero().str());
-  }
-  return "";
-}
 
 void App::subscribe(IngestSubscriber subscriber) { ingestion_->subscribe(std::move(subscriber)); }
 
@@ -569,12 +561,19 @@ std::string App::money_currency(const HandsPtr& hands, const std::string& hero,
 }
 
 std::shared_ptr<const std::vector<PlayerStats>> App::opponents(const HandsPtr& hands,
+                                                               const std::string& hero,
                                                                int64_t min_hands,
                                                                const std::string& currency) {
   Cache& cache = *cache_;
   return cache.opponents.get(
-      hands, std::make_pair(min_hands, currency),
-      [&] { return opponent_stats(hands->list(), min_hands, MoneyScope(currency)); },
+      hands, std::make_tuple(hero, min_hands, currency),
+      [&] {
+        if (currency.empty()) return opponent_stats(hands->list(), hero, min_hands);
+        HandFilter only;
+        only.currency = currency;
+        return opponent_stats(filter_hands(hands->list(), "", only), hero, min_hands,
+                              MoneyScope(currency));
+      },
       [&] { return cache.peek(); });
 }
 

@@ -1,7 +1,7 @@
 // app: the application frame every endpoint group shares — the cache of all parsed hands and
 // its refresh on new hands, the derived caches that depend on it, the ingestion pipeline and
-// its subscribers, the folder-watcher slot, the rule that decides who the hero is, and one
-// short-lived store per use.
+// its subscribers, the folder-watcher slot, and one short-lived store per use. Who the hero is
+// is settled per request (request_context.h).
 //
 // The hand cache is one slot, empty until first used. `hands()` fills it from the store
 // (numeric hand id order) and hands every caller the same immutable snapshot; a change
@@ -106,10 +106,6 @@ class App {
   // Empties the hand cache and every derived cache.
   void clear_hands();
 
-  // The hero: the `hero_name` setting when it is not empty, else the first non-empty hero of
-  // `hands`, else "".
-  std::string resolve_hero(HandList hands) const;
-
   // The ingestion pipeline (whose store factory opens a new store on the database per call).
   Ingestion& ingestion() { return *ingestion_; }
   // Waits until the review inbox has flagged the hands ingested so far (it runs on a thread of
@@ -150,10 +146,12 @@ class App {
   std::string money_currency(const HandsPtr& hands, const std::string& hero,
                              std::string_view asked = "");
 
-  // The statistics of every player of `hands` with at least `min_hands` hands (opponent_stats),
-  // their money that of the hands in `currency`, cached like allin_curve (one entry, for one
-  // published list, least number of hands and currency).
+  // The statistics of every player of `hands` but `hero` with at least `min_hands` hands
+  // (opponent_stats): over every hand, or over the hands in `currency` alone when one is given,
+  // cached like allin_curve (one entry, for one published list, hero, least number of hands
+  // and currency).
   std::shared_ptr<const std::vector<PlayerStats>> opponents(const HandsPtr& hands,
+                                                            const std::string& hero,
                                                             int64_t min_hands,
                                                             const std::string& currency = "");
 

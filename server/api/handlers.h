@@ -1,9 +1,10 @@
-// handlers: the endpoints of the HTTP API, one function per method and path. Each loads the
-// hands from the frame, resolves the player or the hero, calls one engine function and answers
-// its result as JSON (or a streamed download); errors follow the conventions of http.h.
+// handlers: the endpoints of the HTTP API, one function per method and path. Each takes the
+// request's context (request_context.h: the hands, the hero, the currency and the sessions of
+// this request, by the frame's one set of rules), calls one engine function and answers its
+// result as JSON (or a streamed download); errors follow the conventions of http.h.
 //
-// Threading: handlers run on the HTTP server's worker threads, several at once; they share
-// only the frame, whose members are thread-safe.
+// Threading: handlers run on the HTTP server's worker threads, several at once; each has a
+// context of its own, and they share only the frame, whose members are thread-safe.
 #pragma once
 
 #include <string>
@@ -11,98 +12,93 @@
 
 #include "api/app.h"
 #include "api/http.h"
+#include "api/request_context.h"
 
 namespace feltwise::api {
 
 // Onboarding, settings, import, sync and sites (handlers_setup.cpp).
-void get_onboarding(App& app, Call& call);
-void get_detect_screens(App& app, Call& call);
-void get_detect_folder(App& app, Call& call);
-void post_check_folder(App& app, Call& call);
-void post_onboarding(App& app, Call& call);
-void post_onboarding_complete(App& app, Call& call);
-void get_settings(App& app, Call& call);
-void put_settings(App& app, Call& call);
-void post_import(App& app, Call& call);
-void get_sync_status(App& app, Call& call);
-void post_sync_folder(App& app, Call& call);
-void get_sites(App& app, Call& call);
+void get_onboarding(RequestContext& context, Call& call);
+void get_detect_screens(RequestContext& context, Call& call);
+void get_detect_folder(RequestContext& context, Call& call);
+void post_check_folder(RequestContext& context, Call& call);
+void post_onboarding(RequestContext& context, Call& call);
+void post_onboarding_complete(RequestContext& context, Call& call);
+void get_settings(RequestContext& context, Call& call);
+void put_settings(RequestContext& context, Call& call);
+void post_import(RequestContext& context, Call& call);
+void get_sync_status(RequestContext& context, Call& call);
+void post_sync_folder(RequestContext& context, Call& call);
+void get_sites(RequestContext& context, Call& call);
 
 // Statistics, curves, notes, biggest pots, sessions and the hero's currencies
 // (handlers_stats.cpp).
-void get_summary(App& app, Call& call);
-void get_positions(App& app, Call& call);
-void get_opponents(App& app, Call& call);
-void get_player(App& app, Call& call);
-void get_winnings(App& app, Call& call);
-void get_rake(App& app, Call& call);
-void get_allin(App& app, Call& call);
-void get_note(App& app, Call& call);
-void put_note(App& app, Call& call);
-void get_biggest_pots(App& app, Call& call);
-void get_sessions(App& app, Call& call);
-void get_session_hands(App& app, Call& call);
-void get_currencies(App& app, Call& call);
+void get_summary(RequestContext& context, Call& call);
+void get_positions(RequestContext& context, Call& call);
+void get_opponents(RequestContext& context, Call& call);
+void get_player(RequestContext& context, Call& call);
+void get_winnings(RequestContext& context, Call& call);
+void get_rake(RequestContext& context, Call& call);
+void get_allin(RequestContext& context, Call& call);
+void get_note(RequestContext& context, Call& call);
+void put_note(RequestContext& context, Call& call);
+void get_biggest_pots(RequestContext& context, Call& call);
+void get_sessions(RequestContext& context, Call& call);
+void get_session_hands(RequestContext& context, Call& call);
+void get_currencies(RequestContext& context, Call& call);
 
 // Graphs and the drill-down on one player (handlers_graphs.cpp).
-void get_graph_by_position(App& app, Call& call);
-void get_graph_max_street(App& app, Call& call);
-void get_graph_by_hour(App& app, Call& call);
-void get_graph_showdown_strength(App& app, Call& call);
-void get_graph_pot_size(App& app, Call& call);
-void get_player_detail(App& app, Call& call);
-void get_player_hands(App& app, Call& call);
-void get_hand(App& app, Call& call);
-void get_player_showdowns(App& app, Call& call);
-void get_player_vs_hero(App& app, Call& call);
+void get_graph_by_position(RequestContext& context, Call& call);
+void get_graph_max_street(RequestContext& context, Call& call);
+void get_graph_by_hour(RequestContext& context, Call& call);
+void get_graph_showdown_strength(RequestContext& context, Call& call);
+void get_graph_pot_size(RequestContext& context, Call& call);
+void get_player_detail(RequestContext& context, Call& call);
+void get_player_hands(RequestContext& context, Call& call);
+void get_hand(RequestContext& context, Call& call);
+void get_player_showdowns(RequestContext& context, Call& call);
+void get_player_vs_hero(RequestContext& context, Call& call);
 
 // The plain-English hand search (handlers_search.cpp).
-void post_search(App& app, Call& call);
+void post_search(RequestContext& context, Call& call);
 
 // AI texts about one player and the coach chat (handlers_coach.cpp).
-void get_player_summary(App& app, Call& call);
-void post_player_chat(App& app, Call& call);
-void post_coach(App& app, Call& call);
-void get_coach_prompt(App& app, Call& call);
-void put_coach_prompt(App& app, Call& call);
-void get_ai_errors(App& app, Call& call);
-void get_leaks(App& app, Call& call);
-void get_usage(App& app, Call& call);
+void get_player_summary(RequestContext& context, Call& call);
+void post_player_chat(RequestContext& context, Call& call);
+void post_coach(RequestContext& context, Call& call);
+void get_coach_prompt(RequestContext& context, Call& call);
+void put_coach_prompt(RequestContext& context, Call& call);
+void get_ai_errors(RequestContext& context, Call& call);
+void get_leaks(RequestContext& context, Call& call);
+void get_usage(RequestContext& context, Call& call);
 
 // Tilt and study notes, session debriefs, the review inbox and the progress narration
 // (handlers_notes.cpp).
-void get_tilt(App& app, Call& call);
-void get_study(App& app, Call& call);
-void get_session_review(App& app, Call& call);
-void get_review_latest(App& app, Call& call);
-void get_review_pending(App& app, Call& call);
-void get_progress_review(App& app, Call& call);
+void get_tilt(RequestContext& context, Call& call);
+void get_study(RequestContext& context, Call& call);
+void get_session_review(RequestContext& context, Call& call);
+void get_review_latest(RequestContext& context, Call& call);
+void get_review_pending(RequestContext& context, Call& call);
+void get_progress_review(RequestContext& context, Call& call);
 
 // The coaching pages' numbers without AI: glossary, report cards, progress, quests, streak and
 // the leak of the week (handlers_coaching.cpp).
-void get_glossary(App& app, Call& call);
-void get_latest_report_card(App& app, Call& call);
-void get_report_card(App& app, Call& call);
-void get_progress(App& app, Call& call);
-void get_quests(App& app, Call& call);
-void get_streak(App& app, Call& call);
-void post_streak_review(App& app, Call& call);
-void get_leak_of_the_week(App& app, Call& call);
+void get_glossary(RequestContext& context, Call& call);
+void get_latest_report_card(RequestContext& context, Call& call);
+void get_report_card(RequestContext& context, Call& call);
+void get_progress(RequestContext& context, Call& call);
+void get_quests(RequestContext& context, Call& call);
+void get_streak(RequestContext& context, Call& call);
+void post_streak_review(RequestContext& context, Call& call);
+void get_leak_of_the_week(RequestContext& context, Call& call);
 
 // The live HUD (handlers_hud.cpp).
-void get_hud_live(App& app, Call& call);
+void get_hud_live(RequestContext& context, Call& call);
 
 // Exports and deletion (handlers_data.cpp).
-void get_export_hands_csv(App& app, Call& call);
-void get_export_stats_csv(App& app, Call& call);
-void get_export_full_json(App& app, Call& call);
-void delete_hands(App& app, Call& call);
-
-// The money currency of an answer over `hands` for `hero` (stats/currency.h): the query's
-// "currency" when given, else the hero's most-played one, from the frame's cache
-// (handlers_stats.cpp).
-std::string money_currency_of(App& app, const Call& call, const HandsPtr& hands,
-                              const std::string& hero);
+void get_export_hands_csv(RequestContext& context, Call& call);
+void get_export_stats_csv(RequestContext& context, Call& call);
+void get_export_full_json(RequestContext& context, Call& call);
+void delete_hands(RequestContext& context, Call& call);
 
 // The routes of every endpoint in registration order (routes.cpp).
 void register_routes(App& app, class Router& router);

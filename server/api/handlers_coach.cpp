@@ -168,11 +168,13 @@ std::string month_start_utc() {
 
 }  // namespace
 
-void get_player_summary(App& app, Call& call) {
+void get_player_summary(RequestContext& context, Call& call) {
+  App& app = context.app();
   const std::string& name = call.path(0);
   const bool refresh = call.query_bool("refresh", false);
-  const HandsPtr snap = app.hands();
-  const PlayerStats stats = compute_player_stats(snap->list(), name);
+  // An AI text writes its money in one currency.
+  const PlayerStats stats =
+      compute_player_stats(context.hands(), name, MoneyScope(context.money_currency()));
   const std::string signature = player_stats_hash(stats);
 
   Json out = Json::object();
@@ -190,7 +192,7 @@ void get_player_summary(App& app, Call& call) {
     }
   }
 
-  const std::string extra = profile_prompt_lines(showdown_profile(snap->list(), name));
+  const std::string extra = profile_prompt_lines(showdown_profile(context.hands(), name));
   AiFailure why;
   PlayerRead read = summarize_player(stats, "", std::chrono::seconds(45), extra, &why);
   if (!read.text.empty()) {
@@ -208,7 +210,7 @@ void get_player_summary(App& app, Call& call) {
   call.json(out);
 }
 
-void post_player_chat(App& app, Call& call) {
+void post_player_chat(RequestContext& context, Call& call) {
   const std::string& name = call.path(0);
   const std::string message(utf8::trim(call.body_text("message").value_or("")));
   Json out = Json::object();
@@ -221,15 +223,16 @@ void post_player_chat(App& app, Call& call) {
   if (const Json* field = history_field(call); field != nullptr && field->is_array())
     history = turns_of(*field);
 
-  const HandsPtr snap = app.hands();
-  const PlayerStats stats = compute_player_stats(snap->list(), name);
+  // An AI text writes its money in one currency.
+  const PlayerStats stats =
+      compute_player_stats(context.hands(), name, MoneyScope(context.money_currency()));
   if (stats.hands < kMinHandsForRead) {
     out["error"] = "too_few_hands";
     out["reason"] = too_few_hands_text(AiText::kPlayerChat, stats.hands, kMinHandsForRead);
     return call.json(out);
   }
 
-  const std::string extra = profile_prompt_lines(showdown_profile(snap->list(), name));
+  const std::string extra = profile_prompt_lines(showdown_profile(context.hands(), name));
   ChatRequest request;
   request.system = std::string(kPlayerChatSystem);
   request.message = player_stat_line(stats, extra) + "\n\nQUESTION: " + message;
@@ -248,7 +251,8 @@ void post_player_chat(App& app, Call& call) {
   call.json(out);
 }
 
-void post_coach(App& app, Call& call) {
+void post_coach(RequestContext& context, Call& call) {
+  App& app = context.app();
   const std::string question = call.required_body_text("question");
   std::vector<Turn> history;
   if (const Json* field = history_field(call)) {
@@ -256,8 +260,7 @@ void post_coach(App& app, Call& call) {
     history = turns_of(*field);
   }
 
-  const HandsPtr snap = app.hands();
-  const std::string hero = app.resolve_hero(snap->list());
+  const std::string& hero = context.hero();
   if (hero.empty()) not_found("no hero hands in database");
 
   const std::string& model = coach_model();
@@ -269,7 +272,7 @@ void post_coach(App& app, Call& call) {
     if (auto level = non_empty_setting(store, kSkillLevelSetting)) skill_level = std::move(*level);
   }
 
-  const std::string stats_hash = player_stats_hash(compute_player_stats(snap->list(), hero));
+  const std::string stats_hash = player_stats_hash(compute_player_stats(context.hands(), hero));
   const std::string signature = coach_cache_sig(question, stats_hash, model, system, history);
   const std::string key = std::string(kCoachKeyPrefix) + signature;
 
@@ -287,7 +290,7 @@ void post_coach(App& app, Call& call) {
 
   AiFailure why;
   std::string answer =
-      ask(snap->list(), hero, question, model, system, history, skill_level, &why);
+      ask(context.hands(), hero, question, model, system, history, skill_level, &why);
   // The text that stands for a failed call is shown but never cached.
   if (!answer.empty() && !why.failed()) {
     Store store = app.open_store();
@@ -298,7 +301,8 @@ void post_coach(App& app, Call& call) {
   call.json(out);
 }
 
-void get_coach_prompt(App& app, Call& call) {
+void get_coach_prompt(RequestContext& context, Call& call) {
+  App& app = context.app();
   std::optional<std::string> stored;
   {
     Store store = app.open_store();
@@ -307,7 +311,8 @@ void get_coach_prompt(App& app, Call& call) {
   call.json(coach_prompt_json(stored));
 }
 
-void put_coach_prompt(App& app, Call& call) {
+void put_coach_prompt(RequestContext& context, Call& call) {
+  App& app = context.app();
   const std::string value(utf8::trim(call.required_body_text("value")));
   {
     Store store = app.open_store();
@@ -319,7 +324,7 @@ void put_coach_prompt(App& app, Call& call) {
   call.json(coach_prompt_json(value.empty() ? std::nullopt : std::optional(value)));
 }
 
-void get_ai_errors(App&, Call& call) {
+void get_ai_errors(RequestContext&, Call& call) {
   Json errors = Json::array();
   for (std::string& line : newest_ai_errors()) errors.push_back(std::move(line));
   Json out = Json::object();
@@ -327,12 +332,12 @@ void get_ai_errors(App&, Call& call) {
   call.json(out);
 }
 
-void get_leaks(App& app, Call& call) {
+void get_leaks(RequestContext& context, Call& call) {
+  App& app = context.app();
   const bool refresh = call.query_bool("refresh", false);
-  const HandsPtr snap = app.hands();
-  const std::string hero = app.resolve_hero(snap->list());
-  const std::string currency = app.money_currency(snap, hero);
-  const PlayerStats stats = compute_player_stats(snap->list(), hero, MoneyScope(currency));
+  const std::string& hero = context.hero();
+  const std::string& currency = context.money_currency();
+  const PlayerStats stats = compute_player_stats(context.hands(), hero, MoneyScope(currency));
   const std::string key = std::string(kLeaksKeyPrefix) + hero;
   const std::string signature = player_stats_hash(stats);
 
@@ -350,7 +355,7 @@ void get_leaks(App& app, Call& call) {
     }
   }
 
-  const std::vector<PositionRecord> by_position = hero_position_records(snap->list(), hero);
+  const std::vector<PositionRecord> by_position = hero_position_records(context.hands(), hero);
   AiFailure why;
   std::string leaks = find_leaks(stats, by_position, currency, "", &why);
   const bool written = !leaks.empty();
@@ -368,7 +373,8 @@ void get_leaks(App& app, Call& call) {
   call.json(out);
 }
 
-void get_usage(App& app, Call& call) {
+void get_usage(RequestContext& context, Call& call) {
+  App& app = context.app();
   int64_t total = 0;
   int64_t this_month = 0;
   {

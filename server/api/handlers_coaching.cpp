@@ -53,17 +53,12 @@ std::vector<const Hand*> card_hands(HandList hands, std::string_view hero,
 // Answers the report card of the hero's session chosen by `pick` from his sessions (oldest
 // first); `pick` returns the chosen one or null, in which case the answer is 404 `missing`.
 template <typename Pick>
-void answer_report_card(App& app, Call& call, Pick pick, const char* missing) {
-  const HandsPtr snap = app.hands();
-  const std::string hero = app.resolve_hero(snap->list());
-  const std::string currency = hero.empty() ? std::string() : app.money_currency(snap, hero);
-  const std::vector<Session> sessions =
-      hero.empty() ? std::vector<Session>{}
-                   : group_sessions(snap->list(), hero, kSessionGapMinutes, MoneyScope(currency));
-  const Session* session = pick(sessions);
+void answer_report_card(RequestContext& context, Call& call, Pick pick, const char* missing) {
+  const Session* session = pick(context.money_sessions());
   if (!session) not_found(missing);
-  const std::vector<const Hand*> hands = card_hands(snap->list(), hero, *session);
-  call.json(to_json(build_report_card(*session, hands, currency)));
+  const std::vector<const Hand*> hands =
+      card_hands(context.currency_hands(), context.hero(), *session);
+  call.json(to_json(build_report_card(*session, hands, context.money_currency())));
 }
 
 // A stored streak count: the setting's text as a decimal integer, 0 when absent or unreadable.
@@ -99,21 +94,21 @@ Json streak_json(const StreakState& state) {
 
 }  // namespace
 
-void get_glossary(App&, Call& call) { call.json(as_list()); }
+void get_glossary(RequestContext&, Call& call) { call.json(as_list()); }
 
-void get_latest_report_card(App& app, Call& call) {
+void get_latest_report_card(RequestContext& context, Call& call) {
   answer_report_card(
-      app, call,
+      context, call,
       [](const std::vector<Session>& sessions) {
         return sessions.empty() ? nullptr : &sessions.back();
       },
       "no sessions");
 }
 
-void get_report_card(App& app, Call& call) {
+void get_report_card(RequestContext& context, Call& call) {
   const int64_t index = call.path_int(0, "index");
   answer_report_card(
-      app, call,
+      context, call,
       [index](const std::vector<Session>& sessions) -> const Session* {
         for (const Session& s : sessions)
           if (s.index == index) return &s;
@@ -122,23 +117,22 @@ void get_report_card(App& app, Call& call) {
       "session not found");
 }
 
-void get_progress(App& app, Call& call) {
+void get_progress(RequestContext& context, Call& call) {
   const int64_t window = call.query_int("window", 0);
   // The engine needs a positive size; 0 asks for the automatic one.
   if (window < 0)
     invalid("query parameter \"window\" must be 0 (automatic) or a positive integer, got " +
             std::to_string(window));
-  const HandsPtr snap = app.hands();
-  const std::string hero = app.resolve_hero(snap->list());
+  const std::string& hero = context.hero();
   Json out = Json::object();
   if (hero.empty()) {
     out["available"] = false;
     return call.json(out);
   }
-  const int64_t size =
-      window != 0 ? window : auto_window(hero_hand_count(snap->list(), hero));
-  const std::vector<WindowPoint> windows = winrate_windows(snap->list(), hero, size);
-  const std::vector<StatTrend> trends = stat_trends(snap->list(), hero, size);
+  const HandList hands = context.hands();
+  const int64_t size = window != 0 ? window : auto_window(hero_hand_count(hands, hero));
+  const std::vector<WindowPoint> windows = winrate_windows(hands, hero, size);
+  const std::vector<StatTrend> trends = stat_trends(hands, hero, size);
   out["available"] = !windows.empty();
   out["window_size"] = size;
   out["windows"] = Json::array();
@@ -148,11 +142,10 @@ void get_progress(App& app, Call& call) {
   call.json(out);
 }
 
-void get_quests(App& app, Call& call) {
-  const HandsPtr snap = app.hands();
-  const std::string hero = app.resolve_hero(snap->list());
+void get_quests(RequestContext& context, Call& call) {
+  const std::string& hero = context.hero();
   const std::vector<Quest> quests =
-      hero.empty() ? std::vector<Quest>{} : build_quests(snap->list(), hero);
+      hero.empty() ? std::vector<Quest>{} : build_quests(context.hands(), hero);
   Json out = Json::object();
   out["quests"] = Json::array();
   for (const Quest& q : quests) out["quests"].push_back(to_json(q));
@@ -160,7 +153,8 @@ void get_quests(App& app, Call& call) {
   call.json(out);
 }
 
-void get_streak(App& app, Call& call) {
+void get_streak(RequestContext& context, Call& call) {
+  App& app = context.app();
   StoredStreak stored;
   {
     Store store = app.open_store();
@@ -169,7 +163,8 @@ void get_streak(App& app, Call& call) {
   call.json(streak_json(compute_streak(stored.count, stored.best, stored.last_review)));
 }
 
-void post_streak_review(App& app, Call& call) {
+void post_streak_review(RequestContext& context, Call& call) {
+  App& app = context.app();
   ReviewOutcome outcome;
   {
     Store store = app.open_store();
@@ -181,11 +176,10 @@ void post_streak_review(App& app, Call& call) {
   call.json(streak_json(outcome.state));
 }
 
-void get_leak_of_the_week(App& app, Call& call) {
-  const HandsPtr snap = app.hands();
-  const std::string hero = app.resolve_hero(snap->list());
+void get_leak_of_the_week(RequestContext& context, Call& call) {
+  const std::string& hero = context.hero();
   if (hero.empty()) not_found("no hero hands");
-  call.json(to_json(build_leak_of_the_week(snap->list(), hero)));
+  call.json(to_json(build_leak_of_the_week(context.hands(), hero)));
 }
 
 }  // namespace feltwise::api

@@ -23,18 +23,18 @@ constexpr const char* kCsv = "text/csv";
 
 }  // namespace
 
-void get_export_hands_csv(App& app, Call& call) {
-  HandsPtr snap = app.hands();
-  std::string hero = app.resolve_hero(snap->list());
+void get_export_hands_csv(RequestContext& context, Call& call) {
+  HandsPtr snap = context.snapshot();
+  std::string hero = context.hero();
   call.stream(kCsv, "feltwise-hands.csv",
               [snap = std::move(snap), hero = std::move(hero)](const ChunkSink& sink) {
                 export_hands_csv(snap->list(), hero, sink);
               });
 }
 
-void get_export_stats_csv(App& app, Call& call) {
-  HandsPtr snap = app.hands();
-  std::string hero = app.resolve_hero(snap->list());
+void get_export_stats_csv(RequestContext& context, Call& call) {
+  HandsPtr snap = context.snapshot();
+  std::string hero = context.hero();
   if (hero.empty()) not_found("no hero hands");
   call.stream(kCsv, "feltwise-stats.csv",
               [snap = std::move(snap), hero = std::move(hero)](const ChunkSink& sink) {
@@ -42,9 +42,9 @@ void get_export_stats_csv(App& app, Call& call) {
               });
 }
 
-void get_export_full_json(App& app, Call& call) {
-  HandsPtr snap = app.hands();
-  std::string hero = app.resolve_hero(snap->list());
+void get_export_full_json(RequestContext& context, Call& call) {
+  HandsPtr snap = context.snapshot();
+  std::string hero = context.hero();
   // {"summary": <record or null>, "hands": <the records' array, embedded as written>}
   call.stream("application/json", "",
               [snap = std::move(snap), hero = std::move(hero)](const ChunkSink& sink) {
@@ -57,7 +57,8 @@ void get_export_full_json(App& app, Call& call) {
               });
 }
 
-void delete_hands(App& app, Call& call) {
+void delete_hands(RequestContext& context, Call& call) {
+  App& app = context.app();
   int64_t deleted = 0;
   {
     // The store closes when it goes out of scope, also when the deletion throws; the cache is

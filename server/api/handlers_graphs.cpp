@@ -23,46 +23,47 @@ using Json = nlohmann::ordered_json;
 
 // Answers `graph` of all hands for the hero (the empty name when there is none).
 template <typename Graph>
-void answer_graph(App& app, Call& call, Graph graph) {
-  const HandsPtr snap = app.hands();
-  const std::string hero = app.resolve_hero(snap->list());
-  call.json_list(graph(snap->list(), hero));
+void answer_graph(RequestContext& context, Call& call, Graph graph) {
+  call.json_list(graph(context.hands(), context.hero()));
 }
 
 }  // namespace
 
-void get_graph_by_position(App& app, Call& call) {
-  answer_graph(app, call, winnings_by_position);
+void get_graph_by_position(RequestContext& context, Call& call) {
+  answer_graph(context, call, winnings_by_position);
 }
 
-void get_graph_max_street(App& app, Call& call) {
-  answer_graph(app, call, max_street_distribution);
+void get_graph_max_street(RequestContext& context, Call& call) {
+  answer_graph(context, call, max_street_distribution);
 }
 
-void get_graph_by_hour(App& app, Call& call) { answer_graph(app, call, winnings_by_hour); }
-
-void get_graph_showdown_strength(App& app, Call& call) {
-  answer_graph(app, call, showdown_by_strength);
+void get_graph_by_hour(RequestContext& context, Call& call) {
+  answer_graph(context, call, winnings_by_hour);
 }
 
-void get_graph_pot_size(App& app, Call& call) { answer_graph(app, call, pot_size_distribution); }
+void get_graph_showdown_strength(RequestContext& context, Call& call) {
+  answer_graph(context, call, showdown_by_strength);
+}
 
-void get_player_detail(App& app, Call& call) {
+void get_graph_pot_size(RequestContext& context, Call& call) {
+  answer_graph(context, call, pot_size_distribution);
+}
+
+void get_player_detail(RequestContext& context, Call& call) {
   const std::string& name = call.path(0);
-  const HandsPtr snap = app.hands();
-  call.json(player_detail(snap->list(), name));
+  call.json(player_detail(context.hands(), name));
 }
 
-void get_player_hands(App& app, Call& call) {
+void get_player_hands(RequestContext& context, Call& call) {
   const std::string& name = call.path(0);
   const Page page = call.query_page();
-  const HandsPtr snap = app.hands();
-  std::vector<HandDigest> digests = player_hand_digests(snap->list(), name);
+  std::vector<HandDigest> digests = player_hand_digests(context.hands(), name);
   page.apply(digests);
   call.json_list(std::move(digests));
 }
 
-void get_hand(App& app, Call& call) {
+void get_hand(RequestContext& context, Call& call) {
+  App& app = context.app();
   const std::string& hand_id = call.path(0);
   std::optional<Hand> hand;
   {
@@ -73,16 +74,14 @@ void get_hand(App& app, Call& call) {
   call.json(replay(*hand));
 }
 
-void get_player_showdowns(App& app, Call& call) {
+void get_player_showdowns(RequestContext& context, Call& call) {
   const std::string& name = call.path(0);
-  const HandsPtr snap = app.hands();
-  call.json(to_json(showdown_profile(snap->list(), name)));
+  call.json(to_json(showdown_profile(context.hands(), name)));
 }
 
-void get_player_vs_hero(App& app, Call& call) {
+void get_player_vs_hero(RequestContext& context, Call& call) {
   const std::string& name = call.path(0);
-  const HandsPtr snap = app.hands();
-  const std::string hero = app.resolve_hero(snap->list());
+  const std::string& hero = context.hero();
   if (hero.empty() || hero == name) {
     Json out = Json::object();
     out["villain"] = name;
@@ -90,8 +89,7 @@ void get_player_vs_hero(App& app, Call& call) {
     return call.json(out);
   }
   // The hero's net in the hands of the query's currency, else of his most-played one.
-  const MoneyScope money(money_currency_of(app, call, snap, hero));
-  call.json(vs_hero_stats(snap->list(), hero, name, money));
+  call.json(vs_hero_stats(context.hands(), hero, name, MoneyScope(context.money_currency())));
 }
 
 }  // namespace feltwise::api

@@ -251,7 +251,8 @@ void forget_idle_tables(App& app, LiveHud& live) {
 
 }  // namespace
 
-void get_hud_live(App& app, Call& call) {
+void get_hud_live(RequestContext& context, Call& call) {
+  App& app = context.app();
   LiveHud& live = app.live_hud();
   std::lock_guard lock(live.mu);
   HudCore& core = live.core;
@@ -284,7 +285,7 @@ void get_hud_live(App& app, Call& call) {
     if (new_hands > 0) persist(app, memo, memo.session);
   }
 
-  const HandsPtr hands = app.hands();
+  const HandsPtr& hands = context.snapshot();  // loaded after the new hands were stored
   std::vector<Name> players;
   for (const std::string& table : tables) {
     for (const auto& [seat, player] : core.table_seating(table)) {

@@ -127,10 +127,9 @@ Debrief session_debrief(App& app, const Session& session, std::string_view curre
 
 }  // namespace
 
-void get_tilt(App& app, Call& call) {
-  const HandsPtr snap = app.hands();
-  const std::string hero = app.resolve_hero(snap->list());
-  const std::vector<TiltReport> reports = detect(snap->list(), hero);
+void get_tilt(RequestContext& context, Call& call) {
+  App& app = context.app();
+  const std::vector<TiltReport> reports = detect(context.hands(), context.hero());
 
   std::vector<std::string> keys, signatures;
   std::vector<std::optional<std::string>> notes;
@@ -171,11 +170,11 @@ void get_tilt(App& app, Call& call) {
 }
 
 // A negative `limit` or `annotate_n` counts as 0: no candidates, or no notes.
-void get_study(App& app, Call& call) {
+void get_study(RequestContext& context, Call& call) {
+  App& app = context.app();
   const int64_t limit = std::max<int64_t>(0, call.query_int("limit", 12));
   const int64_t annotate_n = std::max<int64_t>(0, call.query_int("annotate_n", 6));
-  const HandsPtr snap = app.hands();
-  const std::vector<Candidate> candidates = build_candidates(snap->list(), limit);
+  const std::vector<Candidate> candidates = build_candidates(context.hero_hands(), limit);
   const size_t annotated = std::min(candidates.size(), static_cast<size_t>(annotate_n));
 
   std::vector<std::string> notes(candidates.size());
@@ -231,19 +230,15 @@ void get_study(App& app, Call& call) {
   call.json(out);
 }
 
-void get_session_review(App& app, Call& call) {
+void get_session_review(RequestContext& context, Call& call) {
   const int64_t index = call.path_int(0, "index");
   const bool refresh = call.query_bool("refresh", false);
-  const HandsPtr snap = app.hands();
-  const std::string hero = app.resolve_hero(snap->list());
-  const std::string currency = app.money_currency(snap, hero);
-  const std::vector<Session> sessions =
-      group_sessions(snap->list(), hero, kSessionGapMinutes, MoneyScope(currency));
+  const std::vector<Session>& sessions = context.money_sessions();
   const auto it = std::find_if(sessions.begin(), sessions.end(),
                                [&](const Session& s) { return s.index == index; });
   if (it == sessions.end()) not_found("session not found");
 
-  Debrief debrief = session_debrief(app, *it, currency, refresh);
+  Debrief debrief = session_debrief(context.app(), *it, context.money_currency(), refresh);
   Json out = Json::object();
   out["index"] = index;
   out["review"] = std::move(debrief.review);
@@ -252,13 +247,10 @@ void get_session_review(App& app, Call& call) {
   call.json(out);
 }
 
-void get_review_latest(App& app, Call& call) {
+void get_review_latest(RequestContext& context, Call& call) {
+  App& app = context.app();
   const bool refresh = call.query_bool("refresh", false);
-  const HandsPtr snap = app.hands();
-  const std::string hero = app.resolve_hero(snap->list());
-  const std::string currency = app.money_currency(snap, hero);
-  const std::vector<Session> sessions =
-      group_sessions(snap->list(), hero, kSessionGapMinutes, MoneyScope(currency));
+  const std::vector<Session>& sessions = context.money_sessions();
   Json out = Json::object();
   if (sessions.empty()) {
     out["available"] = false;
@@ -273,10 +265,10 @@ void get_review_latest(App& app, Call& call) {
     was_pending = pending(store);
   }
   const Session& latest = sessions.back();
-  Debrief debrief = session_debrief(app, latest, currency, refresh);
+  Debrief debrief = session_debrief(app, latest, context.money_currency(), refresh);
   {
     Store store = app.open_store();
-    mark_seen(store);
+    mark_seen(store, &latest);
   }
   out["available"] = true;
   out["pending"] = was_pending;
@@ -291,7 +283,8 @@ void get_review_latest(App& app, Call& call) {
   call.json(out);
 }
 
-void get_review_pending(App& app, Call& call) {
+void get_review_pending(RequestContext& context, Call& call) {
+  App& app = context.app();
   bool is_pending = false;
   app.settle_reviews();
   {
@@ -303,16 +296,16 @@ void get_review_pending(App& app, Call& call) {
   call.json(out);
 }
 
-void get_progress_review(App& app, Call& call) {
-  const HandsPtr snap = app.hands();
-  const std::string hero = app.resolve_hero(snap->list());
-  const int64_t total = hero.empty() ? 0 : hero_hand_count(snap->list(), hero);
+void get_progress_review(RequestContext& context, Call& call) {
+  App& app = context.app();
+  const std::string& hero = context.hero();
+  const int64_t total = hero.empty() ? 0 : hero_hand_count(context.hands(), hero);
   const int64_t size = auto_window(total);
   std::vector<WindowPoint> windows;
   std::vector<StatTrend> trends;
   if (!hero.empty()) {
-    windows = winrate_windows(snap->list(), hero, size);
-    trends = stat_trends(snap->list(), hero, size);
+    windows = winrate_windows(context.hands(), hero, size);
+    trends = stat_trends(context.hands(), hero, size);
   }
   Json out = Json::object();
   if (trends.empty()) {

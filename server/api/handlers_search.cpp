@@ -15,21 +15,20 @@
 
 namespace feltwise::api {
 
-// The matching looks at the hands of the first hand's hero, while the digests are those of the
-// resolved hero: when a configured hero differs, `count` and `hands` can disagree.
-void post_search(App& app, Call& call) {
+// The matching looks at the hero's own hands (those of his hand histories); the digests are
+// his.
+void post_search(RequestContext& context, Call& call) {
   const std::string text = call.required_body_text("query");
-  const HandsPtr snap = app.hands();
   AiFailure why;
   const HandQuery query = query_from_text(text, "", &why);
-  const std::vector<const Hand*> matched = search(snap->list(), query);
-  const std::string hero = app.resolve_hero(snap->list());
+  const std::vector<const Hand*> matched = search(context.hands(), context.hero(), query);
+  const std::string& hero = context.hero();
 
   std::unordered_set<std::string_view> ids;
   ids.reserve(matched.size());
   for (const Hand* h : matched) ids.insert(h->hand_id());
   nlohmann::ordered_json hands = nlohmann::ordered_json::array();
-  for (const HandDigest& d : player_hand_digests(snap->list(), hero))
+  for (const HandDigest& d : player_hand_digests(context.hands(), hero))
     if (ids.contains(d.hand_id)) hands.push_back(to_json(d));
 
   nlohmann::ordered_json answer = nlohmann::ordered_json::object();

@@ -42,7 +42,6 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
-constexpr std::string_view kHeroName = "hero_name";
 constexpr std::string_view kSkillLevel = "skill_level";
 constexpr std::string_view kWatchDir = "hh_watch_dir";
 constexpr std::string_view kOnboarded = "onboarded";
@@ -73,7 +72,7 @@ void put_setting(Store& store, std::string_view key, std::string_view value) {
 // The three values the settings page shows, read with their defaults.
 Json settings_json(Store& store) {
   Json out = Json::object();
-  out["hero_name"] = setting_or(store, kHeroName, "");
+  out["hero_name"] = setting_or(store, kHeroNameSetting, "");
   out["skill_level"] = setting_or(store, kSkillLevel, kDefaultSkill);
   out["hh_folder"] = setting_or(store, kWatchDir, "");
   return out;
@@ -103,13 +102,14 @@ std::string without_trailing_separator(const fs::path& path) {
 
 // --- onboarding ---------------------------------------------------------------------------
 
-void get_onboarding(App& app, Call& call) {
+void get_onboarding(RequestContext& context, Call& call) {
+  App& app = context.app();
   // The desktop shell's readiness probe: one store, four settings and the count.
   Json out = Json::object();
   {
     Store store = app.open_store();
     out["onboarded"] = !store.get_setting(kOnboarded).value_or("").empty();
-    out["hero_name"] = setting_or(store, kHeroName, "");
+    out["hero_name"] = setting_or(store, kHeroNameSetting, "");
     out["skill_level"] = setting_or(store, kSkillLevel, kDefaultSkill);
     out["hh_folder"] = setting_or(store, kWatchDir, "");
     out["hand_count"] = store.count();
@@ -117,7 +117,7 @@ void get_onboarding(App& app, Call& call) {
   call.json(out);
 }
 
-void get_detect_screens(App&, Call& call) {
+void get_detect_screens(RequestContext&, Call& call) {
   struct Screen {
     std::string name;
     std::string folder;
@@ -144,7 +144,7 @@ void get_detect_screens(App&, Call& call) {
   call.json(out);
 }
 
-void get_detect_folder(App&, Call& call) {
+void get_detect_folder(RequestContext&, Call& call) {
   const std::string name = call.required_query("name");
   const std::optional<fs::path> folder = find_screen_folder("pokerstars", name);
   const std::string found = folder ? without_trailing_separator(*folder) : "";
@@ -153,7 +153,7 @@ void get_detect_folder(App&, Call& call) {
   call.json(out);
 }
 
-void post_check_folder(App&, Call& call) {
+void post_check_folder(RequestContext&, Call& call) {
   const std::string path(utf8::trim(call.body_text("path", kMaxFolderChars).value_or("")));
   Json out = Json::object();
   if (path.empty()) {
@@ -170,13 +170,14 @@ void post_check_folder(App&, Call& call) {
   call.json(out);
 }
 
-void post_onboarding(App& app, Call& call) {
+void post_onboarding(RequestContext& context, Call& call) {
+  App& app = context.app();
   const std::string hero_name = call.body_text("hero_name", kMaxNameChars).value_or("");
   const std::string skill_level = skill_level_of(call);
   const std::string hh_folder = call.body_text("hh_folder", kMaxFolderChars).value_or("");
   {
     Store store = app.open_store();
-    if (!hero_name.empty()) put_setting(store, kHeroName, hero_name);
+    if (!hero_name.empty()) put_setting(store, kHeroNameSetting, hero_name);
     put_setting(store, kSkillLevel, skill_level);
     if (!hh_folder.empty()) {
       // Stored as entered; the watcher expands "~" and copes with a missing folder.
@@ -193,7 +194,8 @@ void post_onboarding(App& app, Call& call) {
   call.json(out);
 }
 
-void post_onboarding_complete(App& app, Call& call) {
+void post_onboarding_complete(RequestContext& context, Call& call) {
+  App& app = context.app();
   {
     Store store = app.open_store();
     put_setting(store, kOnboarded, "true");
@@ -205,7 +207,8 @@ void post_onboarding_complete(App& app, Call& call) {
 
 // --- settings -----------------------------------------------------------------------------
 
-void get_settings(App& app, Call& call) {
+void get_settings(RequestContext& context, Call& call) {
+  App& app = context.app();
   Json out;
   {
     Store store = app.open_store();
@@ -214,7 +217,8 @@ void get_settings(App& app, Call& call) {
   call.json(out);
 }
 
-void put_settings(App& app, Call& call) {
+void put_settings(RequestContext& context, Call& call) {
+  App& app = context.app();
   // Left out (or null) means unchanged, except the skill level, which defaults.
   const std::optional<std::string> hero_name = call.body_text("hero_name", kMaxNameChars);
   const std::string skill_level = skill_level_of(call);
@@ -222,7 +226,7 @@ void put_settings(App& app, Call& call) {
   Json out;
   {
     Store store = app.open_store();
-    if (hero_name) put_setting(store, kHeroName, *hero_name);
+    if (hero_name) put_setting(store, kHeroNameSetting, *hero_name);
     put_setting(store, kSkillLevel, skill_level);
     if (hh_folder) {
       if (hh_folder->empty()) {
@@ -247,7 +251,8 @@ void put_settings(App& app, Call& call) {
 
 // --- import and sync ----------------------------------------------------------------------
 
-void post_import(App& app, Call& call) {
+void post_import(RequestContext& context, Call& call) {
+  App& app = context.app();
   UploadFolder upload;
   call.receive_files(upload.receiver());
   upload.finish();
@@ -272,7 +277,8 @@ void post_import(App& app, Call& call) {
   call.json(out);
 }
 
-void get_sync_status(App& app, Call& call) {
+void get_sync_status(RequestContext& context, Call& call) {
+  App& app = context.app();
   const std::shared_ptr<FolderWatcher> watcher = app.watcher();
   const HandsPtr cache = app.peek_hands();  // never loads
   std::string folder;
@@ -316,7 +322,8 @@ void get_sync_status(App& app, Call& call) {
   call.json(out);
 }
 
-void post_sync_folder(App& app, Call& call) {
+void post_sync_folder(RequestContext& context, Call& call) {
+  App& app = context.app();
   const std::string folder(utf8::trim(call.required_body_text("value", kMaxFolderChars)));
   Json out = Json::object();
   if (folder.empty()) {
@@ -344,7 +351,7 @@ void post_sync_folder(App& app, Call& call) {
 
 // --- sites --------------------------------------------------------------------------------
 
-void get_sites(App&, Call& call) {
+void get_sites(RequestContext&, Call& call) {
   Json out = Json::array();
   for (const Site& site : kRegistry) out.push_back(site_json(site));
   call.json(out);

@@ -5,11 +5,12 @@
 // the hands' own fields and the hero's net from the ledger. A saved screen name without hands,
 // while other heroes' hands are stored, answers the summary with a 404 that names them.
 //
-// Money is in one currency per answer: the query's "currency" when given, else the hero's
-// most-played one (money_currency of stats/currency.h). Figures in big blinds span every hand;
-// sums of cents take in the hands of that currency only. The summary, the curves of winnings
-// and rake filter by the query's currency too; the biggest pots and the sessions, whose rows
-// are money rows, keep only the hands of the money currency.
+// Money is never summed across currencies. A query's "currency" restricts every figure to the
+// hands of that currency; without one every hand counts, and a record whose hands are in
+// several currencies gives its money per currency (stats/stats.h). Rows of single hands (the
+// biggest pots, a session's hands) name their hand's currency. The curves' running sums of
+// cents are in one currency: the chosen one, else the hero's most-played (their big-blind sums
+// span every hand).
 #include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
@@ -38,13 +39,6 @@ namespace feltwise::api {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// The Name of a player for per-hand look-ups; nothing for the empty name or a name no hand has
-// ever carried (such a player is seated nowhere).
-std::optional<Name> seated_name(std::string_view player) {
-  if (player.empty()) return std::nullopt;
-  return Name::find(player);
-}
 
 // How many heroes the summary's 404 names before it counts the rest.
 constexpr size_t kNamedHeroes = 3;
@@ -92,7 +86,7 @@ std::string possessive_list(const std::vector<std::string_view>& names) {
 // in none of `hands` while they hold other heroes' hands, so that a misspelt name is not
 // answered with an all-zero record. Returns when he has hands or no hand has a hero.
 void require_hero_hands(HandList hands, const std::string& hero) {
-  if (const std::optional<Name> name = seated_name(hero)) {
+  if (const std::optional<Name> name = hero.empty() ? std::nullopt : Name::find(hero)) {
     for (const Hand* h : hands)
       if (is_seated(*h, *name)) return;
   }
@@ -115,11 +109,12 @@ HandFilter filter_of(const Call& call) {
   return build_filter(query);
 }
 
-// The hands of `hands` in `currency`, for the answers whose every row is money.
-std::vector<const Hand*> hands_in(HandList hands, const std::string& currency) {
-  HandFilter only;
-  only.currency = currency;
-  return filter_hands(hands, "", only);
+// The currency of a summary's money: the chosen one, else the hero's one currency when all his
+// hands are in one, else "" (his money is then given per currency).
+std::string answer_currency(RequestContext& context) {
+  if (!context.currency().empty()) return context.currency();
+  const auto currencies = context.app().hero_currencies(context.snapshot(), context.hero());
+  return currencies->size() == 1 ? currencies->front().currency : std::string();
 }
 
 // The JSON form of a player's note: player, note, tag, updated_at.
@@ -150,6 +145,7 @@ Json pot_row_json(const PotRow& row) {
   out["pot_bb"] = round_half_even(in_big_blinds(h.total_pot_cents(), h), 1);
   out["hero_cards"] = cards_json(h.hero_cards());
   out["board"] = cards_json(h.board());
+  out["currency"] = std::string(h.currency().str());
   return out;
 }
 
@@ -162,14 +158,14 @@ Json first_rows(const std::vector<PotRow>& rows, int64_t limit) {
 }
 
 // Answers a curve of the hero over the filtered hands, which `points(snapshot, hero, filter,
-// money currency)` gives (a list or a shared list); an empty list without a hero.
+// money currency)` gives (a list or a shared list); an empty list without a hero. A curve's
+// running sums of cents are in one currency: the chosen one, else the hero's most-played.
 template <typename Points>
-void answer_curve(App& app, Call& call, Points points) {
+void answer_curve(RequestContext& context, Call& call, Points points) {
   const HandFilter filter = filter_of(call);
-  const HandsPtr snap = app.hands();
-  const std::string hero = app.resolve_hero(snap->list());
+  const std::string& hero = context.hero();
   if (hero.empty()) return call.json(Json::array());
-  call.json_list(points(snap, hero, filter, app.money_currency(snap, hero, filter.currency)));
+  call.json_list(points(context.snapshot(), hero, filter, context.money_currency()));
 }
 
 // The query's "max_points", the most points a curve is answered with; nothing when absent, 422
@@ -185,33 +181,24 @@ std::optional<size_t> max_points_of(const Call& call) {
 
 }  // namespace
 
-std::string money_currency_of(App& app, const Call& call, const HandsPtr& hands,
-                              const std::string& hero) {
-  return app.money_currency(hands, hero, call.query_text("currency"));
-}
-
-void get_summary(App& app, Call& call) {
+void get_summary(RequestContext& context, Call& call) {
   const HandFilter filter = filter_of(call);
-  const HandsPtr snap = app.hands();
-  const std::string hero = app.resolve_hero(snap->list());
+  const std::string& hero = context.hero();
   if (hero.empty()) not_found("no hero hands in database");
-  const std::vector<const Hand*> hands = filter_hands(snap->list(), hero, filter);
-  const std::string currency = app.money_currency(snap, hero, filter.currency);
-  const PlayerStats stats = compute_player_stats(hands, hero, MoneyScope(currency));
-  if (stats.hands == 0) require_hero_hands(snap->list(), hero);
+  const std::vector<const Hand*> hands = filter_hands(context.hands(), hero, filter);
+  const PlayerStats stats = compute_player_stats(hands, hero, context.money());
+  if (stats.hands == 0) require_hero_hands(context.hands(), hero);
   Json out = to_json(stats);
-  out["currency"] = currency;
+  out["currency"] = answer_currency(context);
   call.json(out);
 }
 
-void get_positions(App& app, Call& call) {
-  const HandsPtr snap = app.hands();
-  const std::string hero = app.resolve_hero(snap->list());
+void get_positions(RequestContext& context, Call& call) {
   Json out = Json::array();
-  if (!seated_name(hero)) return call.json(out);
+  if (!context.hero_name()) return call.json(out);
   // The dashboard's six labels are the position chart's rows; larger tables' labels match none.
-  const MoneyScope money(money_currency_of(app, call, snap, hero));
-  for (const PositionStats& p : stats_by_position(snap->list(), hero, money)) {
+  for (const PositionStats& p :
+       stats_by_position(context.currency_hands(), context.hero(), context.money())) {
     Json record = Json::object();
     record["position"] = std::string(p.position);
     const Json stats = to_json(p.stats);
@@ -221,24 +208,22 @@ void get_positions(App& app, Call& call) {
   call.json(out);
 }
 
-void get_opponents(App& app, Call& call) {
+void get_opponents(RequestContext& context, Call& call) {
   const int64_t min_hands = call.query_int("min_hands", 15);
-  const HandsPtr snap = app.hands();
-  const std::string hero = app.resolve_hero(snap->list());
-  call.json_list(app.opponents(snap, min_hands, money_currency_of(app, call, snap, hero)));
+  call.json_list(context.app().opponents(context.snapshot(), context.hero(), min_hands,
+                                         context.currency()));
 }
 
-void get_player(App& app, Call& call) {
+void get_player(RequestContext& context, Call& call) {
   const std::string& name = call.path(0);
-  const HandsPtr snap = app.hands();
-  const MoneyScope money(money_currency_of(app, call, snap, app.resolve_hero(snap->list())));
-  call.json(to_json(compute_player_stats(snap->list(), name, money)));
+  call.json(to_json(compute_player_stats(context.currency_hands(), name, context.money())));
 }
 
-void get_winnings(App& app, Call& call) {
+void get_winnings(RequestContext& context, Call& call) {
+  App& app = context.app();
   const std::optional<size_t> max_points = max_points_of(call);
-  answer_curve(app, call, [&](const HandsPtr& snap, const std::string& hero, const HandFilter& f,
-                              const std::string& currency) {
+  answer_curve(context, call, [&](const HandsPtr& snap, const std::string& hero,
+                                  const HandFilter& f, const std::string& currency) {
     using Points = std::vector<WinningsPoint>;
     std::shared_ptr<const Points> points = app.winnings_curve(snap, hero, f, currency);
     if (max_points && points->size() > *max_points)
@@ -247,21 +232,21 @@ void get_winnings(App& app, Call& call) {
   });
 }
 
-void get_rake(App& app, Call& call) {
-  answer_curve(app, call, [](const HandsPtr& snap, const std::string& hero, const HandFilter& f,
-                             const std::string& currency) {
+void get_rake(RequestContext& context, Call& call) {
+  answer_curve(context, call, [](const HandsPtr& snap, const std::string& hero,
+                                 const HandFilter& f, const std::string& currency) {
     return rake_curve(filter_hands(snap->list(), hero, f), hero, MoneyScope(currency));
   });
 }
 
-void get_allin(App& app, Call& call) {
-  const HandsPtr snap = app.hands();
-  const std::string hero = app.resolve_hero(snap->list());
+void get_allin(RequestContext& context, Call& call) {
+  const std::string& hero = context.hero();
   if (hero.empty()) return call.json(Json::array());
-  call.json_list(app.allin_curve(snap, hero, money_currency_of(app, call, snap, hero)));
+  call.json_list(context.app().allin_curve(context.snapshot(), hero, context.money_currency()));
 }
 
-void get_note(App& app, Call& call) {
+void get_note(RequestContext& context, Call& call) {
+  App& app = context.app();
   const std::string& name = call.path(0);
   PlayerNote note;
   {
@@ -271,7 +256,8 @@ void get_note(App& app, Call& call) {
   call.json(note_json(note));
 }
 
-void put_note(App& app, Call& call) {
+void put_note(RequestContext& context, Call& call) {
+  App& app = context.app();
   const std::string& name = call.path(0);
   const std::string text = call.body_text("note").value_or("");
   const std::string tag = call.body_text("tag", kMaxTagChars).value_or("");
@@ -284,16 +270,13 @@ void put_note(App& app, Call& call) {
   call.json(note_json(note));
 }
 
-void get_biggest_pots(App& app, Call& call) {
+void get_biggest_pots(RequestContext& context, Call& call) {
   const int64_t limit = call.query_int("limit", 5);
-  const HandsPtr snap = app.hands();
-  const std::string hero = app.resolve_hero(snap->list());
   std::vector<PotRow> won;
   std::vector<PotRow> lost;
-  if (const std::optional<Name> name = seated_name(hero)) {
-    const MoneyScope money(money_currency_of(app, call, snap, hero));
-    for (const Hand* h : snap->list()) {
-      if (h->bb_cents() <= 0 || !money.counts(*h) || !is_seated(*h, *name)) continue;
+  if (const std::optional<Name> name = context.hero_name()) {
+    for (const Hand* h : context.currency_hands()) {
+      if (h->bb_cents() <= 0 || !is_seated(*h, *name)) continue;
       const int64_t net = net_cents(*h, *name);
       if (net == 0) continue;
       const PotRow row{h, net, round_half_even(in_big_blinds(net, *h), 1)};
@@ -312,27 +295,22 @@ void get_biggest_pots(App& app, Call& call) {
   call.json(out);
 }
 
-void get_sessions(App& app, Call& call) {
-  const HandsPtr snap = app.hands();
-  const std::string hero = app.resolve_hero(snap->list());
-  const std::vector<const Hand*> hands =
-      hands_in(snap->list(), money_currency_of(app, call, snap, hero));
+void get_sessions(RequestContext& context, Call& call) {
   Json out = Json::array();
-  for (const Session& s : group_sessions(hands, hero)) out.push_back(to_json(s, false));
+  for (const Session& s : context.sessions()) out.push_back(to_json(s, false));
   call.json(out);
 }
 
-void get_session_hands(App& app, Call& call) {
+void get_session_hands(RequestContext& context, Call& call) {
   const int64_t index = call.path_int(0, "index");
   const Page page = call.query_page();
-  const HandsPtr snap = app.hands();
-  const std::string hero = app.resolve_hero(snap->list());
-  std::optional<std::vector<const Hand*>> hands = session_hands_at(
-      hands_in(snap->list(), money_currency_of(app, call, snap, hero)), hero, index);
+  const std::string& hero = context.hero();
+  std::optional<std::vector<const Hand*>> hands =
+      session_hands_at(context.currency_hands(), hero, index);
   if (!hands) not_found("session not found");
   page.apply(*hands);
   Json out = Json::array();
-  const std::optional<Name> name = seated_name(hero);
+  const std::optional<Name> name = context.hero_name();
   if (!name) return call.json(out);  // no hero hands: session 1 is empty
   for (const Hand* h : *hands) {
     const std::string_view position = position_of(*h, *name);
@@ -347,16 +325,16 @@ void get_session_hands(App& app, Call& call) {
     row["bb_cents"] = h->bb_cents();
     row["num_players"] = static_cast<int64_t>(h->seats().size());
     row["went_to_showdown"] = contains(h->showdown_players(), *name);
+    row["currency"] = std::string(h->currency().str());
     out.push_back(std::move(row));
   }
   call.json(out);
 }
 
-void get_currencies(App& app, Call& call) {
-  const HandsPtr snap = app.hands();
-  const std::string hero = app.resolve_hero(snap->list());
+void get_currencies(RequestContext& context, Call& call) {
   Json out = Json::array();
-  for (const CurrencyHands& c : *app.hero_currencies(snap, hero))
+  for (const CurrencyHands& c :
+       *context.app().hero_currencies(context.snapshot(), context.hero()))
     out.push_back(Json{{"currency", c.currency}, {"hands", c.hands}});
   call.json(out);
 }

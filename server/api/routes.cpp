@@ -7,10 +7,17 @@
 namespace feltwise::api {
 
 void register_routes(App& app, Router& router) {
-  using Fn = void (*)(App&, Call&);
+  using Fn = void (*)(RequestContext&, Call&);
+  // Every request gets a context of its own, so its hands, hero and currency are settled once.
   const auto add = [&](const char* method, const char* pattern, Fn fn,
                        BodyUse body = BodyUse::kOptionalJson) {
-    router.add(method, pattern, [&app, fn](Call& call) { fn(app, call); }, body);
+    router.add(
+        method, pattern,
+        [&app, fn](Call& call) {
+          RequestContext context(app, call);
+          fn(context, call);
+        },
+        body);
   };
   constexpr BodyUse kJson = BodyUse::kJson;
   add("GET", "/api/summary", get_summary);

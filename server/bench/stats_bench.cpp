@@ -58,7 +58,8 @@ void BM_OpponentStats(benchmark::State& state) {
   const std::vector<const feltwise::Hand*> refs = feltwise::hand_refs(crowd);
   size_t opponents = 0;
   for (auto _ : state) {
-    std::vector<feltwise::PlayerStats> all = feltwise::opponent_stats(refs, 1);
+    std::vector<feltwise::PlayerStats> all =
+        feltwise::opponent_stats(refs, feltwise::choose_hero("", refs), 1);
     opponents = all.size();
     benchmark::DoNotOptimize(all);
   }

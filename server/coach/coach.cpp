@@ -183,8 +183,8 @@ void graph_lines(HandList hands, std::string_view hero, std::vector<std::string>
 }
 
 // "Notable opponents: …": the busiest opponents with enough hands, from one grouped pass.
-std::optional<std::string> opponent_line(HandList hands) {
-  std::vector<PlayerStats> opponents = opponent_stats(hands, kNotableOpponentHands);
+std::optional<std::string> opponent_line(HandList hands, std::string_view hero) {
+  std::vector<PlayerStats> opponents = opponent_stats(hands, hero, kNotableOpponentHands);
   if (opponents.empty()) return std::nullopt;
   if (opponents.size() > kNotableOpponents) opponents.resize(kNotableOpponents);
   std::vector<std::string> items;
@@ -223,7 +223,7 @@ std::string build_context(HandList hands, std::string_view hero) {
   // The opponents' statistics are the costly part: they run on a second thread while this one
   // computes the hero's lines.
   std::future<std::optional<std::string>> opponents =
-      std::async(std::launch::async, [hands] { return opponent_line(hands); });
+      std::async(std::launch::async, [hands, hero] { return opponent_line(hands, hero); });
   std::vector<std::string> lines;
   const std::string currency = money_currency(hands, hero);
   const PlayerStats overall = compute_player_stats(hands, hero, MoneyScope(currency));

@@ -208,12 +208,15 @@ bool matches_query(const Hand& hand, const HandQuery& query) {
   return query.positions.empty() || query.positions.contains(position_of(hand, hero));
 }
 
-std::vector<const Hand*> search(HandList hands, const HandQuery& query) {
+std::vector<const Hand*> search(HandList hands, std::string_view hero_text,
+                                const HandQuery& query) {
   std::vector<const Hand*> out;
+  const std::optional<Name> found = hero_text.empty() ? std::nullopt : Name::find(hero_text);
+  if (!found) return out;
+  const Name hero = *found;
   size_t first = 0;
-  while (first < hands.size() && hands[first]->hero().empty()) ++first;
+  while (first < hands.size() && hands[first]->hero() != hero) ++first;
   if (first == hands.size()) return out;
-  const Name hero = hands[first]->hero();
   // One reservation instead of repeated growth (most of the cost of a broad search over a
   // million hands); a narrow result gives the unused room back.
   out.reserve(hands.size() - first);

@@ -48,9 +48,9 @@ struct HandQuery {
 // whose big blind is 0 ignores `min_pot_bb`. Allocates nothing for ordinary hands.
 bool matches_query(const Hand& hand, const HandQuery& query);
 
-// The hands of the first non-empty hero in `hands` (by list order) that meet `query`, in
-// input order; hands of other heroes and hands without a hero are skipped. One pass.
-std::vector<const Hand*> search(HandList hands, const HandQuery& query);
+// The hands of `hero` (those whose own hero he is) in `hands` that meet `query`, in input
+// order; hands of other heroes and hands without a hero are skipped. One pass.
+std::vector<const Hand*> search(HandList hands, std::string_view hero, const HandQuery& query);
 
 // The query as an object with its ten fields under their own names, in declaration order:
 // `positions` (sorted) and `text_terms` as arrays, unset yes/no criteria as null,

@@ -186,7 +186,7 @@ void export_stats_csv(HandList hands, std::string_view hero, const TextSink& sin
   PlayerStats mine = compute_player_stats(hands, hero, money);
   mine.player += " (hero)";
   stat_row(out.buffer(), mine);
-  for (const PlayerStats& s : opponent_stats(hands, 1, money)) {
+  for (const PlayerStats& s : opponent_stats(hands, hero, 1, money)) {
     stat_row(out.buffer(), s);
     out.maybe_flush();
   }

@@ -236,13 +236,6 @@ PlayerStats finish_impl(std::string player, const Counts& c) {
   return s;
 }
 
-// The first non-empty hero of the list, or the empty name.
-Name list_hero(HandList hands) {
-  for (const Hand* h : hands)
-    if (!h->hero().empty()) return h->hero();
-  return Name();
-}
-
 }  // namespace
 
 void tally_hand(const Hand& hand, Name player, StatCounts& counts, MoneyScope money) {
@@ -306,12 +299,17 @@ PlayerStats compute_player_stats(HandList hands, std::string_view player, MoneyS
   return finish_impl(std::string(player), c);
 }
 
-PlayerStats compute_hero_stats(HandList hands) {
-  return compute_player_stats(hands, list_hero(hands).str());
+std::string choose_hero(std::string_view saved, HandList hands) {
+  if (!saved.empty()) return std::string(saved);
+  for (const Hand* h : hands)
+    if (!h->hero().empty()) return std::string(h->hero().str());
+  return "";
 }
 
-std::vector<PlayerStats> opponent_stats(HandList hands, int64_t min_hands, MoneyScope money) {
-  const Name hero = list_hero(hands);
+std::vector<PlayerStats> opponent_stats(HandList hands, std::string_view hero_text,
+                                        int64_t min_hands, MoneyScope money) {
+  // A hero no hand carries excludes nobody.
+  const Name hero = hero_text.empty() ? Name() : Name::find(hero_text).value_or(Name());
   // Every opponent gets a slot by his name's id (ids are dense and every name of the hands was
   // interned before the call).
   constexpr uint32_t kNone = UINT32_MAX;

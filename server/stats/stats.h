@@ -224,14 +224,18 @@ PlayerStats finish_stats(std::string player, const StatCounts& counts);
 // The statistics of `player` over the hands he is seated in (others are skipped; a hand
 // listed twice counts twice), the money over those of them whose money `money` counts.
 PlayerStats compute_player_stats(HandList hands, std::string_view player, MoneyScope money = {});
-// compute_player_stats for the first non-empty `hero` of the list (the empty name if none).
-PlayerStats compute_hero_stats(HandList hands);
-// One record per seated player other than the list's hero (as compute_hero_stats finds him)
-// with at least `min_hands` hands, most hands first (ties by name). Groups the hands by
-// player once, so its cost grows with the hands, not with opponents × hands; uses up to four
-// threads for large lists. The money is counted as compute_player_stats counts it.
-std::vector<PlayerStats> opponent_stats(HandList hands, int64_t min_hands = 1,
-                                        MoneyScope money = {});
+// The settings key under which the user's screen name is saved.
+inline constexpr std::string_view kHeroNameSetting = "hero_name";
+// Who the hero of `hands` is, the one rule for the whole system: `saved` (the saved screen
+// name) when it is not empty, else the hero of the first hand of the list that names one, else
+// "".
+std::string choose_hero(std::string_view saved, HandList hands);
+// One record per seated player other than `hero` with at least `min_hands` hands, most hands
+// first (ties by name). Groups the hands by player once, so its cost grows with the hands, not
+// with opponents × hands; uses up to four threads for large lists. The money is counted as
+// compute_player_stats counts it.
+std::vector<PlayerStats> opponent_stats(HandList hands, std::string_view hero,
+                                        int64_t min_hands = 1, MoneyScope money = {});
 
 // The six-handed position labels, in the row order of the per-position tables and charts.
 inline constexpr std::array<std::string_view, 6> kSixMaxPositions = {"EP",  "MP", "CO",

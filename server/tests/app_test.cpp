@@ -22,6 +22,7 @@
 
 #include "api/app.h"
 #include "api/hud_index.h"
+#include "api/request_context.h"
 #include "cache_check.h"
 #include "base/log.h"
 #include "generator.h"
@@ -468,14 +469,12 @@ TEST_F(AppTest, TheHeroIsTheSettingElseTheFirstDealtHeroElseNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting.value_or("(unset)") + " over " + std::to_string(c.hands.size()));
-    {
-      Store store = app().open_store();
-      if (c.setting)
-        store.set_setting("hero_name", *c.setting, "2026-06-25T10:00:00Z");
-      else
-        store.clear_setting("hero_name");
-    }
-    EXPECT_EQ(app().resolve_hero(c.hands), c.hero);
+    Store store = app().open_store();
+    if (c.setting)
+      store.set_setting("hero_name", *c.setting, "2026-06-25T10:00:00Z");
+    else
+      store.clear_setting("hero_name");
+    EXPECT_EQ(hero_of(store, c.hands), c.hero);
   }
 }
 
@@ -531,15 +530,16 @@ TEST_F(AppTest, TheWinningsCurveAndOpponentsAreCachedForOneSnapshotAndKey) {
   EXPECT_EQ(app().winnings_curve(second, "Bob", HandFilter()), bob2);
 
   // The opponents' statistics: one entry per least number of hands, renewed with the list.
-  const auto all = app().opponents(second, 1);
-  EXPECT_EQ(*all, opponent_stats(second->list(), 1));
-  EXPECT_EQ(app().opponents(second, 1), all);
-  EXPECT_EQ(*app().opponents(second, 3), opponent_stats(second->list(), 3));
+  const auto all = app().opponents(second, "Bob", 1);
+  EXPECT_EQ(*all, opponent_stats(second->list(), "Bob", 1));
+  EXPECT_EQ(app().opponents(second, "Bob", 1), all);
+  EXPECT_EQ(*app().opponents(second, "Bob", 3), opponent_stats(second->list(), "Bob", 3));
+  EXPECT_EQ(*app().opponents(second, "Carol", 1), opponent_stats(second->list(), "Carol", 1));
   ingest(hand("4", k1100));
   const HandsPtr third = app().hands();
-  const auto renewed = app().opponents(third, 1);
-  EXPECT_EQ(*renewed, opponent_stats(third->list(), 1));
-  EXPECT_EQ(app().opponents(third, 1), renewed);
+  const auto renewed = app().opponents(third, "Bob", 1);
+  EXPECT_EQ(*renewed, opponent_stats(third->list(), "Bob", 1));
+  EXPECT_EQ(app().opponents(third, "Bob", 1), renewed);
 }
 
 TEST_F(AppTest, ConcurrentFirstUsesShareOneLoad) {

@@ -67,11 +67,12 @@ void write_file(const fs::path& path, const std::string& text) {
 }
 
 // Runs one handler of the HTTP layer for `app` and returns its status.
-int call_handler(App& app, void (*handler)(App&, Call&)) {
+int call_handler(App& app, void (*handler)(RequestContext&, Call&)) {
   httplib::Request request;
   httplib::Response response;
   Call call(request, response, {});
-  handler(app, call);
+  RequestContext context(app, call);
+  handler(context, call);
   return response.status == -1 ? 200 : response.status;
 }
 

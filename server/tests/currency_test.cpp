@@ -169,7 +169,7 @@ TEST_F(MixedHands, PlayerStatsCountMoneyOfOneCurrency) {
                                         compute_player_stats(usd_, "Hero")));
 
   // The opponent's and the per-position records count the same way.
-  const std::vector<PlayerStats> opponents = opponent_stats(all_, 1, usd);
+  const std::vector<PlayerStats> opponents = opponent_stats(all_, "Hero", 1, usd);
   ASSERT_EQ(opponents.size(), 1u);
   EXPECT_EQ(to_json(opponents[0]), with_money_of(compute_player_stats(all_, "Jörg"),
                                                  compute_player_stats(usd_, "Jörg")));

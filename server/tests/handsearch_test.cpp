@@ -19,6 +19,7 @@
 #include "base/json_text.h"
 #include "base/log.h"
 #include "hand/parser.h"
+#include "stats/stats.h"
 
 namespace feltwise {
 namespace {
@@ -249,14 +250,14 @@ TEST(HandSearch, PositionsPotAndTextTerms) {
   EXPECT_TRUE(matches_query(preflop, with_terms({" kh qc"})));
 }
 
-TEST(HandSearch, SearchKeepsTheFirstHerosMatchingHandsInOrder) {
+TEST(HandSearch, SearchKeepsTheNamedHerosMatchingHandsInOrder) {
   const std::string won = "Cat: folds\nDan: folds\nEve: folds\nFox: raises $0.20 to $0.30\n" + kFoldRest +
                           "Uncalled bet ($0.20) returned to Fox\nFox collected $0.25 from pot\n";
   const std::string lost = "Cat: raises $0.20 to $0.30\nDan: folds\nEve: folds\nFox: folds\n" +
                            kFoldRest + "Uncalled bet ($0.20) returned to Cat\nCat collected $0.25 from pot\n";
   const std::vector<Hand> hands = {
       six_max("", won, "Total pot $0.25 | Rake $0\n", "1"),     // no hero: skipped
-      six_max("Fox", won, "Total pot $0.25 | Rake $0\n", "2"),  // decides the hero
+      six_max("Fox", won, "Total pot $0.25 | Rake $0\n", "2"),
       six_max("Cat", lost, "Total pot $0.25 | Rake $0\n", "3"), // another hero, would match
       six_max("Fox", lost, "Total pot $0.25 | Rake $0\n", "4"),
       six_max("Fox", won, "Total pot $0.25 | Rake $0\n", "5"),
@@ -267,17 +268,20 @@ TEST(HandSearch, SearchKeepsTheFirstHerosMatchingHandsInOrder) {
     for (const Hand* h : found) out += h->hand_id();
     return out;
   };
-  EXPECT_EQ(ids(search(refs, HandQuery())), "245");
+  EXPECT_EQ(ids(search(refs, "Fox", HandQuery())), "245");
+  EXPECT_EQ(ids(search(refs, "Cat", HandQuery())), "3");
   HandQuery q;
   q.hero_won = true;
-  EXPECT_EQ(ids(search(refs, q)), "25");
+  EXPECT_EQ(ids(search(refs, "Fox", q)), "25");
   q.hero_won = false;
-  EXPECT_EQ(ids(search(refs, q)), "4");
-  EXPECT_EQ(search(refs, q).front(), &hands[3]) << "results point into the input";
+  EXPECT_EQ(ids(search(refs, "Fox", q)), "4");
+  EXPECT_EQ(search(refs, "Fox", q).front(), &hands[3]) << "results point into the input";
 
   const std::vector<const Hand*> heroless = {&hands[0], &hands[0]};
-  EXPECT_TRUE(search(heroless, HandQuery()).empty());
-  EXPECT_TRUE(search(HandList(), HandQuery()).empty());
+  EXPECT_TRUE(search(heroless, "Fox", HandQuery()).empty());
+  EXPECT_TRUE(search(refs, "", HandQuery()).empty());
+  EXPECT_TRUE(search(refs, "Nobody at all", HandQuery()).empty());
+  EXPECT_TRUE(search(HandList(), "Fox", HandQuery()).empty());
 }
 
 TEST(HandSearch, JsonForm) {
@@ -412,7 +416,8 @@ TEST(HandSearch, CorpusCriteriaPartitionTheHerosHands) {
   const std::vector<Hand> hands = corpus_hands();
   ASSERT_FALSE(hands.empty());
   const std::vector<const Hand*> refs = hand_refs(hands);
-  const std::vector<const Hand*> all = search(refs, HandQuery());
+  const std::string hero_text = choose_hero("", refs);
+  const std::vector<const Hand*> all = search(refs, hero_text, HandQuery());
   ASSERT_FALSE(all.empty());
   const Name hero = all.front()->hero();
   EXPECT_EQ(static_cast<size_t>(std::count_if(hands.begin(), hands.end(),
@@ -424,7 +429,8 @@ TEST(HandSearch, CorpusCriteriaPartitionTheHerosHands) {
     HandQuery yes, no;
     yes.*f = true;
     no.*f = false;
-    const std::vector<const Hand*> a = search(refs, yes), b = search(refs, no);
+    const std::vector<const Hand*> a = search(refs, hero_text, yes),
+                                b = search(refs, hero_text, no);
     EXPECT_EQ(a.size() + b.size(), all.size());
     std::vector<const Hand*> merged = a;
     merged.insert(merged.end(), b.begin(), b.end());

@@ -168,7 +168,6 @@ TEST(PlayerStats, RecordOverSmallHands) {
 TEST(PlayerStats, EmptyRecordAndZeroBigBlind) {
   const PlayerStats none = compute_player_stats({}, "Nobody");
   EXPECT_EQ(dump_json(to_json(none)), dump_json(to_json(PlayerStats{.player = "Nobody"})));
-  EXPECT_EQ(compute_hero_stats({}).player, "");
   const nlohmann::ordered_json j = to_json(none);
   ASSERT_EQ(j.size(), 42u);
   std::vector<std::string> keys;
@@ -185,8 +184,8 @@ TEST(PlayerStats, OpponentStatsMatchesOneCallPerOpponent) {
   options.hands = 30000;  // large enough for the threaded path
   const std::vector<Hand> hands = parse_text(gen::generate_text(options));
   const std::vector<const Hand*> refs = hand_refs(hands);
-  const std::vector<PlayerStats> all = opponent_stats(refs, 1);
-  const std::vector<PlayerStats> busy = opponent_stats(refs, 200);
+  const std::vector<PlayerStats> all = opponent_stats(refs, "Hero", 1);
+  const std::vector<PlayerStats> busy = opponent_stats(refs, "Hero", 200);
   ASSERT_FALSE(busy.empty());
   ASSERT_LT(busy.size(), all.size());
   std::map<std::string, int64_t> seen;
@@ -202,7 +201,14 @@ TEST(PlayerStats, OpponentStatsMatchesOneCallPerOpponent) {
   // The hero is left out; one hand gives one record per other seated player.
   for (const PlayerStats& s : all) EXPECT_NE(s.player, "Hero");
   const Hand* one[] = {&hands.front()};
-  EXPECT_EQ(opponent_stats(one).size(), hands.front().seats().size() - 1);
+  EXPECT_EQ(opponent_stats(one, "Hero").size(), hands.front().seats().size() - 1);
+  // A hero named by the caller is the one left out, whoever the hands' own hero is.
+  const std::string other(hands.front().seats().back().player.str());
+  const std::vector<PlayerStats> without_other = opponent_stats(one, other);
+  EXPECT_EQ(without_other.size(), hands.front().seats().size() - 1);
+  EXPECT_TRUE(std::any_of(without_other.begin(), without_other.end(),
+                          [](const PlayerStats& s) { return s.player == "Hero"; }));
+  EXPECT_EQ(opponent_stats(one, "").size(), hands.front().seats().size());
 }
 
 // ---------------------------------------------------------------------------------------------

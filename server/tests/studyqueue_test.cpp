@@ -18,6 +18,7 @@
 #include "base/json_text.h"
 #include "base/log.h"
 #include "coach/reviews.h"
+#include "stats/stats.h"
 #include "coach/studyqueue.h"
 #include "generator.h"
 #include "hand/hand_list.h"
@@ -60,6 +61,14 @@ class TestHand {
   }
   TestHand& hero(std::string_view name) {
     b_.hero = Name::intern(name);
+    return *this;
+  }
+  // Seats `players` in seats 1, 2, … instead of the three players above.
+  TestHand& seated(std::initializer_list<const char*> players) {
+    b_.seats.clear();
+    int seat_no = 1;
+    for (const char* player : players)
+      b_.seats.push_back({seat_no++, Name::intern(player), 100 * kBb});
     return *this;
   }
   TestHand& pot(int64_t cents) {
@@ -428,12 +437,67 @@ TEST_F(ReviewInboxTest, NewHandsRaiseTheFlagDuplicatesLeaveItAndMarkSeenLowersIt
   EXPECT_EQ(ingestion.ingest_hands(again).inserted, 0);
   EXPECT_EQ(flag(), "0");
 
-  // One more hand of the latest session raises it again.
+  // One more hand of the latest session raises it again; the session was announced already.
+  {
+    LogCapture log;
+    const std::vector<Hand> more = {TestHand("14", "2025/08/02 7:20:00 ET").pot(3 * kBb).build()};
+    EXPECT_EQ(ingestion.ingest_hands(more).inserted, 1);
+    EXPECT_EQ(flag(), "1");
+    EXPECT_EQ(log.text().find("auto-review"), std::string::npos) << log.text();
+  }
+
+  // A hand of an older session changes nothing the latest review shows.
+  {
+    Store store = open_store(db_);
+    mark_seen(store);
+  }
+  const std::vector<Hand> older = {TestHand("10", "2025/08/02 4:50:00 ET").pot(3 * kBb).build()};
+  EXPECT_EQ(ingestion.ingest_hands(older).inserted, 1);
+  EXPECT_EQ(flag(), "0");
+
+  // A new session is announced once.
   LogCapture log;
-  const std::vector<Hand> more = {TestHand("14", "2025/08/02 7:20:00 ET").pot(3 * kBb).build()};
-  EXPECT_EQ(ingestion.ingest_hands(more).inserted, 1);
+  const std::vector<Hand> later = {TestHand("15", "2025/08/02 9:00:00 ET").pot(3 * kBb).build(),
+                                   TestHand("16", "2025/08/02 9:05:00 ET").pot(3 * kBb).build()};
+  for (const Hand& h : later) EXPECT_EQ(ingestion.ingest_hands({&h, 1}).inserted, 1);
   EXPECT_EQ(flag(), "1");
-  EXPECT_NE(log.text().find("auto-review: flagged session 2 (2 hands) as pending"),
+  const std::string text = log.text();
+  EXPECT_NE(text.find("auto-review: flagged session 3 (1 hands) as pending"), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("auto-review"), text.rfind("auto-review")) << "one line: " << text;
+}
+
+TEST_F(ReviewInboxTest, AnotherHerosHandsRaiseNothingUntilHisNameIsSaved) {
+  Ingestion ingestion(factory(), std::bind_front(&flag_review_after_ingest, factory()));
+  const std::vector<Hand> mine = two_sessions();
+  EXPECT_EQ(ingestion.ingest_hands(mine).inserted, 3);
+  {
+    Store store = open_store(db_);
+    mark_seen(store);
+  }
+  // A friend's files, played later at a table without Hero: Hero's latest session is unchanged.
+  const auto friends = [](const char* id, const char* at) {
+    return TestHand(id, at).seated({"Friend", "Villain", "Other"}).hero("Friend").pot(3 * kBb);
+  };
+  const std::vector<Hand> theirs = {friends("20", "2025/08/03 9:00:00 ET").build(),
+                                    friends("21", "2025/08/03 9:10:00 ET").build()};
+  {
+    LogCapture log;
+    EXPECT_EQ(ingestion.ingest_hands(theirs).inserted, 2);
+    EXPECT_EQ(flag(), "0");
+    EXPECT_EQ(log.text().find("auto-review"), std::string::npos) << log.text();
+  }
+
+  // Saved as the hero, the friend's latest session is the one waiting for review.
+  {
+    Store store = open_store(db_);
+    store.set_setting(kHeroNameSetting, "Friend", "2026-01-01T00:00:00+00:00");
+  }
+  LogCapture log;
+  const std::vector<Hand> one_more = {friends("22", "2025/08/03 9:20:00 ET").build()};
+  EXPECT_EQ(ingestion.ingest_hands(one_more).inserted, 1);
+  EXPECT_EQ(flag(), "1");
+  EXPECT_NE(log.text().find("auto-review: flagged session 1 (3 hands) as pending"),
             std::string::npos)
       << log.text();
 }

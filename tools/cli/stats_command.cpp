@@ -127,7 +127,8 @@ int opponents_command(int argc, char** argv) {
   if (!hands) return fail("opponents", error);
   const std::vector<const feltwise::Hand*> refs = feltwise::hand_refs(*hands);
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
-  for (const feltwise::PlayerStats& s : feltwise::opponent_stats(refs, min_hands))
+  const std::string hero = feltwise::choose_hero("", refs);
+  for (const feltwise::PlayerStats& s : feltwise::opponent_stats(refs, hero, min_hands))
     out.push_back(feltwise::to_json(s));
   print_json(out);
   return 0;

@@ -1,9 +1,9 @@
 """HTTP tests of the plain-English hand search: the real server asks a fake Z.AI provider on
 loopback to translate the request, and the answer is checked against the hands as feltwise-cli
 parses them. Also: the search without a key, with a failing provider, with a reply that is not
-JSON, without a query, and with a configured hero other than the hands' owner. A request the AI
-did not turn into a query lists all the hero's hands and says so (`understood` false and the
-reason); one it did says `understood` true.
+JSON, without a query, and with a configured hero other than the hands' owner (who has none
+of his own). A request the AI did not turn into a query lists all the hero's hands and says so
+(`understood` false and the reason); one it did says `understood` true.
 
 Usage: search_test.py FELTWISE_SERVER FELTWISE_CLI CORPUS_DIR
 """
@@ -185,8 +185,9 @@ def with_key(server_bin, cli, hh, hands, fake, c):
             c.equal(r.status, 422, f"search body {body}")
         c.equal(fake.count(), before, "no provider request for a rejected body")
 
-        # A configured hero other than the hands' owner: the search still runs over the
-        # owner's hands (count), but lists only the matches in which the configured hero sits.
+        # A configured hero other than the hands' owner: the search looks at the configured
+        # hero's own hands, so count and list agree; he has none here, even though he sits in
+        # some of the owner's won hands. Named back as the owner, the search finds them again.
         opponents = {}
         for h in hero_hands:
             if h["hand_id"] in won:
@@ -198,14 +199,18 @@ def with_key(server_bin, cli, hh, hands, fake, c):
         c.equal(r.status, 200, f"set hero {other} ({r.body[:200]!r})")
         fake.answer('{"hero_won": true}')
         answer = search(c, srv, "hands I won", "other configured hero")
-        want = [h["hand_id"] for h in hero_hands if h["hand_id"] in won and seated(h, other)]
-        c.check(0 < len(want) < len(won), f"{other} sits in some won hands: {len(want)}")
+        c.check(any(seated(h, other) for h in hero_hands if h["hand_id"] in won),
+                f"{other} sits in some of the owner's won hands")
         if answer:
-            c.equal(answer["count"], len(won), "count of the owner's won hands")
-            c.equal([d["hand_id"] for d in answer["hands"]], want,
-                    "only the won hands the configured hero sits in")
-            c.equal(answer["hands"], digests_of(c, srv, other, won),
-                    "the configured hero's digests")
+            c.equal((answer["count"], answer["hands"]), (0, []),
+                    "the configured hero has no hands of his own")
+        r = srv.put("/api/settings", {"hero_name": HERO})
+        c.equal(r.status, 200, f"set hero {HERO} back")
+        fake.answer('{"hero_won": true}')
+        answer = search(c, srv, "hands I won", "the owner named as hero")
+        if answer:
+            c.equal((answer["count"], answer["hands"]), (len(won), digests_of(c, srv, HERO, won)),
+                    "the owner's won hands, counted and listed alike")
 
 
 def without_key(server_bin, cli, hh, hands, fake, c):

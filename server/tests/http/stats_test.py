@@ -35,9 +35,9 @@ STATS_KEYS = [
 SUMMARY_KEYS = STATS_KEYS + ["currency"]
 SESSION_KEYS = ["index", "started", "ended", "hands", "net_cents", "bb_per_100"]
 SESSION_HAND_KEYS = ["hand_id", "datetime_et", "table", "position", "net_cents", "net_bb",
-                     "bb_cents", "num_players", "went_to_showdown"]
+                     "bb_cents", "num_players", "went_to_showdown", "currency"]
 POT_KEYS = ["hand_id", "date", "net_cents", "net_bb", "pot_cents", "pot_bb", "hero_cards",
-            "board"]
+            "board", "currency"]
 WINNINGS_KEYS = ["hand_index", "hand_id", "net_cents", "cumulative_cents", "cumulative_bb"]
 RAKE_KEYS = ["hand_index", "hand_id", "rake_cents", "cumulative_rake_cents",
              "cumulative_rake_bb"]
@@ -285,7 +285,8 @@ def generated(server_bin, cli, work, c):
                       "net_bb": round(net[h["hand_id"]] / h["bb_cents"], 1),
                       "pot_cents": h["total_pot_cents"],
                       "pot_bb": round(h["total_pot_cents"] / h["bb_cents"], 1),
-                      "hero_cards": h["hero_cards"], "board": h["board"]}, "pot row")
+                      "hero_cards": h["hero_cards"], "board": h["board"],
+                      "currency": h["currency"]}, "pot row")
 
         # Sessions, and the hands of each one.
         sessions = ok_json(c, srv, "/api/sessions")
@@ -307,7 +308,8 @@ def generated(server_bin, cli, work, c):
                         "net_cents": net[h["hand_id"]],
                         "net_bb": round(net[h["hand_id"]] / h["bb_cents"], 2),
                         "bb_cents": h["bb_cents"], "num_players": len(h["seats"]),
-                        "went_to_showdown": HERO in h["showdown_players"]}
+                        "went_to_showdown": HERO in h["showdown_players"],
+                        "currency": h["currency"]}
                 if r != want or list(r) != SESSION_HAND_KEYS:
                     c.equal(r, want, "session hand row")
                     break

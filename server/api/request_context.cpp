@@ -1,0 +1,86 @@
+#include "api/request_context.h"
+
+#include "stats/filters.h"
+
+namespace feltwise::api {
+
+std::string hero_of(Store& store, HandList hands) {
+  return choose_hero(store.get_setting(kHeroNameSetting).value_or(""), hands);
+}
+
+const HandsPtr& RequestContext::snapshot() {
+  if (!snapshot_) snapshot_ = app_.hands();
+  return snapshot_;
+}
+
+const std::string& RequestContext::hero() {
+  if (!hero_) {
+    const HandList list = hands();
+    Store store = app_.open_store();
+    hero_ = hero_of(store, list);
+  }
+  return *hero_;
+}
+
+std::optional<Name> RequestContext::hero_name() {
+  if (!hero_name_) {
+    const std::string& name = hero();
+    hero_name_ = name.empty() ? std::nullopt : Name::find(name);
+  }
+  return *hero_name_;
+}
+
+HandList RequestContext::hero_hands() {
+  if (!hero_hands_) {
+    std::vector<const Hand*> out;
+    if (const std::optional<Name> name = hero_name()) {
+      for (const Hand* h : hands())
+        if (h->hero() == *name) out.push_back(h);
+    }
+    hero_hands_ = std::move(out);
+  }
+  return *hero_hands_;
+}
+
+const std::string& RequestContext::currency() {
+  if (!currency_) currency_ = currency_code(call_.query_text("currency"));
+  return *currency_;
+}
+
+HandList RequestContext::currency_hands() {
+  if (currency().empty()) return hands();
+  if (!currency_hands_) {
+    HandFilter only;
+    only.currency = currency();
+    currency_hands_ = filter_hands(hands(), "", only);
+  }
+  return *currency_hands_;
+}
+
+const std::string& RequestContext::money_currency() {
+  if (!money_currency_) money_currency_ = app_.money_currency(snapshot(), hero(), currency());
+  return *money_currency_;
+}
+
+const std::vector<Session>& RequestContext::sessions() {
+  if (!sessions_) {
+    sessions_ = hero().empty() ? std::vector<Session>{}
+                               : group_sessions(currency_hands(), hero(), kSessionGapMinutes,
+                                                money());
+  }
+  return *sessions_;
+}
+
+const std::vector<Session>& RequestContext::money_sessions() {
+  if (!money_sessions_) {
+    if (money_currency() == currency()) {
+      money_sessions_ = sessions();
+    } else {
+      money_sessions_ = group_sessions(currency_hands(), hero(), kSessionGapMinutes,
+                                       MoneyScope(money_currency()));
+    }
+  }
+  return *money_sessions_;
+}
+
+}  // namespace feltwise::api
