@@ -15,25 +15,10 @@ const args = ["--headless", "--disable-gpu", "--disable-background-networking",
   "--disable-component-update", "--disable-sync", "--no-first-run"];
 if (process.getuid?.() === 0) args.unshift("--no-sandbox");
 
-// index.html sends /api requests to the default address 127.0.0.1:8765 when the page comes
-// from another port, as the benchmark's server does: this script, run before the page's own,
-// sends them back to the page's server.
-function reachOwnServer() {
-  const kDefault = "http://127.0.0.1:8765";
-  const original = window.fetch;
-  window.fetch = (input, init) => {
-    const url = input instanceof Request ? input.url : String(input);
-    if (!url.startsWith(kDefault + "/")) return original.call(window, input, init);
-    const own = window.location.origin + url.slice(kDefault.length);
-    return original.call(window, input instanceof Request ? new Request(own, input) : own, init);
-  };
-}
-
 const browser = await chromium.launch({ executablePath, args });
 const results = [];
 try {
   const context = await browser.newContext({ viewport: { width: 1200, height: 800 } });
-  await context.addInitScript(reachOwnServer);
   const page = await context.newPage();
   for (let i = 0; i <= runs; i++) {
     await page.goto(url);

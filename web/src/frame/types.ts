@@ -2,10 +2,13 @@
 
 import type { Summary, WinningsPoint } from "../lib/dashboard";
 import type { CurrencyHands } from "../lib/filterQuery";
+import type { StatsMoney } from "../lib/statsMoney";
 
 export type { Summary, WinningsPoint };
 
-export interface Opponent {
+// One entry of GET /api/opponents: an opponent's statistics (the table reads these; its money
+// comes in either shape of StatsMoney).
+export interface Opponent extends StatsMoney {
   player: string;
   hands: number;
   vpip_pct: number;

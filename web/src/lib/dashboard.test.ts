@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
-  dashboardBb100, isNetworkFailure, isNoHandsError, kDefaultSort, nextSort, sortOpponents,
+  cardText, dashboardBb100, isNetworkFailure, isNoHandsError, kDefaultSort, nextSort, sortOpponents,
   statCards, type Summary,
 } from './dashboard';
 
@@ -46,20 +46,42 @@ describe('statCards', () => {
     ['Cold Call', '9.9%', null],
     ['Rake Paid', '$43.21', '21.61¢/hand'],
   ])('%s shows %s', (label, value, sub) => {
-    expect(byLabel.get(label)).toMatchObject({ value, sub });
+    const shown = byLabel.get(label)!;
+    expect([cardText(shown), shown.sub]).toEqual([value, sub]);
   });
 
+  // The money cards as [value, sub] and Net Won's signs, for both shapes of the answer.
+  const kSeveral = {
+    currency: '', net_cents: undefined, total_rake_cents: undefined,
+    rake_per_hand_cents: undefined,
+    net_cents_by_currency: { USD: 97537, EUR: -12147 },
+    total_rake_cents_by_currency: { USD: 4321, EUR: 880 },
+    rake_per_hand_cents_by_currency: { USD: 21.605, EUR: 4.4 },
+  };
   it.each([
-    ['EUR', '-€1,234.56', '€43.21'],
-    ['GBP', '-£1,234.56', '£43.21'],
-    ['CNY', '-CNY 1,234.56', 'CNY 43.21'],
-  ])('money in the summary\'s currency %s: %s, %s', (currency, net, rake) => {
-    const money = statCards({ ...kSummary, currency }, []);
-    expect([money[0]!.value, money.at(-1)!.value]).toEqual([net, rake]);
+    ['one currency: EUR', { currency: 'EUR' }, ['-€1,234.56', '0.0 bb/100'],
+      ['€43.21', '21.61¢/hand'], ['negative']],
+    ['one currency: GBP', { currency: 'GBP' }, ['-£1,234.56', '0.0 bb/100'],
+      ['£43.21', '21.61¢/hand'], ['negative']],
+    ['one currency: CNY', { currency: 'CNY' }, ['-CNY 1,234.56', '0.0 bb/100'],
+      ['CNY 43.21', '21.61¢/hand'], ['negative']],
+    ['no currency named: dollars', { currency: undefined }, ['-$1,234.56', '0.0 bb/100'],
+      ['$43.21', '21.61¢/hand'], ['negative']],
+    ['several: each sum side by side, most played first, each with its sign', kSeveral,
+      ['$975.37 · -€121.47', '0.0 bb/100'], ['$43.21 · €8.80', '21.61¢/hand · 4.40¢/hand'],
+      ['positive', 'negative']],
+  ] as const)('money, %s', (_name, patch, net, rake, signs) => {
+    const cards = statCards({ ...kSummary, ...patch }, []);
+    const netCard = cards[0]!;
+    const rakeCard = cards.at(-1)!;
+    expect([cardText(netCard), netCard.sub]).toEqual(net);
+    expect([cardText(rakeCard), rakeCard.sub]).toEqual(rake);
+    expect(netCard.value.map((part) => part.sign)).toEqual(signs);
+    expect(rakeCard.value.every((part) => part.sign === null)).toBe(true);
   });
 
   it.each([[-1, 'negative'], [0, 'zero'], [1, 'positive']])('net %d is %s', (net, sign) => {
-    expect(statCards({ ...kSummary, net_cents: net }, [])[0]!.sign).toBe(sign);
+    expect(statCards({ ...kSummary, net_cents: net }, [])[0]!.value[0]!.sign).toBe(sign);
   });
 });
 

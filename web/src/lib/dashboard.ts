@@ -3,11 +3,12 @@
 // not up yet. Pure.
 
 import { af, bb100Text, money, pct, rakePerHandText, signClass, type SignClass } from './format';
+import { amountsOf, type StatsMoney } from './statsMoney';
 
-export interface Summary {
+// GET /api/summary: the hero's statistics; its money in one currency or in several.
+export interface Summary extends StatsMoney {
   player?: string;
   hands: number;
-  net_cents: number;
   bb_100?: number | null;
   vpip_pct: number;
   pfr_pct: number;
@@ -22,9 +23,6 @@ export interface Summary {
   call_2bet_pct?: number; call_2bet_opp?: number;
   squeeze_pct?: number; squeeze_opp?: number;
   cold_4bet_pct?: number; cold_4bet_opp?: number;
-  total_rake_cents: number;
-  rake_per_hand_cents: number;
-  currency?: string; // the currency word of the money fields; missing means USD
 }
 
 export interface WinningsPoint {
@@ -32,11 +30,26 @@ export interface WinningsPoint {
   cumulative_bb: number;
 }
 
+// One figure of a card's value line; only Net Won's are coloured by their sign.
+export interface CardPart {
+  text: string;
+  sign: SignClass | null;
+}
+
+// A stat card: its label, its value (one part, or one per currency for money in several),
+// and the line below it.
 export interface StatCard {
   label: string;
-  value: string;
+  value: CardPart[];
   sub: string | null;
-  sign: SignClass | null; // only Net Won is coloured
+}
+
+// The separator between the parts of a card's value ("$975.37 · €121.47").
+export const kPartSeparator = ' · ';
+
+// A card's value as one text.
+export function cardText(card: StatCard): string {
+  return card.value.map((part) => part.text).join(kPartSeparator);
 }
 
 // The win rate under Net Won: the summary's bb_100 when present, else the last winnings point's
@@ -56,13 +69,20 @@ const kOptional: readonly [string, keyof Summary, keyof Summary][] = [
 ];
 
 // The Dashboard's stat cards in order: Net Won, the eight percentages, AF, the four optional
-// percentages whose opportunity count is above 0, Rake Paid; money in the summary's currency.
+// percentages whose opportunity count is above 0, Rake Paid. Money is written in the summary's
+// currency, or, for hands in several, as each currency's sum side by side, the rake per hand
+// likewise.
 export function statCards(summary: Summary, points: readonly WinningsPoint[]): StatCard[] {
   const card = (label: string, value: string): StatCard =>
-    ({ label, value, sub: null, sign: null });
+    ({ label, value: [{ text: value, sign: null }], sub: null });
+  const net = amountsOf(summary, 'net_cents')
+    .map((a) => ({ text: money(a.cents, a.currency), sign: signClass(a.cents) }));
+  const rake = amountsOf(summary, 'total_rake_cents')
+    .map((a) => ({ text: money(a.cents, a.currency), sign: null }));
+  const rakePerHand = amountsOf(summary, 'rake_per_hand_cents')
+    .map((a) => rakePerHandText(a.cents)).join(kPartSeparator);
   const cards: StatCard[] = [
-    { label: 'Net Won', value: money(summary.net_cents, summary.currency),
-      sub: bb100Text(dashboardBb100(summary, points)), sign: signClass(summary.net_cents) },
+    { label: 'Net Won', value: net, sub: bb100Text(dashboardBb100(summary, points)) },
     card('VPIP', pct(summary.vpip_pct)),
     card('PFR', pct(summary.pfr_pct)),
     card('3-Bet', pct(summary.three_bet_pct)),
@@ -76,8 +96,7 @@ export function statCards(summary: Summary, points: readonly WinningsPoint[]): S
   for (const [label, value, opp] of kOptional) {
     if (Number(summary[opp] ?? 0) > 0) cards.push(card(label, pct(summary[value] as number)));
   }
-  cards.push({ label: 'Rake Paid', value: money(summary.total_rake_cents, summary.currency),
-               sub: rakePerHandText(summary.rake_per_hand_cents), sign: null });
+  cards.push({ label: 'Rake Paid', value: rake, sub: rakePerHand });
   return cards;
 }
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
-  currencyChoices, currencyList, filterQuery, isFiltered, kNoFilter, localDateBefore,
+  currencyChips, currencyList, filterQuery, isFiltered, kNoFilter, localDateBefore,
   togglePosition, withParam, type DateRange, type FilterSelection, type Position, type PotType,
 } from './filterQuery';
 
@@ -87,12 +87,20 @@ describe('currencies', () => {
     expect(currencyList(body)).toEqual(list);
   });
 
+  // Each chip as its label, with "*" on the one that is on.
   it.each([
-    [[], []],
-    [[usd], []], // one currency: no choice to make
-    [[usd, eur], ['USD', 'EUR']],
-    [[eur, usd, { currency: 'GBP', hands: 1 }], ['EUR', 'USD', 'GBP']],
-  ])('%j offers %j', (list, choices) => {
-    expect(currencyChoices(list)).toEqual(choices);
+    ['no currency', [], null, []],
+    ['one currency: no choice to make', [usd], null, []],
+    ['two, none chosen: All is on', [usd, eur], null, ['All*', 'USD', 'EUR']],
+    ['two, EUR chosen', [usd, eur], 'EUR', ['All', 'USD', 'EUR*']],
+    ['the most played one chosen is on, not All', [usd, eur], 'USD', ['All', 'USD*', 'EUR']],
+    ['three in the list order', [eur, usd, { currency: 'GBP', hands: 1 }], null,
+      ['All*', 'EUR', 'USD', 'GBP']],
+    ['a chosen currency missing from the list keeps its chip', [usd], 'EUR',
+      ['All', 'USD', 'EUR*']],
+  ] as const)('%s', (_name, list, chosen, chips) => {
+    const offered = currencyChips(list, chosen);
+    expect(offered.map((chip) => chip.label + (chip.on ? '*' : ''))).toEqual(chips);
+    for (const chip of offered) expect(chip.currency).toBe(chip.label === 'All' ? null : chip.label);
   });
 });

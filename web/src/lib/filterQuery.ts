@@ -1,6 +1,6 @@
 // The dashboard filter selection and its query string for the summary, winnings and rake
 // requests: positions joined by commas, date_from as a local calendar date, pot_type, and the
-// money's currency; and which currencies the bar offers. Pure: the current time is a parameter.
+// hands' currency; and which currency chips the bar offers. Pure: the current time is a parameter.
 
 export const kPositions = ['EP', 'MP', 'CO', 'BTN', 'SB', 'BB'] as const;
 export type Position = (typeof kPositions)[number];
@@ -20,8 +20,8 @@ export interface FilterSelection {
   positions: ReadonlySet<Position>;
   date: DateRange;
   pot: PotType | null;
-  // The currency word of the hands and money shown; null leaves it to the server (the hero's
-  // most played currency).
+  // The currency word whose hands every figure counts; null counts the hands of every
+  // currency (the "All" chip).
   currency: string | null;
 }
 
@@ -85,8 +85,24 @@ export function currencyList(body: unknown): CurrencyHands[] {
     entry.currency !== '' && typeof entry.hands === 'number');
 }
 
-// The currencies the filter bar offers as chips: every listed one when there are two or
-// more, none otherwise (a single currency needs no choice).
-export function currencyChoices(list: readonly CurrencyHands[]): string[] {
-  return list.length >= 2 ? list.map((entry) => entry.currency) : [];
+// A currency chip of the filter bar: its label, the currency it chooses (null for "All") and
+// whether it is the choice in force.
+export interface CurrencyChip {
+  label: string;
+  currency: string | null;
+  on: boolean;
+}
+
+// The currency chips for the hero's currencies `list` (most hands first) and the `chosen`
+// one: "All" first, then each currency, exactly one of them on (the chosen one, "All" when
+// none is). None when the hero played in one currency and none is chosen (there is nothing
+// to choose); a chosen currency missing from the list still has its chip.
+export function currencyChips(list: readonly CurrencyHands[], chosen: string | null): CurrencyChip[] {
+  const currencies = list.map((entry) => entry.currency);
+  if (chosen !== null && !currencies.includes(chosen)) currencies.push(chosen);
+  if (currencies.length < 2 && chosen === null) return [];
+  return [
+    { label: 'All', currency: null, on: chosen === null },
+    ...currencies.map((currency) => ({ label: currency, currency, on: currency === chosen })),
+  ];
 }

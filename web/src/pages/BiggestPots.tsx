@@ -1,6 +1,7 @@
 // The Dashboard's "Biggest pots" panel (GET /api/pots/biggest?limit=5): a "Won" and a "Lost"
 // column, each only when it has pots, no panel when both are empty. A row opens the hand in
-// the replayer. The pots are those of the chosen currency (the server's default without one).
+// the replayer. The pots are those of the chosen currency, of every currency under "All"; a
+// row's figures are big blinds, so pots of several currencies sit side by side.
 // Reloads when `version` changes, keeping the old rows meanwhile.
 import { useEffect, useState } from "preact/hooks";
 import { detailOf, getJson } from "../frame/api";
@@ -15,6 +16,7 @@ interface Pot {
   net_bb: number;
   pot_bb: number;
   date: string;
+  currency?: string; // the currency word of the hand
 }
 
 interface Pots {

@@ -3,7 +3,7 @@
 // streak and the pots reload whenever that data does.
 import { useMemo, useState } from "preact/hooks";
 import type { FrameData } from "../frame/types";
-import { statCards } from "../lib/dashboard";
+import { kPartSeparator, statCards } from "../lib/dashboard";
 import type { FilterSelection } from "../lib/filterQuery";
 import { CumulativeChart } from "../widgets/CumulativeChart";
 import { FilterBar } from "../widgets/FilterBar";
@@ -39,15 +39,24 @@ export function Dashboard({ data, filter, onFilter, onChartWidth }: Props) {
         onChange={onFilter}
         hands={data.summary.hands}
         currencies={data.currencies}
-        shownCurrency={data.summary.currency}
       />
       <section class="cards" aria-label="Statistics">
         {statCards(data.summary, data.winnings).map((card) => (
-          <div class="card" data-testid={`card-${card.label}`}>
+          <div
+            class={card.value.length > 1 ? "card card-wide" : "card"}
+            data-testid={`card-${card.label}`}
+          >
             <div class="card-label">
               <StatLabel text={card.label} />
             </div>
-            <div class={card.sign ? `card-value ${card.sign}` : "card-value"}>{card.value}</div>
+            <div class="card-value">
+              {card.value.map((part, i) => (
+                <>
+                  {i > 0 && <span class="card-part-gap">{kPartSeparator}</span>}
+                  <span class={part.sign ? `card-part ${part.sign}` : "card-part"}>{part.text}</span>
+                </>
+              ))}
+            </div>
             {card.sub !== null && <div class="card-sub">{card.sub}</div>}
           </div>
         ))}

@@ -1,9 +1,9 @@
 // The filter bar of the Dashboard and Graphs: position chips (several at once, "clear ✕" while
-// any is chosen), pot chips and date chips (one each), currency chips when the hero played in
-// two or more currencies, and the filtered hand count while any filter is set. Every click
-// hands the new selection to `onChange`.
+// any is chosen), pot chips and date chips (one each), currency chips ("All" first, then each
+// currency) when the hero played in two or more currencies, and the filtered hand count while
+// any filter is set. Every click hands the new selection to `onChange`.
 import {
-  currencyChoices, isFiltered, kDateOptions, kNoFilter, kPositions, kPotOptions, togglePosition,
+  currencyChips, isFiltered, kDateOptions, kNoFilter, kPositions, kPotOptions, togglePosition,
   type CurrencyHands, type FilterSelection,
 } from "../lib/filterQuery";
 
@@ -12,8 +12,6 @@ interface Props {
   onChange: (selection: FilterSelection) => void;
   hands: number; // the filtered summary's hand count
   currencies: readonly CurrencyHands[]; // the hero's currencies, most hands first
-  // The currency of the figures shown (the summary's); its chip is on while none is chosen.
-  shownCurrency?: string;
 }
 
 function Chip({ on, label, onClick }: { on: boolean; label: string; onClick: () => void }) {
@@ -24,9 +22,8 @@ function Chip({ on, label, onClick }: { on: boolean; label: string; onClick: () 
   );
 }
 
-export function FilterBar({ selection, onChange, hands, currencies, shownCurrency }: Props) {
-  const choices = currencyChoices(currencies);
-  const currentCurrency = selection.currency ?? shownCurrency;
+export function FilterBar({ selection, onChange, hands, currencies }: Props) {
+  const chips = currencyChips(currencies, selection.currency);
   return (
     <div class="filter-bar" role="group" aria-label="Filters">
       <div class="filter-group" role="group" aria-label="Position">
@@ -68,14 +65,14 @@ export function FilterBar({ selection, onChange, hands, currencies, shownCurrenc
           />
         ))}
       </div>
-      {choices.length > 0 && (
+      {chips.length > 0 && (
         <div class="filter-group" role="group" aria-label="Currency">
           <span class="filter-name">Currency</span>
-          {choices.map((currency) => (
+          {chips.map((chip) => (
             <Chip
-              on={currentCurrency === currency}
-              label={currency}
-              onClick={() => onChange({ ...selection, currency })}
+              on={chip.on}
+              label={chip.label}
+              onClick={() => onChange({ ...selection, currency: chip.currency })}
             />
           ))}
         </div>

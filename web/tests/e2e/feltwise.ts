@@ -1,7 +1,7 @@
 // The browser tests' fixtures: a real feltwise-server on a free loopback port with a private
 // HOME, hands generated and imported with feltwise-cli, an AI provider on loopback,
-// screenshots, and a page whose requests for the server's default address reach the test's
-// server.
+// and screenshots. The pages are served by the test's server, never on the server's default
+// port 8765, and send their /api requests to it as they would to any server that serves them.
 //
 // The server is build/bin/feltwise-server of the repository (FELTWISE_SERVER overrides it) and
 // serves the built pages from web/dist; feltwise-cli likewise (FELTWISE_CLI).
@@ -31,8 +31,15 @@ const kPrivateEnv = [
   "FELTWISE_CHAT_MODEL", "FELTWISE_SUMMARY_MODEL",
 ];
 
-// A loopback port that was free a moment ago.
+// A loopback port that was free a moment ago, never the server's default 8765.
 async function freePort(): Promise<number> {
+  for (;;) {
+    const port = await anyFreePort();
+    if (port !== 8765) return port;
+  }
+}
+
+function anyFreePort(): Promise<number> {
   return new Promise((done, fail) => {
     const probe = createServer();
     probe.once("error", fail);
@@ -261,30 +268,6 @@ export async function answerQuestions(page: Page): Promise<void> {
   }
 }
 
-// index.html sends /api requests to the server's default address http://127.0.0.1:8765 when
-// the page is not served from port 8765. The test's server listens elsewhere, so this script,
-// which runs before the page's own, sends requests for the default address to the page's own
-// server and counts them in window.feltwiseRoutedRequests.
-function reachTestServer(): void {
-  const kDefault = "http://127.0.0.1:8765";
-  const original = window.fetch;
-  const w = window as unknown as { feltwiseRoutedRequests: number };
-  w.feltwiseRoutedRequests = 0;
-  window.fetch = function (input: RequestInfo | URL, init?: RequestInit) {
-    const own = window.location.origin;
-    if (typeof input === "string" && input.startsWith(kDefault + "/")) {
-      w.feltwiseRoutedRequests++;
-      return original.call(window, own + input.slice(kDefault.length), init);
-    }
-    if (input instanceof Request && input.url.startsWith(kDefault + "/")) {
-      w.feltwiseRoutedRequests++;
-      return original.call(window, new Request(own + input.url.slice(kDefault.length), input),
-        init);
-    }
-    return original.call(window, input, init);
-  };
-}
-
 export const test = base.extend<{ feltwise: FeltwiseServer }>({
   feltwise: async ({}, use) => {
     const server = new FeltwiseServer(await freePort());
@@ -293,10 +276,6 @@ export const test = base.extend<{ feltwise: FeltwiseServer }>({
     } finally {
       await server.dispose();
     }
-  },
-  page: async ({ page }, use) => {
-    await page.addInitScript(reachTestServer);
-    await use(page);
   },
 });
 

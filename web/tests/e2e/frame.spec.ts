@@ -23,8 +23,14 @@ async function startWithHands(feltwise: FeltwiseServer, hands: number): Promise<
   await feltwise.completeOnboarding();
 }
 
-function routedRequests(page: Page): Promise<number> {
-  return page.evaluate(() => (window as any).feltwiseRoutedRequests as number);
+// The origins of every /api request the page makes from now on.
+function apiOrigins(page: Page): string[] {
+  const origins: string[] = [];
+  page.on("request", (request) => {
+    const url = new URL(request.url());
+    if (url.pathname.startsWith("/api")) origins.push(url.origin);
+  });
+  return origins;
 }
 
 test("first run: onboarding, then the empty state until hands arrive", async ({
@@ -42,8 +48,6 @@ test("first run: onboarding, then the empty state until hands arrive", async ({
   await expect(page.getByText("Or import hands manually:")).toBeVisible();
   expect((await feltwise.api("/api/onboarding")).onboarded).toBe(true);
   expect(await page.evaluate(() => localStorage.getItem("feltwise_onboarded"))).toBe("true");
-  // The page's /api requests went through index.html's routing to the server's address.
-  expect(await routedRequests(page)).toBeGreaterThan(0);
   await shoot(page, "no-hands");
 
   // Settings stays reachable without hands; the empty state's Retry picks up new hands.
@@ -60,6 +64,9 @@ test("the Dashboard and Players show the server's figures", async ({ page, feltw
   const summary = await feltwise.api("/api/summary");
   const opponents = await feltwise.api("/api/opponents?min_hands=15");
 
+  // The server is not on its default port: the pages ask the server that served them.
+  expect(feltwise.port).not.toBe(8765);
+  const origins = apiOrigins(page);
   await page.goto(feltwise.url + "/");
   await expect(page.getByTestId("header-who")).toHaveText(
     `${summary.player} · ${summary.hands} hands`,
@@ -67,6 +74,8 @@ test("the Dashboard and Players show the server's figures", async ({ page, feltw
   await expect(page.getByTestId("card-VPIP")).toContainText(`${fixed(summary.vpip_pct, 1)}%`);
   await expect(page.getByTestId("card-PFR")).toContainText(`${fixed(summary.pfr_pct, 1)}%`);
   await expect(page.getByTestId("card-AF")).toContainText(fixed(summary.aggression_factor, 2));
+  expect(origins.length).toBeGreaterThan(0);
+  expect(new Set(origins)).toEqual(new Set([feltwise.url]));
   await shoot(page, "dashboard");
 
   const tabs = page.getByRole("tab");
