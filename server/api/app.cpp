@@ -527,9 +527,16 @@ std::shared_ptr<const std::vector<AllInPoint>> App::allin_curve(const HandsPtr& 
                                                                 const std::string& hero,
                                                                 const std::string& currency) {
   Cache& cache = *cache_;
+  // Asked before the slot is locked: the currencies have a slot of their own.
+  const std::string money = currency.empty() ? money_currency(hands, hero) : currency;
   return cache.allin.get(
       hands, std::make_pair(hero, currency),
-      [&] { return allin_ev_curve(hands->list(), hero, MoneyScope(currency)); },
+      [&] {
+        if (currency.empty()) return allin_ev_curve(hands->list(), hero, MoneyScope(money));
+        HandFilter only;
+        only.currency = currency;
+        return allin_ev_curve(filter_hands(hands->list(), "", only), hero, MoneyScope(currency));
+      },
       [&] { return cache.peek(); });
 }
 

@@ -122,10 +122,10 @@ class App {
   // The watcher in the slot, or null.
   std::shared_ptr<FolderWatcher> watcher() const;
 
-  // The all-in adjusted curve of `hands` for `hero`, its cents those of the hands in
-  // `currency` (a money currency of stats/currency.h; "" for every hand), computed once per
-  // published list, hero and currency and then served from a single-entry cache until the
-  // hand cache changes.
+  // The all-in adjusted curve of `hero` over the hands of `hands` in `currency` (a currency
+  // code), or over every hand with the cents of his most-played currency when `currency` is "",
+  // computed once per published list, hero and currency and then served from a single-entry
+  // cache until the hand cache changes.
   std::shared_ptr<const std::vector<AllInPoint>> allin_curve(const HandsPtr& hands,
                                                              const std::string& hero,
                                                              const std::string& currency = "");

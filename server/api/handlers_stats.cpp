@@ -242,7 +242,7 @@ void get_rake(RequestContext& context, Call& call) {
 void get_allin(RequestContext& context, Call& call) {
   const std::string& hero = context.hero();
   if (hero.empty()) return call.json(Json::array());
-  call.json_list(context.app().allin_curve(context.snapshot(), hero, context.money_currency()));
+  call.json_list(context.app().allin_curve(context.snapshot(), hero, context.currency()));
 }
 
 void get_note(RequestContext& context, Call& call) {
