@@ -102,7 +102,7 @@ int HudCore::ingest_block(std::string_view block, const std::string* file) {
 
   TableState& table = table_for(hand->table().str());
   table.last_polled = now();
-  if (file != nullptr && !table.files.contains(*file)) table.files.insert(*file);
+  if (file != nullptr) table.files.insert(*file);
   table.last_players.clear();
   table.last_seating.clear();
   for (const Seat& seat : hand->seats()) {
