@@ -7,8 +7,9 @@
 # Generates about 50,000 hands at four tables (hero "Hero") into BUILD_DIR/demo/hands once,
 # starts feltwise-server on PORT (default 8765) with its data folder in BUILD_DIR/demo/home
 # (never your own ~/.feltwise), onboarded and watching that folder, and opens the browser on it.
-# While it runs, `feltwise-cli gen --live` appends a hand to one more table every 5 seconds, so
-# the live HUD has a table to show. Ctrl-C stops both.
+# The generator dates each file when its last hand was over, in the past, so none of them is
+# live. While it runs, `feltwise-cli gen --live` appends a hand to one more table every 5
+# seconds, so the live HUD has that table to show. Ctrl-C stops both.
 set -euo pipefail
 
 build=$(cd "${1:?usage: scripts/demo.sh BUILD_DIR [PORT]}" && pwd)

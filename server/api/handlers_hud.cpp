@@ -1,7 +1,8 @@
-// The live HUD: GET /api/hud/live tails the recently written hand-history files through the HUD
-// core, stores the hands it sees for the first time, and answers for every recently active
-// table one entry per seated player with his statistics over his whole history: his stored
-// hands (the frame's index per player) merged with the hands seen live this run.
+// The live HUD: GET /api/hud/live tails the live files (the newest hand-history files written in
+// the last ten minutes, HudCore::live_files) through the HUD core, stores the hands it sees for
+// the first time, and answers for every table recently fed from one of them one entry per seated
+// player with his statistics over his whole history: his stored hands (the frame's index per
+// player) merged with the hands seen live this run.
 //
 // One lock is held from the polling of the files through the building of the answer, so the
 // core is driven by one call at a time. A table's entry is kept until the table sees a hand,
@@ -9,10 +10,7 @@
 // the folder and the reads of what was appended.
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <system_error>
 #include <unordered_set>
 
 #include "api/handlers.h"
@@ -20,7 +18,6 @@
 #include "api/live_hud.h"
 #include "base/log.h"
 #include "base/money.h"
-#include "hand/history_files.h"
 #include "stats/showdowns.h"
 #include "store/ingestion.h"
 
@@ -31,7 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 
-constexpr int kRecentSeconds = 600;     // files written and tables fed this recently are live
+// Files written and tables fed this recently are live.
+constexpr int kRecentSeconds = HudCore::kRecentSeconds;
 constexpr int kShowdownRecent = 50;     // revealed holdings read for the grid
 // Tables without a hand for this long are forgotten (their hands are stored by then).
 constexpr double kForgetTableSeconds = 6 * 3600.0;
@@ -53,31 +51,6 @@ fs::path live_location(App& app) {
 // " in FOLDER (only files written in the last ten minutes count)": where a reason looked.
 std::string where_looked(const fs::path& location) {
   return " in " + location.string() + " (only files written in the last ten minutes count)";
-}
-
-// The hand-history files below `location` (hand/history_files.h) written in the last ten
-// minutes, newest first; or `location` itself when it is an existing file. Files that vanish
-// while listed are skipped.
-std::vector<fs::path> recent_files(const fs::path& location) {
-  std::error_code ec;
-  if (!fs::is_directory(location, ec)) {
-    if (fs::exists(location, ec)) return {location};
-    return {};
-  }
-  const auto now = fs::file_time_type::clock::now();
-  std::vector<std::pair<fs::file_time_type, fs::path>> found;
-  for (fs::path& path : hand_history_files(location, ec)) {
-    std::error_code file_ec;
-    const auto written = fs::last_write_time(path, file_ec);
-    if (file_ec || now - written > std::chrono::seconds(kRecentSeconds)) continue;
-    found.emplace_back(written, std::move(path));
-  }
-  std::stable_sort(found.begin(), found.end(),
-                   [](const auto& a, const auto& b) { return a.first > b.first; });
-  std::vector<fs::path> files;
-  files.reserve(found.size());
-  for (auto& [written, path] : found) files.push_back(std::move(path));
-  return files;
 }
 
 // Stores the hands of `hands` not yet stored in their current form (a provisional hand that
@@ -259,7 +232,7 @@ void get_hud_live(RequestContext& context, Call& call) {
 
   const fs::path location = live_location(app);
   if (location.empty()) return call.json(inactive("no hand-history path configured"));
-  const std::vector<fs::path> files = recent_files(location);
+  const std::vector<fs::path> files = core.live_files(location, kRecentSeconds);
   if (files.empty())
     return call.json(inactive("no hand-history files found" + where_looked(location)));
 
@@ -273,7 +246,7 @@ void get_hud_live(RequestContext& context, Call& call) {
     call.json(body);
   };
   std::vector<std::string> tables;
-  for (const std::string& table : core.recent_tables(kRecentSeconds)) {
+  for (const std::string& table : core.recent_tables(kRecentSeconds, files)) {
     if (!core.table_seating(table).empty()) tables.push_back(table);
   }
   if (tables.empty()) return no_hands();

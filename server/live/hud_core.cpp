@@ -7,6 +7,7 @@
 
 #include "base/utf8.h"
 #include "hand/hand_list.h"
+#include "hand/history_files.h"
 #include "hand/parser.h"
 
 namespace feltwise {
@@ -51,7 +52,7 @@ int HudCore::feed(std::string_view text, std::optional<std::string> key) {
   joined.reserve(buffer.text.size() + chunk.size());
   joined.append(buffer.text).append(chunk);
   std::string_view rest;
-  const int fresh = ingest_text(without_boms(joined), rest);
+  const int fresh = ingest_text(without_boms(joined), rest, nullptr);
   buffer.text.assign(bounded_pending(rest, limits_));
   return fresh;
 }
@@ -69,13 +70,13 @@ int HudCore::poll(const fs::path& path) {
     created = false;
     if (piece.new_bytes > 0) file.last_read = now();
     std::string_view rest = piece.text;
-    if (!piece.new_text().empty()) fresh += ingest_text(piece.text, rest);
+    if (!piece.new_text().empty()) fresh += ingest_text(piece.text, rest, &entry->first);
     file.cursor.consume(piece, rest);
     if (piece.at_end || piece.new_bytes == 0) return fresh;
   }
 }
 
-int HudCore::ingest_text(std::string_view text, std::string_view& rest) {
+int HudCore::ingest_text(std::string_view text, std::string_view& rest, const std::string* file) {
   const HandBlocks blocks = hand_blocks(text);
   if (blocks.last.empty()) {
     // No hand start yet: hold the text (its end may be the beginning of one), bounded.
@@ -83,15 +84,15 @@ int HudCore::ingest_text(std::string_view text, std::string_view& rest) {
     return 0;
   }
   int fresh = 0;
-  for (std::string_view block : blocks.done) fresh += ingest_block(block);
+  for (std::string_view block : blocks.done) fresh += ingest_block(block, file);
   // The last hand may still grow: ingest it once it has its summary, and keep it pending so
   // that its complete form replaces this one when the next hand starts.
-  if (blocks.last_has_summary()) fresh += ingest_block(blocks.last);
+  if (blocks.last_has_summary()) fresh += ingest_block(blocks.last, file);
   rest = blocks.last;
   return fresh;
 }
 
-int HudCore::ingest_block(std::string_view block) {
+int HudCore::ingest_block(std::string_view block, const std::string* file) {
   std::optional<Hand> parsed = parse_whole_hand(block, nullptr);
   if (!parsed) return 0;
   const LiveHand hand = std::make_shared<const Hand>(std::move(*parsed));
@@ -101,6 +102,7 @@ int HudCore::ingest_block(std::string_view block) {
 
   TableState& table = table_for(hand->table().str());
   table.last_polled = now();
+  if (file != nullptr) table.files.insert(*file);
   table.last_players.clear();
   table.last_seating.clear();
   for (const Seat& seat : hand->seats()) {
@@ -160,6 +162,51 @@ std::vector<std::string> HudCore::recent_tables(int max_age_seconds) const {
     if (t->last_polled >= cutoff) names.push_back(t->table);
   }
   return names;
+}
+
+std::vector<std::string> HudCore::recent_tables(int max_age_seconds,
+                                                const std::vector<fs::path>& files) const {
+  std::unordered_set<std::string> keys;
+  for (const fs::path& file : files) keys.insert(file.string());
+  const double cutoff = now() - max_age_seconds;
+  std::vector<std::string> names;
+  for (const auto& t : tables_) {
+    if (t->last_polled < cutoff) continue;
+    if (std::any_of(t->files.begin(), t->files.end(),
+                    [&](const std::string& file) { return keys.contains(file); }))
+      names.push_back(t->table);
+  }
+  return names;
+}
+
+std::vector<fs::path> HudCore::live_files(const fs::path& location, int max_age_seconds) const {
+  std::error_code ec;
+  if (!fs::is_directory(location, ec)) {
+    if (fs::exists(location, ec)) return {location};
+    return {};
+  }
+  const double cutoff = now() - max_age_seconds;
+  std::vector<std::pair<double, fs::path>> found;  // (written, path), listed in path order
+  for (fs::path& path : hand_history_files(location, ec)) {
+    std::error_code file_ec;
+    const fs::file_time_type written = fs::last_write_time(path, file_ec);
+    if (file_ec) continue;
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::file_clock::to_sys(written).time_since_epoch())
+            .count();
+    if (seconds >= cutoff) found.emplace_back(seconds, std::move(path));
+  }
+  // Newest first; equal times in path order.
+  const auto newer = [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first > b.first : a.second < b.second;
+  };
+  const size_t keep = std::min(found.size(), kMaxLiveFiles);
+  std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(keep), found.end(),
+                    newer);
+  std::vector<fs::path> files;
+  files.reserve(keep);
+  for (size_t i = 0; i < keep; ++i) files.push_back(std::move(found[i].second));
+  return files;
 }
 
 std::map<std::string, PlayerStats> HudCore::table_state(std::string_view table) const {

@@ -8,6 +8,12 @@
 // provisionally once it holds its summary and stays pending: when the next hand starts it is
 // ingested again, complete, and replaces the provisional record without being counted twice.
 //
+// The live files of a folder are its hand-history files written in the last ten minutes, the
+// kMaxLiveFiles most recently written of them: a client that was handed a year of histories at
+// once still plays no more tables than that. A table counts as recent while it was fed in the
+// window from one of the live files, so a file that drops out of them no longer keeps its
+// table on the HUD.
+//
 // Files are read through a FileCursor each (live/file_cursor.h): from byte offsets, in pieces of
 // bounded size, a character cut by a read kept back for the next one, other undecodable bytes
 // as U+FFFD. A file that is truncated, replaced or rewritten in place is read again from its
@@ -32,6 +38,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -58,6 +65,7 @@ struct TableState {
   int32_t last_button = 0;                // its button seat; 0 before any
   int32_t last_max_seats = 6;             // its table size (6 when the hand gives 0)
   double last_polled = 0.0;               // wall-clock seconds of the latest ingestion
+  std::unordered_set<std::string> files;  // the files (path text) its hands were polled from
   uint64_t version = 0;                   // bumped by every ingestion of a hand of the table
 
   // Every hand of the table's players, one per hand id (the entry met last wins), in order of
@@ -69,6 +77,10 @@ class HudCore {
  public:
   using Clock = std::function<double()>;  // wall-clock seconds since the epoch
   static constexpr size_t kMaxPendingBytes = feltwise::kMaxPendingBytes;
+  // The most files read live at once: a poker client plays at most this many tables.
+  static constexpr size_t kMaxLiveFiles = 24;
+  // The default recency window of files and tables, in seconds.
+  static constexpr int kRecentSeconds = 600;
 
   // `hero` may be empty: the hero of the first ingested hand that names one is adopted and
   // never changes afterwards. `clock` defaults to the system clock; tests inject their own.
@@ -87,7 +99,17 @@ class HudCore {
   // Table names in the order they were first seen.
   std::vector<std::string> tables() const;
   // The tables whose latest ingestion is at most `max_age_seconds` old, first-seen order.
-  std::vector<std::string> recent_tables(int max_age_seconds = 600) const;
+  std::vector<std::string> recent_tables(int max_age_seconds = kRecentSeconds) const;
+  // The same, keeping only the tables that hands were polled for from one of `files`.
+  std::vector<std::string> recent_tables(int max_age_seconds,
+                                         const std::vector<std::filesystem::path>& files) const;
+
+  // The live files of `location`: of its hand-history files (hand/history_files.h) written at
+  // most `max_age_seconds` ago, the kMaxLiveFiles most recently written, newest first, equal
+  // times in path order. `location` itself when it is an existing file; none when it is
+  // missing. Files that vanish while listed are skipped.
+  std::vector<std::filesystem::path> live_files(const std::filesystem::path& location,
+                                                int max_age_seconds = kRecentSeconds) const;
   // For each player of the table's latest hand who has live hands: his statistics over this
   // table's live hands only. Unknown table: empty.
   std::map<std::string, PlayerStats> table_state(std::string_view table) const;
@@ -127,8 +149,9 @@ class HudCore {
   double now() const;
   // Ingests the hands of `text` (pending text joined with new text, valid UTF-8); sets `rest`
   // to the part of it to keep pending and returns the new hands.
-  int ingest_text(std::string_view text, std::string_view& rest);
-  int ingest_block(std::string_view block);
+  // `file` is the key of the polled file the text came from, or null for fed text.
+  int ingest_text(std::string_view text, std::string_view& rest, const std::string* file);
+  int ingest_block(std::string_view block, const std::string* file);
   TableState& table_for(std::string_view name);
   const TableState* find_table(std::string_view name) const;
 

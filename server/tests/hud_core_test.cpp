@@ -2,12 +2,14 @@
 // replacement, files that grow, shrink, are replaced or rewritten, start with a byte-order mark
 // or are cut inside a character, tables shared by files, the table getters, the hero, the
 // pending bound (a huge file without line breaks included), the clock behind the recency window
-// and the forgetting of idle tables, and generated sessions fed and read in pieces.
+// and the forgetting of idle tables, the live files (the newest recently written ones) and the
+// tables they keep recent, and generated sessions fed and read in pieces.
 #include "live/hud_core.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -571,6 +573,97 @@ TEST_F(HudCoreFiles, IdleTablesAreForgottenWithTheirHandsAndPendingText) {
 
   // The forgotten ids count as new again; the kept ones do not.
   EXPECT_EQ(core.feed(hand(a) + hand(b), "again"), 1);
+}
+
+// ---- Live files: the newest recently written files, and the tables fed from them ----
+
+// Dates `file` `age` before `now`.
+void date_file(const fs::path& file, std::chrono::seconds age,
+               fs::file_time_type now = fs::file_time_type::clock::now()) {
+  fs::last_write_time(file, now - age);
+}
+
+// A file per table "T00", "T01" … holding one hand each, written `age(i)` seconds before one
+// moment.
+template <typename Age>
+std::vector<fs::path> table_files(const fs::path& dir, int count, Age age) {
+  const fs::file_time_type now = fs::file_time_type::clock::now();
+  std::vector<fs::path> files;
+  for (int i = 0; i < count; ++i) {
+    const std::string name = (i < 10 ? "T0" : "T") + std::to_string(i);
+    HandSpec spec;
+    spec.id = std::to_string(100 + i);
+    spec.table = name;
+    files.push_back(dir / (name + ".txt"));
+    std::ofstream(files.back(), std::ios::binary) << hand(spec);
+    date_file(files.back(), std::chrono::seconds(age(i)), now);
+  }
+  return files;
+}
+
+// Polls the live files of `dir` as the endpoint does and gives the tables they keep recent.
+std::vector<std::string> live_tables(HudCore& core, const fs::path& dir) {
+  const std::vector<fs::path> files = core.live_files(dir);
+  for (const fs::path& file : files) core.poll(file);
+  std::vector<std::string> tables = core.recent_tables(HudCore::kRecentSeconds, files);
+  std::sort(tables.begin(), tables.end());
+  return tables;
+}
+
+std::vector<std::string> table_range(int from, int to) {  // "T<from>" … "T<to - 1>"
+  std::vector<std::string> names;
+  for (int i = from; i < to; ++i) names.push_back((i < 10 ? "T0" : "T") + std::to_string(i));
+  return names;
+}
+
+// Thirty fresh files (a folder of histories copied in at once): the 24 most recently written
+// are live, newest first. A file written again comes back in, and the table of the file it
+// pushes out is no longer recent although it was fed a moment ago.
+TEST_F(HudCoreFiles, OnlyTheNewestRecentFilesAreLive) {
+  const std::vector<fs::path> files = table_files(dir_, 30, [](int i) { return 300 - i; });
+  write(path("old.txt"), hand("1"));
+  date_file(path("old.txt"), std::chrono::seconds(HudCore::kRecentSeconds + 60));
+
+  HudCore core;
+  const std::vector<fs::path> newest(files.rbegin(), files.rbegin() + 24);
+  EXPECT_EQ(core.live_files(dir_), newest);
+  EXPECT_EQ(live_tables(core, dir_), table_range(6, 30));
+
+  HandSpec again;
+  again.id = "200";
+  again.table = "T00";
+  append(files[0], hand(again));
+  date_file(files[0], std::chrono::seconds(0));
+  const std::vector<fs::path> live = core.live_files(dir_);
+  ASSERT_EQ(live.size(), 24u);
+  EXPECT_EQ(live.front(), files[0]);
+  EXPECT_EQ(live.back(), files[7]);
+  std::vector<std::string> want = table_range(7, 30);
+  want.insert(want.begin(), "T00");
+  EXPECT_EQ(live_tables(core, dir_), want);
+  EXPECT_EQ(core.recent_tables().size(), 25u) << "T06 was fed in the window";
+}
+
+// Files written at the same time are taken in path order, so the live set never flickers.
+TEST_F(HudCoreFiles, FilesWrittenAtOneTimeAreTakenInPathOrder) {
+  // Ten files of the newest second, twenty of an older one: the ten and the first 14 of the
+  // twenty by path.
+  const std::vector<fs::path> files =
+      table_files(dir_, 30, [](int i) { return i < 20 ? 200 : 100; });
+  HudCore core;
+  std::vector<fs::path> want(files.begin() + 20, files.end());
+  want.insert(want.end(), files.begin(), files.begin() + 14);
+  for (int round = 0; round < 3; ++round) EXPECT_EQ(core.live_files(dir_), want) << round;
+}
+
+TEST_F(HudCoreFiles, LiveFilesOfAFileOrAMissingLocation) {
+  HudCore core;
+  const fs::path file = path("one.txt");
+  write(file, hand("1"));
+  date_file(file, std::chrono::hours(5));  // a named file counts whatever its age
+  EXPECT_EQ(core.live_files(file), std::vector<fs::path>{file});
+  EXPECT_TRUE(core.live_files(path("absent")).empty());
+  EXPECT_TRUE(core.live_files(dir_).empty());  // the folder's only file is old
 }
 
 // ---- Generated sessions ----

@@ -36,6 +36,9 @@ constexpr const char* kUsage =
     "  --live       play one table in real time: append a hand, stamped now, to its file every\n"
     "               --every seconds (default 5) until stopped\n"
     "\n"
+    "Each file is dated when its last hand was over (an hour ago at the latest), so a generated\n"
+    "folder reads as played in the past; a --live table's file is written as it plays.\n"
+    "\n"
     "Prints {\"files\", \"hands\", \"bytes\", \"seconds\"}; with --live first {\"file\"}.\n";
 
 constexpr uint64_t kDefaultLiveEverySeconds = 5;

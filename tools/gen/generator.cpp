@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -24,6 +25,11 @@ constexpr uint32_t kMinOpponents = 8;  // a full nine-seat table besides the her
 constexpr uint32_t kMaxOpponents = 1000000;
 // PokerStars deals about 150 hands a second over all its tables; hand numbers follow the clock.
 constexpr uint64_t kIdsPerSecond = 150;
+// Files are dated when their last hand was over, the Eastern time read at its standard offset
+// (the generator's clock has no daylight saving), but at most this late: a history whose
+// simulated days run past today still reads as written an hour ago at the latest.
+constexpr int64_t kEasternStandardBehindUtc = 5 * 3600;
+constexpr std::chrono::seconds kNewestFileAge{3600};
 
 struct Stakes {
   int64_t sb, bb;
@@ -51,6 +57,7 @@ struct FileOut {
   std::string_view text;
   bool bom = false;
   bool crlf = false;
+  EtSeconds ended = 0;  // when its last hand was over
 };
 class FileSink {
  public:
@@ -156,7 +163,7 @@ void run(const GenOptions& o, FileSink& sink) {
         table.play(sim, hand_id(first_id, table.next_time() - epoch, slot, count, id_seed), out);
       }
       end = std::max(end, table.next_time());
-      sink.end({table.file_name(), std::string_view(out).substr(from), bom, crlf});
+      sink.end({table.file_name(), std::string_view(out).substr(from), bom, crlf, table.next_time()});
     }
     remaining -= session;
     // A break of more than 45 minutes: a short pause, an evening off, or a day or two.
@@ -194,6 +201,14 @@ void write_file(const std::filesystem::path& path, const std::string& bytes) {
     throw std::system_error(errno, std::generic_category(), "cannot write " + path.string());
 }
 
+// The modification time of a file whose last hand was over at `ended` (kNewestFileAge).
+std::filesystem::file_time_type file_date(EtSeconds ended) {
+  using namespace std::chrono;
+  const sys_seconds over{seconds{ended + kEasternStandardBehindUtc}};
+  const sys_seconds latest = floor<seconds>(system_clock::now()) - kNewestFileAge;
+  return file_clock::from_sys(std::min(over, latest));
+}
+
 }  // namespace
 
 GenResult generate(const GenOptions& options, const std::filesystem::path& out_dir) {
@@ -214,6 +229,9 @@ GenResult generate(const GenOptions& options, const std::filesystem::path& out_d
       const std::filesystem::path path = dir_ / f.name;
       const std::string bytes = encode(f);
       write_file(path, bytes);
+      std::error_code ec;
+      std::filesystem::last_write_time(path, file_date(f.ended), ec);
+      if (ec) throw std::system_error(ec, "cannot date " + path.string());
       result_.files.push_back(path);
       result_.bytes += bytes.size();
     }

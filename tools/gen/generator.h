@@ -31,8 +31,10 @@ struct GenResult {
 };
 
 // Writes the hand-history files into `out_dir` (created when missing). Like the client's
-// files, some start with a UTF-8 byte-order mark and some have CR LF line ends. Throws
-// std::system_error when a file cannot be written, std::invalid_argument on bad options.
+// files, some start with a UTF-8 byte-order mark and some have CR LF line ends, and each is
+// dated (its modification time) when its last hand was over; never later than an hour before
+// it is written, so a generated folder reads as played in the past. Throws std::system_error
+// when a file cannot be written or dated, std::invalid_argument on bad options.
 GenResult generate(const GenOptions& options, const std::filesystem::path& out_dir);
 
 // The same hands as one text in memory (the files' contents concatenated in file order),

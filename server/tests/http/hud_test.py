@@ -1,11 +1,11 @@
 """HTTP tests of the live HUD, GET /api/hud/live, against the real server.
 
-The inactive answers (no folder, only old files, files without a hand), then a live session:
-four generated table files are appended hand by hand (some hands in two pieces, so the server
-first sees them without their last lines) while the endpoint is polled. Every seat must count
-his stored plus new hands, his live hands at the table, and agree with the statistics the
-server computes over its database once the hands are stored. A restart continues from the
-stored hands.
+The inactive answers (no folder, only old files, files without a hand), the newest files of a
+folder of many fresh ones, then a live session: four generated table files are appended hand by
+hand (some hands in two pieces, so the server first sees them without their last lines) while
+the endpoint is polled. Every seat must count his stored plus new hands, his live hands at the
+table, and agree with the statistics the server computes over its database once the hands are
+stored. A restart continues from the stored hands.
 
 Usage: hud_test.py FELTWISE_SERVER FELTWISE_CLI CORPUS_DIR
 """
@@ -89,6 +89,39 @@ def inactive_answers(server_bin, c):
         shutil.rmtree(home, ignore_errors=True)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
+
+
+def many_tables(server_bin, cli, c):
+    """Thirty table files written in the last five minutes, as when a folder of histories is
+    copied in at once: the HUD shows the tables of the 24 most recently written. A file written
+    again comes back in, and the table of the file it pushes out is gone at once."""
+    work = tempfile.mkdtemp(prefix="feltwise-hud-many-")
+    try:
+        gen_dir = os.path.join(work, "gen")
+        generate_hands(cli, gen_dir, 30, seed=4, extra=("--tables", "30", "--hero", HERO))
+        live = os.path.join(work, "live")
+        os.makedirs(live)
+        paths, tables = [], []  # oldest written first
+        now = time.time()
+        for i, name in enumerate(sorted(os.listdir(gen_dir))):
+            path = os.path.join(live, name)
+            shutil.copyfile(os.path.join(gen_dir, name), path)
+            os.utime(path, (now - 300 + i, now - 300 + i))
+            paths.append(path)
+            tables.append(cli_json(cli, "parse", path)[0]["table"])
+        c.equal(len(set(tables)), 30, "thirty tables, one per file")
+        with Server(server_bin) as srv:
+            c.equal(srv.post("/api/onboarding", {"hh_folder": live}).status, 200, "folder saved")
+            body = hud(c, srv, "thirty fresh files")
+            c.equal(sorted(t["table"] for t in body.get("tables", [])), sorted(tables[6:]),
+                    "the tables of the 24 most recently written files")
+            os.utime(paths[0], None)
+            body = hud(c, srv, "an old file written again")
+            c.equal(sorted(t["table"] for t in body.get("tables", [])),
+                    sorted(tables[:1] + tables[7:]),
+                    "the file written again is in, the oldest of the 24 is out")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def looked(folder):
@@ -277,6 +310,7 @@ def main():
     server_bin, cli = sys.argv[1], sys.argv[2]
     c = Checks()
     inactive_answers(server_bin, c)
+    many_tables(server_bin, cli, c)
     live_session(server_bin, cli, c)
     c.done()
 

@@ -1,6 +1,6 @@
 // Tests of the hand-history generator: determinism, that the parser reads every hand, that
 // chips balance in every hand and from hand to hand, that the line forms and player styles
-// occur, and the files' names, encodings and sessions.
+// occur, and the files' names, dates, encodings and sessions.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -687,6 +687,30 @@ TEST(GeneratorTest, FilesAreNamedAsTheClientNamesThem) {
     const std::string header = r.file_texts[f].substr(0, r.file_texts[f].find('\n'));
     EXPECT_NE(header.find("(" + m[5].str() + "/" + m[6].str() + " USD)"), std::string::npos) << header;
     EXPECT_EQ(m[7].matched, !first.antes().empty()) << name;
+  }
+}
+
+// Each file is dated when its last hand was over, long before now: a generated folder reads
+// as a history played in the past, not as tables in play.
+TEST(GeneratorTest, FilesAreDatedWhenTheirLastHandWasOver) {
+  GenOptions o;
+  o.seed = 7;
+  o.hands = 600;
+  o.tables = 3;
+  const TempDir dir("dated");
+  const std::vector<fs::path> files = feltwise::gen::generate(o, dir.path).files;
+  ASSERT_GT(files.size(), 3u);
+  const auto now = std::chrono::system_clock::now();
+  for (const fs::path& f : files) {
+    const auto written = std::chrono::file_clock::to_sys(fs::last_write_time(f));
+    EXPECT_LT(written, now - std::chrono::minutes(10)) << f;
+    const std::vector<Hand> hands = feltwise::parse_file(f);
+    ASSERT_FALSE(hands.empty()) << f;
+    // Eastern time is four or five hours behind UTC; a hand is over within minutes.
+    const int64_t utc = std::chrono::duration_cast<std::chrono::seconds>(written.time_since_epoch()).count();
+    const int64_t last_start = et_seconds(hands.back());
+    EXPECT_GE(utc, last_start + 4 * 3600) << f;
+    EXPECT_LE(utc, last_start + 5 * 3600 + 15 * 60) << f;
   }
 }
 
