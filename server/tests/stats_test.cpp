@@ -107,12 +107,14 @@ TEST(PlayerStats, OnePassCountingAgreesWithThePredicates) {
       seen.squeeze_n += want.squeeze_n;
       seen.squeeze_opp += want.squeeze_opp;
       seen.cold_4bet_n += want.cold_4bet_n;
+      seen.cold_4bet_opp += want.cold_4bet_opp;
       seen.showdown_n += want.showdown_n;
     }
   }
   for (const int64_t n : {seen.three_bet_n, seen.fold_3bet_n, seen.cbet_n, seen.fold_cbet_n,
                           seen.cold_call_n, seen.call_2bet_n, seen.squeeze_n,
-                          seen.squeeze_opp - seen.squeeze_n, seen.cold_4bet_n, seen.showdown_n})
+                          seen.squeeze_opp - seen.squeeze_n, seen.cold_4bet_n,
+                          seen.cold_4bet_opp - seen.cold_4bet_n, seen.showdown_n})
     EXPECT_GT(n, 0);
 }
 
