@@ -167,6 +167,49 @@ TEST(PlayerStats, RecordOverSmallHands) {
   EXPECT_EQ(s.bb_100, 300.0);
 }
 
+TEST(PlayerStats, SqueezeAndColdFourBetAreSharesOfTheirChances) {
+  // Eve squeezes once and folds once behind an open and a call, cold 4-bets once and folds once
+  // to an open and a 3-bet: each percentage is one of two chances.
+  const char* kPreflops[] = {
+      "Cat: raises $0.20 to $0.30\nDan: calls $0.30\nEve: raises $1 to $1.30\nFox: folds\n"
+      "Ann: folds\nBen: folds\nCat: folds\nDan: folds\n",
+      "Cat: raises $0.20 to $0.30\nDan: calls $0.30\nEve: folds\nFox: folds\nAnn: folds\n"
+      "Ben: folds\n",
+      "Cat: raises $0.20 to $0.30\nDan: raises $0.70 to $1\nEve: raises $2 to $3\nFox: folds\n"
+      "Ann: folds\nBen: folds\nCat: folds\nDan: folds\n",
+      "Cat: raises $0.20 to $0.30\nDan: raises $0.70 to $1\nEve: folds\nFox: folds\n"
+      "Ann: folds\nBen: folds\nCat: folds\n",
+  };
+  std::string text;
+  int id = 1;
+  for (const char* preflop : kPreflops) {
+    text += "PokerStars Hand #" + std::to_string(id++) +
+            ": Hold'em No Limit ($0.05/$0.10 USD) - 2026/06/25 21:04:33 ET\n"
+            "Table 'T' 6-max Seat #6 is the button\n"
+            "Seat 1: Ann ($10 in chips)\nSeat 2: Ben ($10 in chips)\nSeat 3: Cat ($10 in chips)\n"
+            "Seat 4: Dan ($10 in chips)\nSeat 5: Eve ($10 in chips)\nSeat 6: Fox ($10 in chips)\n"
+            "Ann: posts small blind $0.05\nBen: posts big blind $0.10\n*** HOLE CARDS ***\n";
+    text += preflop;
+    text += "*** SUMMARY ***\nTotal pot $1 | Rake $0\n\n\n";
+  }
+  const std::vector<Hand> hands = parse_text(text);
+  ASSERT_EQ(hands.size(), 4u);
+  const PlayerStats eve = compute_player_stats(hand_refs(hands), "Eve");
+  EXPECT_EQ(eve.squeeze_opp, 2);
+  EXPECT_EQ(eve.squeeze_n, 1);
+  EXPECT_DOUBLE_EQ(eve.squeeze_pct, 50.0);
+  EXPECT_EQ(eve.cold_4bet_opp, 2);
+  EXPECT_EQ(eve.cold_4bet_n, 1);
+  EXPECT_DOUBLE_EQ(eve.cold_4bet_pct, 50.0);
+  // The big blind folded to two raises twice (behind Eve's squeeze and behind the 3-bet she
+  // folded to: two cold 4-bet chances) and to the open and the call once (a squeeze chance).
+  const PlayerStats ben = compute_player_stats(hand_refs(hands), "Ben");
+  EXPECT_EQ(ben.cold_4bet_opp, 2);
+  EXPECT_EQ(ben.cold_4bet_n, 0);
+  EXPECT_EQ(ben.squeeze_opp, 1);
+  EXPECT_EQ(ben.squeeze_n, 0);
+}
+
 TEST(PlayerStats, EmptyRecordAndZeroBigBlind) {
   const PlayerStats none = compute_player_stats({}, "Nobody");
   EXPECT_EQ(dump_json(to_json(none)), dump_json(to_json(PlayerStats{.player = "Nobody"})));
