@@ -7,29 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "hand/parser.h"
+#include "six_max_hand.h"
 #include "stats/primitives.h"
 
 namespace feltwise {
 namespace {
-
-// A six-seat hand: Ann (seat 1, small blind), Ben (2, big blind), Cat, Dan, Eve and Fox (button)
-// with $10 each, then `body` (the lines after the blinds: hole cards, actions, streets), then a
-// summary. Returns the parsed hand.
-Hand six_max(std::string_view body, std::string_view summary = "") {
-  std::string t =
-      "PokerStars Hand #5001: Hold'em No Limit ($0.05/$0.10 USD) - 2026/06/25 21:04:33 ET\n"
-      "Table 'Wezen' 6-max Seat #6 is the button\n"
-      "Seat 1: Ann ($10 in chips)\nSeat 2: Ben ($10 in chips)\nSeat 3: Cat ($10 in chips)\n"
-      "Seat 4: Dan ($10 in chips)\nSeat 5: Eve ($10 in chips)\nSeat 6: Fox ($10 in chips)\n"
-      "Ann: posts small blind $0.05\nBen: posts big blind $0.10\n*** HOLE CARDS ***\n";
-  t += body;
-  t += "*** SUMMARY ***\nTotal pot $1 | Rake $0\n";
-  t += summary;
-  const std::vector<Hand> hands = parse_text(t);
-  EXPECT_EQ(hands.size(), 1u) << t;
-  return hands.empty() ? Hand() : hands.front();
-}
 
 Name n(std::string_view name) { return Name::intern(name); }
 
@@ -158,7 +140,7 @@ TEST(Primitives, SpotsTable) {
        {{"Cat", "--n-----"}, {"Dan", "n---yy--"}}},
   };
   for (const Situation& s : cases) {
-    const Hand h = six_max(s.body);
+    const Hand h = six_max_hand(s.body);
     for (const auto& [player, want] : s.want_spots)
       EXPECT_EQ(spots(h, n(player)), want) << s.name << ": " << player;
   }
@@ -167,7 +149,7 @@ TEST(Primitives, SpotsTable) {
 TEST(Primitives, FlagsAndAggression) {
   // A three-way flop: Cat opens, Dan and Ben call; Ben check-raises the flop, Cat calls; turn
   // Ben bets, Cat calls; river both check; Ben shows and wins, Cat mucks.
-  const Hand h = six_max(
+  const Hand h = six_max_hand(
       "Cat: raises $0.20 to $0.30\nDan: calls $0.30\nEve: folds\nFox: folds\nAnn: folds\n"
       "Ben: calls $0.20\n*** FLOP *** [2c 7d Th]\nBen: checks\nCat: bets $0.40\nDan: folds\n"
       "Ben: raises $0.80 to $1.20\nCat: calls $0.80\n*** TURN *** [2c 7d Th] [Jc]\nBen: bets $1\n"
@@ -198,7 +180,7 @@ TEST(Primitives, FlagsAndAggression) {
 
 TEST(Primitives, HandsThatEndPreflop) {
   // Everybody folds to a raise: nobody sees a flop, not even the winner, who shows his cards.
-  const Hand h = six_max(
+  const Hand h = six_max_hand(
       "Cat: raises $0.20 to $0.30\nDan: folds\nEve: folds\nFox: folds\nAnn: folds\nBen: folds\n"
       "Uncalled bet ($0.20) returned to Cat\nCat collected $0.25 from pot\nCat: shows [Ah Ad]\n");
   for (const char* p : {"Ann", "Ben", "Cat", "Dan", "Eve", "Fox"}) EXPECT_FALSE(saw_flop(h, n(p))) << p;
@@ -209,7 +191,7 @@ TEST(Primitives, HandsThatEndPreflop) {
   EXPECT_EQ(spots(h, n("Ben")), "n---nn--");
 
   // A walk: the big blind has no actions; only won_money is true for him.
-  const Hand walk = six_max(
+  const Hand walk = six_max_hand(
       "Cat: folds\nDan: folds\nEve: folds\nFox: folds\nAnn: folds\n"
       "Uncalled bet ($0.05) returned to Ben\nBen collected $0.10 from pot\n");
   EXPECT_EQ(flags(walk, n("Ben")), "000001");

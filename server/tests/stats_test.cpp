@@ -15,6 +15,7 @@
 #include "corpus_hands.h"
 #include "generator.h"
 #include "hand/parser.h"
+#include "six_max_hand.h"
 #include "stats/ledger.h"
 #include "stats/primitives.h"
 #include "stats/stats.h"
@@ -182,16 +183,8 @@ TEST(PlayerStats, SqueezeAndColdFourBetAreSharesOfTheirChances) {
   };
   std::string text;
   int id = 1;
-  for (const char* preflop : kPreflops) {
-    text += "PokerStars Hand #" + std::to_string(id++) +
-            ": Hold'em No Limit ($0.05/$0.10 USD) - 2026/06/25 21:04:33 ET\n"
-            "Table 'T' 6-max Seat #6 is the button\n"
-            "Seat 1: Ann ($10 in chips)\nSeat 2: Ben ($10 in chips)\nSeat 3: Cat ($10 in chips)\n"
-            "Seat 4: Dan ($10 in chips)\nSeat 5: Eve ($10 in chips)\nSeat 6: Fox ($10 in chips)\n"
-            "Ann: posts small blind $0.05\nBen: posts big blind $0.10\n*** HOLE CARDS ***\n";
-    text += preflop;
-    text += "*** SUMMARY ***\nTotal pot $1 | Rake $0\n\n\n";
-  }
+  for (const char* preflop : kPreflops)
+    text += six_max_text(preflop, "\n\n", std::to_string(id++));
   const std::vector<Hand> hands = parse_text(text);
   ASSERT_EQ(hands.size(), 4u);
   const PlayerStats eve = compute_player_stats(hand_refs(hands), "Eve");
