@@ -180,34 +180,34 @@ Spot call_2bet_spot(const Hand& hand, Name player) {
 }
 
 Spot squeeze_spot(const Hand& hand, Name player) {
-  int raises = 0;
-  bool called_open = false;
-  for (const Entry& e : _preflop_raise_sequence(hand)) {
-    if (e.type == ActionType::RAISE) {
-      ++raises;
-      if (raises == 2 && e.player == player) return spot(called_open);
-      if (raises >= 2) return kNoSpot;
-    } else if (e.type == ActionType::CALL && raises == 1) {
-      called_open = true;
+  int raises_by_others = 0;
+  bool open_called = false;  // another player called the single raise
+  for (const Action& a : hand.actions()) {
+    if (a.street != Street::PREFLOP) continue;
+    if (a.player != player) {
+      if (a.type == ActionType::RAISE)
+        ++raises_by_others;
+      else if (a.type == ActionType::CALL && raises_by_others == 1)
+        open_called = true;
+      continue;
     }
+    if (raises_by_others == 1 && open_called) return spot(a.type == ActionType::RAISE);
+    if (raises_by_others >= 2) return kNoSpot;
+    if (a.type == ActionType::RAISE && raises_by_others == 0) return kNoSpot;  // he opened
   }
   return kNoSpot;
 }
 
 Spot cold_4bet_spot(const Hand& hand, Name player) {
-  int raises = 0;
-  Name opener, three_bettor;
-  for (const Entry& e : _preflop_raise_sequence(hand)) {
-    if (e.type != ActionType::RAISE) continue;
-    ++raises;
-    if (raises == 1) {
-      opener = e.player;
-    } else if (raises == 2) {
-      three_bettor = e.player;
-    } else {
-      if (e.player == player && player != opener && player != three_bettor) return spot(true);
-      return kNoSpot;
+  int raises = 0;  // all by others while he has put nothing in
+  for (const Action& a : hand.actions()) {
+    if (a.street != Street::PREFLOP) continue;
+    if (a.player != player) {
+      raises += a.type == ActionType::RAISE;
+      continue;
     }
+    if (raises == 2) return spot(a.type == ActionType::RAISE);
+    if (raises > 2 || is_voluntary(a.type)) return kNoSpot;
   }
   return kNoSpot;
 }

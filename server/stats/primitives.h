@@ -62,9 +62,12 @@ AggressionCounts aggression_counts(const Hand& hand, Name player);
 Spot cold_call_spot(const Hand& hand, Name player);
 // One raise preflop and `player` has an entry after it; taken when the first one calls.
 Spot call_2bet_spot(const Hand& hand, Name player);
-// `player` made the second preflop raise; taken when a call came between the two raises.
+// `player`'s first preflop action facing exactly one raise (not his own) that another player
+// has called; taken when that action raises (a squeeze). A limper has it, the opener never.
 Spot squeeze_spot(const Hand& hand, Name player);
-// `player` made the third preflop raise and neither of the first two; always taken.
+// `player` faces an open and a 3-bet by others before putting money in voluntarily (his blind
+// post is not voluntary); taken when that action raises (a cold 4-bet). Limpers and callers of
+// the open never have it.
 Spot cold_4bet_spot(const Hand& hand, Name player);
 
 // The player of the last preflop BET or RAISE, or nothing (limped pot, walk).

@@ -77,17 +77,16 @@ void tally_by_predicates(const Hand& hand, Name player, Counts& c) {
 // the predicate's scan would return; the statistics test checks the two against each other.
 void tally_in_one_pass(const Hand& hand, Name player, Counts& c) {
   bool vpip = false, raised_pf = false, folded = false;
-  // three_bet_spot
+  // three_bet_spot, squeeze_spot, cold_4bet_spot
   int raises_by_others = 0;
-  Pending three_bet;
+  bool open_called = false;  // another player called the single raise
+  Pending three_bet, squeeze, cold_4bet;
   // fold_to_three_bet_spot
   enum class Phase : uint8_t { kNoRaise, kOpened, kReRaised } phase = Phase::kNoRaise;
   Pending fold_3bet;
-  // The raise sequence: cold call, call 2-bet, squeeze, cold 4-bet.
+  // The raise sequence: cold call, call 2-bet.
   int raises = 0;
-  Name first_raiser, second_raiser;
-  bool called_open = false;
-  Pending cold_call, call_2bet, squeeze, cold_4bet;
+  Pending cold_call, call_2bet;
   // The preflop aggressor and the flop's first bettor.
   bool has_aggressor = false;
   Name aggressor;
@@ -108,14 +107,23 @@ void tally_in_one_pass(const Hand& hand, Name player, Counts& c) {
         has_aggressor = true;
         aggressor = a.player;
       }
-      if (!three_bet.decided) {
-        if (!mine) {
-          raises_by_others += t == ActionType::RAISE;
-        } else if (raises_by_others == 1) {
+      if (!mine) {
+        raises_by_others += t == ActionType::RAISE;
+        open_called |= t == ActionType::CALL && raises_by_others == 1;
+      } else {
+        const bool opens = t == ActionType::RAISE && raises_by_others == 0;
+        if (raises_by_others == 1)
           three_bet.settle({true, t == ActionType::RAISE});
-        } else if (t == ActionType::RAISE && raises_by_others == 0) {
+        else if (opens)
           three_bet.settle_none();
-        }
+        if (raises_by_others == 1 && open_called)
+          squeeze.settle({true, t == ActionType::RAISE});
+        else if (raises_by_others >= 2 || opens)
+          squeeze.settle_none();
+        if (raises_by_others == 2)
+          cold_4bet.settle({true, t == ActionType::RAISE});
+        else if (raises_by_others > 2 || vpip)
+          cold_4bet.settle_none();
       }
       if (!fold_3bet.decided) {
         if (phase == Phase::kNoRaise) {
@@ -131,18 +139,7 @@ void tally_in_one_pass(const Hand& hand, Name player, Counts& c) {
       }
       if (t == ActionType::RAISE) {
         ++raises;
-        if (raises == 1) {
-          first_raiser = a.player;
-        } else if (raises == 2) {
-          second_raiser = a.player;
-          if (mine) squeeze.settle({true, called_open});
-          else squeeze.settle_none();
-        } else if (raises == 3) {
-          if (mine && player != first_raiser && player != second_raiser) cold_4bet.settle({true, true});
-          else cold_4bet.settle_none();
-        }
       } else if (t == ActionType::CALL || t == ActionType::FOLD) {
-        if (t == ActionType::CALL && raises == 1) called_open = true;
         if (mine) {
           if (raises == 0) cold_call.settle_none();
           else cold_call.settle({true, t == ActionType::CALL});

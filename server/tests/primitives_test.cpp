@@ -7,29 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "hand/parser.h"
+#include "six_max_hand.h"
 #include "stats/primitives.h"
 
 namespace feltwise {
 namespace {
-
-// A six-seat hand: Ann (seat 1, small blind), Ben (2, big blind), Cat, Dan, Eve and Fox (button)
-// with $10 each, then `body` (the lines after the blinds: hole cards, actions, streets), then a
-// summary. Returns the parsed hand.
-Hand six_max(std::string_view body, std::string_view summary = "") {
-  std::string t =
-      "PokerStars Hand #5001: Hold'em No Limit ($0.05/$0.10 USD) - 2026/06/25 21:04:33 ET\n"
-      "Table 'Wezen' 6-max Seat #6 is the button\n"
-      "Seat 1: Ann ($10 in chips)\nSeat 2: Ben ($10 in chips)\nSeat 3: Cat ($10 in chips)\n"
-      "Seat 4: Dan ($10 in chips)\nSeat 5: Eve ($10 in chips)\nSeat 6: Fox ($10 in chips)\n"
-      "Ann: posts small blind $0.05\nBen: posts big blind $0.10\n*** HOLE CARDS ***\n";
-  t += body;
-  t += "*** SUMMARY ***\nTotal pot $1 | Rake $0\n";
-  t += summary;
-  const std::vector<Hand> hands = parse_text(t);
-  EXPECT_EQ(hands.size(), 1u) << t;
-  return hands.empty() ? Hand() : hands.front();
-}
 
 Name n(std::string_view name) { return Name::intern(name); }
 
@@ -76,20 +58,59 @@ TEST(Primitives, SpotsTable) {
        "Cat: calls $0.10\nDan: folds\nEve: calls $0.10\nFox: folds\nAnn: calls $0.05\nBen: checks\n" +
            std::string(kFlop) + "Ann: bets $0.20\nBen: folds\nCat: folds\nEve: folds\n",
        {{"Cat", "--------"}, {"Eve", "--------"}, {"Ann", "--------"}, {"Ben", "--------"}}},
-      {"open, call, 3-bet by a third player (squeeze), opener folds",
-       "Cat: raises $0.20 to $0.30\nDan: calls $0.30\nEve: raises $1 to $1.30\nFox: folds\n"
+      {"open, call, fold, 3-bet by a later player (squeeze), opener folds",
+       "Cat: raises $0.20 to $0.30\nDan: calls $0.30\nEve: folds\nFox: raises $1 to $1.30\n"
        "Ann: folds\nBen: folds\nCat: folds\nDan: folds\n",
-       // The caller faced one raise (a 3-bet chance) but the hand holds two: no cold call. Fox
-       // first acts after two raises: no 3-bet chance either.
-       {{"Eve", "y-----y-"}, {"Dan", "n-------"}, {"Cat", "-y------"}, {"Fox", "--------"}}},
+       // The caller faced one raise and no call of it (a 3-bet chance, no squeeze chance) and
+       // the hand holds two raises (no cold call); Eve, after the call, declined a squeeze; the
+       // blinds, facing the open and the 3-bet with nothing put in, had a cold 4-bet chance.
+       {{"Fox", "y-----y-"}, {"Eve", "n-----n-"}, {"Dan", "n-------"}, {"Cat", "-y------"},
+        {"Ann", "-------n"}, {"Ben", "-------n"}}},
+      {"open, 3-bet, everybody folds",
+       "Cat: raises $0.20 to $0.30\nDan: raises $0.70 to $1\nEve: folds\nFox: folds\n"
+       "Ann: folds\nBen: folds\nCat: folds\n",
+       // Nobody called the open, so the 3-bet is no squeeze chance.
+       {{"Dan", "y-------"}, {"Cat", "-y------"}, {"Eve", "-------n"}, {"Fox", "-------n"},
+        {"Ann", "-------n"}, {"Ben", "-------n"}}},
       {"open, 3-bet, cold 4-bet; opener's next action still answers the 3-bet",
        "Cat: raises $0.20 to $0.30\nDan: raises $0.70 to $1\nEve: raises $2 to $3\nFox: folds\n"
        "Ann: folds\nBen: folds\nCat: calls $2.70\nDan: folds\n",
-       {{"Eve", "-------y"}, {"Cat", "-n------"}, {"Dan", "y-----n-"}}},
+       // Those behind the cold 4-bet faced three raises: no cold 4-bet chance.
+       {{"Eve", "-------y"}, {"Cat", "-n------"}, {"Dan", "y-------"}, {"Fox", "--------"},
+        {"Ben", "--------"}}},
+      {"open, 3-bet, a third player calls",
+       "Cat: raises $0.20 to $0.30\nDan: raises $0.70 to $1\nEve: calls $1\nFox: folds\n"
+       "Ann: folds\nBen: folds\nCat: folds\n",
+       {{"Eve", "-------n"}, {"Fox", "-------n"}, {"Dan", "y-------"}}},
+      {"open, 3-bet, the small blind cold 4-bets",
+       "Cat: raises $0.20 to $0.30\nDan: raises $0.70 to $1\nEve: folds\nFox: folds\n"
+       "Ann: raises $2 to $3\nBen: folds\nCat: folds\nDan: folds\n",
+       {{"Ann", "-------y"}, {"Ben", "--------"}, {"Eve", "-------n"}}},
       {"limp, raise, limper re-raises",
        "Cat: calls $0.10\nDan: raises $0.30 to $0.40\nEve: folds\nFox: folds\nAnn: folds\nBen: folds\n"
        "Cat: raises $1 to $1.40\nDan: folds\n",
-       {{"Cat", "y-----n-"}, {"Dan", "-y------"}}},
+       // Nobody called the raise before the limper re-raised: no squeeze chance.
+       {{"Cat", "y-------"}, {"Dan", "-y------"}, {"Eve", "n-------"}}},
+      {"limp, raise, call, limper re-raises (a squeeze)",
+       "Cat: calls $0.10\nDan: raises $0.30 to $0.40\nEve: calls $0.40\nFox: folds\nAnn: folds\n"
+       "Ben: folds\nCat: raises $1.20 to $1.60\nDan: folds\nEve: folds\n",
+       // Eve called the raise and later faced the re-raise having put money in: no cold 4-bet.
+       {{"Cat", "y-----y-"}, {"Dan", "-y------"}, {"Eve", "n-------"}, {"Fox", "n-----n-"},
+        {"Ann", "n-----n-"}, {"Ben", "n-----n-"}}},
+      {"limp, raise, 3-bet: the limper faces two raises",
+       "Cat: calls $0.10\nDan: raises $0.30 to $0.40\nEve: raises $0.80 to $1.20\nFox: folds\n"
+       "Ann: folds\nBen: folds\nCat: folds\nDan: folds\n",
+       // The limp put money in: no cold 4-bet chance for Cat, who never faced a single raise.
+       {{"Cat", "--------"}, {"Eve", "y-------"}, {"Fox", "-------n"}, {"Ben", "-------n"}}},
+      {"cutoff opens, button calls, the big blind squeezes",
+       "Cat: folds\nDan: folds\nEve: raises $0.15 to $0.25\nFox: calls $0.25\nAnn: folds\n"
+       "Ben: raises $0.90 to $1.15\nEve: folds\nFox: calls $0.90\n",
+       {{"Ben", "y-----y-"}, {"Ann", "n-----n-"}, {"Fox", "n-------"}, {"Eve", "-y------"}}},
+      {"open, call, squeeze, the opener 4-bets: the caller faces it",
+       "Cat: raises $0.20 to $0.30\nDan: calls $0.30\nEve: raises $1 to $1.30\nFox: folds\n"
+       "Ann: folds\nBen: folds\nCat: raises $2 to $3.30\nDan: folds\nEve: calls $2\n",
+       // Dan had called: facing the squeeze and the 4-bet is neither spot for him.
+       {{"Dan", "n-------"}, {"Cat", "-n------"}, {"Eve", "y-----y-"}, {"Fox", "-------n"}}},
       {"button opens, small blind folds, big blind calls; big blind c-bet faced and called",
        "Cat: folds\nDan: folds\nEve: folds\nFox: raises $0.15 to $0.25\nAnn: folds\nBen: calls $0.15\n" +
            std::string(kFlop) + "Ben: checks\nFox: bets $0.30\nBen: calls $0.30\n",
@@ -98,7 +119,8 @@ TEST(Primitives, SpotsTable) {
        "Cat: raises $0.20 to $0.30\nDan: calls $0.30\nEve: folds\nFox: folds\nAnn: folds\n"
        "Ben: calls $0.20\n" + std::string(kFlop) +
            "Ben: checks\nCat: bets $0.50\nDan: folds\nBen: folds\n",
-       {{"Ben", "n--yyy--"}, {"Dan", "n--yyy--"}, {"Cat", "--y-----"}}},
+       // Behind Dan's call of the open the big blind had a squeeze chance.
+       {{"Ben", "n--yyyn-"}, {"Dan", "n--yyy--"}, {"Cat", "--y-----"}}},
       {"aggressor checks, another player bets, aggressor folds",
        "Cat: raises $0.20 to $0.30\nDan: calls $0.30\nEve: folds\nFox: folds\nAnn: folds\nBen: folds\n" +
            std::string(kFlop) + "Cat: checks\nDan: bets $0.40\nCat: folds\n",
@@ -118,7 +140,7 @@ TEST(Primitives, SpotsTable) {
        {{"Cat", "--n-----"}, {"Dan", "n---yy--"}}},
   };
   for (const Situation& s : cases) {
-    const Hand h = six_max(s.body);
+    const Hand h = six_max_hand(s.body);
     for (const auto& [player, want] : s.want_spots)
       EXPECT_EQ(spots(h, n(player)), want) << s.name << ": " << player;
   }
@@ -127,7 +149,7 @@ TEST(Primitives, SpotsTable) {
 TEST(Primitives, FlagsAndAggression) {
   // A three-way flop: Cat opens, Dan and Ben call; Ben check-raises the flop, Cat calls; turn
   // Ben bets, Cat calls; river both check; Ben shows and wins, Cat mucks.
-  const Hand h = six_max(
+  const Hand h = six_max_hand(
       "Cat: raises $0.20 to $0.30\nDan: calls $0.30\nEve: folds\nFox: folds\nAnn: folds\n"
       "Ben: calls $0.20\n*** FLOP *** [2c 7d Th]\nBen: checks\nCat: bets $0.40\nDan: folds\n"
       "Ben: raises $0.80 to $1.20\nCat: calls $0.80\n*** TURN *** [2c 7d Th] [Jc]\nBen: bets $1\n"
@@ -158,7 +180,7 @@ TEST(Primitives, FlagsAndAggression) {
 
 TEST(Primitives, HandsThatEndPreflop) {
   // Everybody folds to a raise: nobody sees a flop, not even the winner, who shows his cards.
-  const Hand h = six_max(
+  const Hand h = six_max_hand(
       "Cat: raises $0.20 to $0.30\nDan: folds\nEve: folds\nFox: folds\nAnn: folds\nBen: folds\n"
       "Uncalled bet ($0.20) returned to Cat\nCat collected $0.25 from pot\nCat: shows [Ah Ad]\n");
   for (const char* p : {"Ann", "Ben", "Cat", "Dan", "Eve", "Fox"}) EXPECT_FALSE(saw_flop(h, n(p))) << p;
@@ -169,7 +191,7 @@ TEST(Primitives, HandsThatEndPreflop) {
   EXPECT_EQ(spots(h, n("Ben")), "n---nn--");
 
   // A walk: the big blind has no actions; only won_money is true for him.
-  const Hand walk = six_max(
+  const Hand walk = six_max_hand(
       "Cat: folds\nDan: folds\nEve: folds\nFox: folds\nAnn: folds\n"
       "Uncalled bet ($0.05) returned to Ben\nBen collected $0.10 from pot\n");
   EXPECT_EQ(flags(walk, n("Ben")), "000001");

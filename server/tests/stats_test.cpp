@@ -15,6 +15,7 @@
 #include "corpus_hands.h"
 #include "generator.h"
 #include "hand/parser.h"
+#include "six_max_hand.h"
 #include "stats/ledger.h"
 #include "stats/primitives.h"
 #include "stats/stats.h"
@@ -107,12 +108,14 @@ TEST(PlayerStats, OnePassCountingAgreesWithThePredicates) {
       seen.squeeze_n += want.squeeze_n;
       seen.squeeze_opp += want.squeeze_opp;
       seen.cold_4bet_n += want.cold_4bet_n;
+      seen.cold_4bet_opp += want.cold_4bet_opp;
       seen.showdown_n += want.showdown_n;
     }
   }
   for (const int64_t n : {seen.three_bet_n, seen.fold_3bet_n, seen.cbet_n, seen.fold_cbet_n,
                           seen.cold_call_n, seen.call_2bet_n, seen.squeeze_n,
-                          seen.squeeze_opp - seen.squeeze_n, seen.cold_4bet_n, seen.showdown_n})
+                          seen.squeeze_opp - seen.squeeze_n, seen.cold_4bet_n,
+                          seen.cold_4bet_opp - seen.cold_4bet_n, seen.showdown_n})
     EXPECT_GT(n, 0);
 }
 
@@ -163,6 +166,41 @@ TEST(PlayerStats, RecordOverSmallHands) {
   EXPECT_DOUBLE_EQ(s.aggression_factor, 0.0);  // a bet and no call after preflop
   // bb_100: (0.5 − 3 + 11.5) big blinds over 3 hands × 100 = 300.0.
   EXPECT_EQ(s.bb_100, 300.0);
+}
+
+TEST(PlayerStats, SqueezeAndColdFourBetAreSharesOfTheirChances) {
+  // Eve squeezes once and folds once behind an open and a call, cold 4-bets once and folds once
+  // to an open and a 3-bet: each percentage is one of two chances.
+  const char* kPreflops[] = {
+      "Cat: raises $0.20 to $0.30\nDan: calls $0.30\nEve: raises $1 to $1.30\nFox: folds\n"
+      "Ann: folds\nBen: folds\nCat: folds\nDan: folds\n",
+      "Cat: raises $0.20 to $0.30\nDan: calls $0.30\nEve: folds\nFox: folds\nAnn: folds\n"
+      "Ben: folds\n",
+      "Cat: raises $0.20 to $0.30\nDan: raises $0.70 to $1\nEve: raises $2 to $3\nFox: folds\n"
+      "Ann: folds\nBen: folds\nCat: folds\nDan: folds\n",
+      "Cat: raises $0.20 to $0.30\nDan: raises $0.70 to $1\nEve: folds\nFox: folds\n"
+      "Ann: folds\nBen: folds\nCat: folds\n",
+  };
+  std::string text;
+  int id = 1;
+  for (const char* preflop : kPreflops)
+    text += six_max_text(preflop, "\n\n", std::to_string(id++));
+  const std::vector<Hand> hands = parse_text(text);
+  ASSERT_EQ(hands.size(), 4u);
+  const PlayerStats eve = compute_player_stats(hand_refs(hands), "Eve");
+  EXPECT_EQ(eve.squeeze_opp, 2);
+  EXPECT_EQ(eve.squeeze_n, 1);
+  EXPECT_DOUBLE_EQ(eve.squeeze_pct, 50.0);
+  EXPECT_EQ(eve.cold_4bet_opp, 2);
+  EXPECT_EQ(eve.cold_4bet_n, 1);
+  EXPECT_DOUBLE_EQ(eve.cold_4bet_pct, 50.0);
+  // The big blind folded to two raises twice (behind Eve's squeeze and behind the 3-bet she
+  // folded to: two cold 4-bet chances) and to the open and the call once (a squeeze chance).
+  const PlayerStats ben = compute_player_stats(hand_refs(hands), "Ben");
+  EXPECT_EQ(ben.cold_4bet_opp, 2);
+  EXPECT_EQ(ben.cold_4bet_n, 0);
+  EXPECT_EQ(ben.squeeze_opp, 1);
+  EXPECT_EQ(ben.squeeze_n, 0);
 }
 
 TEST(PlayerStats, EmptyRecordAndZeroBigBlind) {

@@ -7,29 +7,13 @@
 #include <string_view>
 #include <vector>
 
-#include "hand/parser.h"
+#include "six_max_hand.h"
 #include "stats/vshero.h"
 
 namespace feltwise {
 namespace {
 
 using json = nlohmann::ordered_json;
-
-// A six-seat hand: Ann (seat 1, small blind), Ben (2, big blind), Cat, Dan, Eve and Fox (button)
-// with $10 each, then `body` (the lines after the blinds) and a summary.
-Hand six_max(std::string_view body) {
-  std::string t =
-      "PokerStars Hand #8001: Hold'em No Limit ($0.05/$0.10 USD) - 2026/06/25 21:04:33 ET\n"
-      "Table 'Wezen' 6-max Seat #6 is the button\n"
-      "Seat 1: Ann ($10 in chips)\nSeat 2: Ben ($10 in chips)\nSeat 3: Cat ($10 in chips)\n"
-      "Seat 4: Dan ($10 in chips)\nSeat 5: Eve ($10 in chips)\nSeat 6: Fox ($10 in chips)\n"
-      "Ann: posts small blind $0.05\nBen: posts big blind $0.10\n*** HOLE CARDS ***\n";
-  t += body;
-  t += "*** SUMMARY ***\nTotal pot $1 | Rake $0\n";
-  const std::vector<Hand> hands = parse_text(t);
-  EXPECT_EQ(hands.size(), 1u) << t;
-  return hands.empty() ? Hand() : hands.front();
-}
 
 Name n(std::string_view name) { return Name::intern(name); }
 
@@ -105,7 +89,7 @@ std::vector<Situation> situations() {
 
 TEST(VsHero, SituationsTable) {
   for (const Situation& s : situations()) {
-    const Hand h = six_max(s.body);
+    const Hand h = six_max_hand(s.body);
     const Hand* refs[] = {&h};
     EXPECT_EQ(vs_hero_stats(refs, "Fox", s.villain), s.expected) << s.name;
   }
@@ -114,7 +98,7 @@ TEST(VsHero, SituationsTable) {
 TEST(VsHero, SumsOverHandsAndRounds) {
   std::vector<Hand> hands;
   for (const Situation& s : situations())
-    if (std::string_view(s.villain) == "Ben") hands.push_back(six_max(s.body));
+    if (std::string_view(s.villain) == "Ben") hands.push_back(six_max_hand(s.body));
   std::vector<const Hand*> refs;
   for (const Hand& h : hands) refs.push_back(&h);
   // Ben hands: 7; contested 5 (all but the first and third); opens answered in 5 of them (the
@@ -134,7 +118,7 @@ TEST(VsHero, SumsOverHandsAndRounds) {
 }
 
 TEST(VsHero, NoSharedHand) {
-  const Hand h = six_max("Cat: folds\nDan: folds\nEve: folds\nFox: folds\nAnn: folds\n");
+  const Hand h = six_max_hand("Cat: folds\nDan: folds\nEve: folds\nFox: folds\nAnn: folds\n");
   const Hand* refs[] = {&h};
   const json expected = want("Never-Seen-Villain", 0, 0, 0, kNone, kNone, kNone);
   EXPECT_EQ(vs_hero_stats(refs, "Fox", "Never-Seen-Villain"), expected);
@@ -167,7 +151,7 @@ TEST(VsHero, ReraiseTest) {
       {"no raise at all", "Cat: calls $0.10\nDan: calls $0.10\n", "Cat", "Dan", {}},
   };
   for (const Case& c : cases) {
-    const Hand h = six_max(c.body);
+    const Hand h = six_max_hand(c.body);
     EXPECT_EQ(reraise_spot(h, n(c.opener), n(c.reraiser)), c.want) << c.name;
   }
 }
