@@ -43,6 +43,21 @@ bool take_source_arg(int argc, char** argv, int& i, HandSource& source, std::str
   return true;
 }
 
+std::optional<std::string> option_value(int argc, char** argv, int& i, std::string_view name,
+                                        bool& missing) {
+  const std::string_view arg = argv[i];
+  if (arg == name) {
+    if (i + 1 >= argc) {
+      missing = true;
+      return std::string();
+    }
+    return std::string(argv[++i]);
+  }
+  if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=')
+    return std::string(arg.substr(name.size() + 1));
+  return std::nullopt;
+}
+
 std::optional<std::vector<feltwise::Hand>> load_source(const HandSource& source, std::string& error) {
   if (source.db && !source.paths.empty()) {
     error = "give either --db PATH or files, not both";

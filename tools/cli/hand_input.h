@@ -28,6 +28,11 @@ struct HandSource {
 // something else; sets `error` on a "--db" without a value.
 bool take_source_arg(int argc, char** argv, int& i, HandSource& source, std::string& error);
 
+// "--name value" or "--name=value" at argv[i]: the value (stepping i past it), or nothing when
+// argv[i] is not this option. Sets `missing` when the value is absent.
+std::optional<std::string> option_value(int argc, char** argv, int& i, std::string_view name,
+                                        bool& missing);
+
 // The hands of `source`, unique by hand id (a hand found twice in the files keeps its richer
 // copy, as the store does) and ordered by numeric hand id, as the store loads them. An empty
 // source reads the user's database, ~/.feltwise/feltwise.db. Sets `error` and returns nothing

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "commands.h"
@@ -44,24 +45,15 @@ int sessions_command(int argc, char** argv) {
       std::fwrite(kSourceUsage.data(), 1, kSourceUsage.size(), stdout);
       return 0;
     }
-    if (arg == "--hero" || arg.starts_with("--hero=")) {
-      if (arg == "--hero") {
-        if (i + 1 >= argc) return fail("--hero needs a name");
-        hero = argv[++i];
-      } else {
-        hero = std::string(arg.substr(7));
-      }
-      if (hero->empty()) return fail("--hero needs a name");
+    bool missing = false;
+    if (std::optional<std::string> v = option_value(argc, argv, i, "--hero", missing)) {
+      if (missing || v->empty()) return fail("--hero needs a name");
+      hero = std::move(*v);
       continue;
     }
-    if (arg == "--currency" || arg.starts_with("--currency=")) {
-      if (arg == "--currency") {
-        if (i + 1 >= argc) return fail("--currency needs a currency code");
-        currency = argv[++i];
-      } else {
-        currency = std::string(arg.substr(11));
-      }
-      if (currency.empty()) return fail("--currency needs a currency code");
+    if (std::optional<std::string> v = option_value(argc, argv, i, "--currency", missing)) {
+      if (missing || v->empty()) return fail("--currency needs a currency code");
+      currency = std::move(*v);
       continue;
     }
     std::string error;

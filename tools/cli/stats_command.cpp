@@ -22,23 +22,6 @@ int fail(std::string_view command, const std::string& message) {
   return 2;
 }
 
-// "--name value" or "--name=value" at argv[i]: the value (stepping i past it), or nothing when
-// argv[i] is not this option. Sets `missing` when the value is absent.
-std::optional<std::string> option_value(int argc, char** argv, int& i, std::string_view name,
-                                        bool& missing) {
-  const std::string_view arg = argv[i];
-  if (arg == name) {
-    if (i + 1 >= argc) {
-      missing = true;
-      return std::string();
-    }
-    return std::string(argv[++i]);
-  }
-  if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=')
-    return std::string(arg.substr(name.size() + 1));
-  return std::nullopt;
-}
-
 // An option of a command and what takes its value: an error text, or "".
 struct Option {
   std::string_view name;
