@@ -2,41 +2,42 @@
 
 #include <algorithm>
 #include <optional>
-#include <unordered_map>
 
 namespace feltwise {
 namespace {
 
-// The currencies of the hands `pass` keeps, most hands first, equal counts by their latest
-// hand in list order (latest first).
+// The currencies of the hands `pass` keeps, in hero_currencies order.
 template <typename Pass>
 std::vector<CurrencyHands> count_currencies(HandList hands, Pass pass) {
-  struct Count {
-    Name currency;
-    int64_t hands = 0;
-    size_t latest = 0;  // position in the list of the currency's last hand
-  };
-  std::vector<Count> counts;
-  std::unordered_map<uint32_t, size_t> slot_of;  // Name id -> index in counts
+  std::vector<CurrencyMoney> counts;
   for (size_t i = 0; i < hands.size(); ++i) {
     const Hand& h = *hands[i];
-    if (!pass(h)) continue;
-    const auto [it, added] = slot_of.try_emplace(h.currency().id(), counts.size());
-    if (added) counts.push_back({h.currency()});
-    Count& c = counts[it->second];
-    ++c.hands;
-    c.latest = i;
+    if (pass(h)) add_currency_hand(counts, h.currency(), static_cast<int64_t>(i));
   }
-  std::sort(counts.begin(), counts.end(), [](const Count& a, const Count& b) {
-    return a.hands != b.hands ? a.hands > b.hands : a.latest > b.latest;
-  });
+  order_currencies(counts);
   std::vector<CurrencyHands> out;
   out.reserve(counts.size());
-  for (const Count& c : counts) out.push_back({std::string(c.currency.str()), c.hands});
+  for (const CurrencyMoney& c : counts) out.push_back({std::string(c.currency.str()), c.hands});
   return out;
 }
 
 }  // namespace
+
+CurrencyMoney& add_currency_hand(std::vector<CurrencyMoney>& money, Name currency,
+                                 int64_t position) {
+  auto it = std::find_if(money.begin(), money.end(),
+                         [&](const CurrencyMoney& m) { return m.currency == currency; });
+  if (it == money.end()) it = money.insert(money.end(), CurrencyMoney{currency});
+  ++it->hands;
+  it->latest = position;
+  return *it;
+}
+
+void order_currencies(std::vector<CurrencyMoney>& money) {
+  std::sort(money.begin(), money.end(), [](const CurrencyMoney& a, const CurrencyMoney& b) {
+    return a.hands != b.hands ? a.hands > b.hands : a.latest > b.latest;
+  });
+}
 
 MoneyScope::MoneyScope(std::string_view currency) {
   if (currency.empty()) return;

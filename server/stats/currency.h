@@ -50,6 +50,26 @@ struct CurrencyHands {
   friend bool operator==(const CurrencyHands&, const CurrencyHands&) = default;
 };
 
+// One currency's money among hands of several currencies: its hands, where its latest hand
+// lies along their list, and its sums of cents.
+struct CurrencyMoney {
+  Name currency;
+  int64_t hands = 0;
+  int64_t latest = 0;  // a position along the list of its latest hand (later is larger)
+  int64_t net_cents = 0;
+  int64_t rake_cents = 0;
+  friend bool operator==(const CurrencyMoney&, const CurrencyMoney&) = default;
+};
+
+// The slot of `currency` in `money` (added at the end when missing), with one more hand, its
+// latest at `position`. A look-up among the few currencies seen so far.
+CurrencyMoney& add_currency_hand(std::vector<CurrencyMoney>& money, Name currency,
+                                 int64_t position);
+
+// Orders `money` as hero_currencies orders currencies: most hands first, equal counts by their
+// latest hand (the later first).
+void order_currencies(std::vector<CurrencyMoney>& money);
+
 // The currencies of the hands `hero` is seated in, with his number of hands in each: most
 // hands first, equal counts ordered by their latest hand in list order (the currency of the
 // last hand of the list first). Empty when he is seated in none.

@@ -51,13 +51,10 @@ Session summarize(std::span<const Hand* const> bucket, std::string_view hero, Na
   s.ended = std::string(bucket.back()->datetime_et());
   s.hands = static_cast<int64_t>(bucket.size());
   double bb = 0.0;
-  for (const Hand* h : bucket) {
-    const int64_t net = net_cents(*h, name);
-    if (money.counts(*h)) s.net_cents += net;
-    bb += in_big_blinds(net, *h);
-  }
+  for (const Hand* h : bucket) bb += in_big_blinds(net_cents(*h, name), *h);
   s.bb_per_100 = round_half_even(bb / static_cast<double>(bucket.size()) * 100.0, 1);
   s.stats = compute_player_stats(bucket, hero, money);
+  s.net_cents = s.stats.net_cents;  // the hero's net over the counted hands, or 0 per currency
   return s;
 }
 
@@ -103,10 +100,16 @@ std::optional<std::vector<const Hand*>> session_hands_at(HandList hands, std::st
 }
 
 nlohmann::ordered_json to_json(const Session& s, bool with_stats) {
-  nlohmann::ordered_json out = {{"index", s.index},         {"started", s.started},
-                                {"ended", s.ended},         {"hands", s.hands},
-                                {"net_cents", s.net_cents}, {"bb_per_100", s.bb_per_100}};
+  const bool per_currency = money_per_currency(s.stats);
+  nlohmann::ordered_json out = {{"index", s.index}, {"started", s.started}, {"ended", s.ended},
+                                {"hands", s.hands}};
+  if (!per_currency) out["net_cents"] = s.net_cents;
+  out["bb_per_100"] = s.bb_per_100;
   if (with_stats) out["stats"] = to_json(s.stats);
+  if (per_currency) {
+    static constexpr const StatField& kNet = *find_stat_field("net_cents");
+    out[std::string(kNet.currency_key)] = by_currency_json(s.stats, kNet);
+  }
   return out;
 }
 

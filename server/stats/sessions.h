@@ -42,6 +42,8 @@ inline constexpr int kSessionGapMinutes = 45;
 
 // The hero's sessions, oldest first, numbered from 1; empty without hero hands. net_cents and
 // the statistics' money take in the hands whose money `money` counts; bb_per_100 every hand.
+// A session whose counted hands are in two or more currencies keeps its net per currency in
+// its statistics' per-currency form (stats.h) and has net_cents 0.
 std::vector<Session> group_sessions(HandList hands, std::string_view hero,
                                     int gap_minutes = kSessionGapMinutes, MoneyScope money = {});
 // The same sessions with only `index`, `started`, `ended` and `hands` filled (the money and the
@@ -54,6 +56,8 @@ std::optional<std::vector<const Hand*>> session_hands_at(HandList hands, std::st
                                                          int64_t index);
 
 // The JSON form of a session, its fields in order; without "stats" when `with_stats` is false.
+// A session with its net per currency has no "net_cents" and ends with
+// "net_cents_by_currency" (the statistics' by_currency_json of net_cents).
 nlohmann::ordered_json to_json(const Session& session, bool with_stats = true);
 
 }  // namespace feltwise

@@ -203,15 +203,20 @@ void tally_impl(const Hand& hand, Name player, Counts& c, MoneyScope money) {
   const int64_t net = net_cents(hand, player);
   c.bb_total += in_big_blinds(net, hand);
   if (money.counts(hand)) {
+    const int64_t rake = rake_contribution_cents(hand, player);
     ++c.money_hands;
     c.net_cents += net;
-    c.rake_cents += rake_contribution_cents(hand, player);
+    c.rake_cents += rake;
+    CurrencyMoney& slot = add_currency_hand(c.currencies, hand.currency(), c.hands);
+    slot.net_cents += net;
+    slot.rake_cents += rake;
   }
 }
 
-static_assert(sizeof(PlayerStats) ==
-                  sizeof(std::string) + sizeof(int64_t) * (kStatFields.size() - 1),
-              "every field of PlayerStats has its row in kStatFields");
+static_assert(sizeof(PlayerStats) == sizeof(std::string) +
+                                         sizeof(int64_t) * (kStatFields.size() - 1) +
+                                         sizeof(std::vector<CurrencyMoney>),
+              "every field of PlayerStats but money_by_currency has its row in kStatFields");
 
 PlayerStats finish_impl(std::string player, const Counts& c) {
   PlayerStats s;
@@ -230,7 +235,31 @@ PlayerStats finish_impl(std::string player, const Counts& c) {
     s.rake_per_hand_cents = round_half_even(static_cast<double>(c.rake_cents) / hands, 2);
   }
   if (c.hands > 0) s.bb_100 = round_half_even(c.bb_total * 100.0 / static_cast<double>(c.hands), 2);
+  if (c.currencies.size() > 1) {
+    // The per-currency form: no sum across currencies.
+    s.money_by_currency = c.currencies;
+    order_currencies(s.money_by_currency);
+    s.net_cents = 0;
+    s.total_rake_cents = 0;
+    s.rake_per_hand_cents = 0.0;
+  }
   return s;
+}
+
+// The record's money over the hands of one currency alone (its other fields zero).
+PlayerStats money_of(const CurrencyMoney& m) {
+  Counts c;
+  c.money_hands = m.hands;
+  c.net_cents = m.net_cents;
+  c.rake_cents = m.rake_cents;
+  return finish_impl(std::string(), c);
+}
+
+// The JSON value of `f` in `s`.
+nlohmann::ordered_json field_json(const PlayerStats& s, const StatField& f) {
+  if (f.text != nullptr) return s.*f.text;
+  if (f.count != nullptr) return s.*f.count;
+  return s.*f.value;
 }
 
 }  // namespace
@@ -254,11 +283,25 @@ constexpr int64_t StatCounts::*kWholeCounts[] = {
     &StatCounts::call_2bet_n,   &StatCounts::call_2bet_opp,  &StatCounts::squeeze_n,
     &StatCounts::squeeze_opp,   &StatCounts::cold_4bet_n,    &StatCounts::cold_4bet_opp,
 };
-static_assert(sizeof(StatCounts) == sizeof(double) + sizeof(int64_t) * std::size(kWholeCounts),
+static_assert(sizeof(StatCounts) == sizeof(double) + sizeof(int64_t) * std::size(kWholeCounts) +
+                                        sizeof(std::vector<CurrencyMoney>),
               "every whole count of StatCounts is in kWholeCounts");
 
-// Adds `sign` times the counts of `b` to `a`.
+// Adds `sign` times the counts of `b` to `a`. Added counts come after a's (their latest hands
+// move past a's hands); a currency left without hands is dropped.
 void merge_counts(StatCounts& a, const StatCounts& b, int64_t sign) {
+  const int64_t offset = sign > 0 ? a.hands : 0;
+  for (const CurrencyMoney& m : b.currencies) {
+    auto it = std::find_if(a.currencies.begin(), a.currencies.end(),
+                           [&](const CurrencyMoney& x) { return x.currency == m.currency; });
+    if (it == a.currencies.end())
+      it = a.currencies.insert(a.currencies.end(), CurrencyMoney{m.currency});
+    it->hands += sign * m.hands;
+    it->net_cents += sign * m.net_cents;
+    it->rake_cents += sign * m.rake_cents;
+    if (sign > 0) it->latest = offset + m.latest;
+    if (it->hands == 0) a.currencies.erase(it);
+  }
   for (int64_t StatCounts::*count : kWholeCounts) a.*count += sign * (b.*count);
   a.bb_total += static_cast<double>(sign) * b.bb_total;
 }
@@ -383,13 +426,21 @@ std::vector<PositionStats> stats_by_position(HandList hands, std::string_view pl
   return out;
 }
 
+nlohmann::ordered_json by_currency_json(const PlayerStats& s, const StatField& f) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  for (const CurrencyMoney& m : s.money_by_currency)
+    out[std::string(m.currency.str())] = field_json(money_of(m), f);
+  return out;
+}
+
 nlohmann::ordered_json to_json(const PlayerStats& s) {
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  for (const StatField& f : kStatFields) {
-    nlohmann::ordered_json& v = out[std::string(f.key)];
-    if (f.text != nullptr) v = s.*f.text;
-    else if (f.count != nullptr) v = s.*f.count;
-    else v = s.*f.value;
+  const bool per_currency = money_per_currency(s);
+  for (const StatField& f : kStatFields)
+    if (!per_currency || f.currency_key.empty()) out[std::string(f.key)] = field_json(s, f);
+  if (per_currency) {
+    for (const StatField& f : kStatFields)
+      if (!f.currency_key.empty()) out[std::string(f.currency_key)] = by_currency_json(s, f);
   }
   return out;
 }

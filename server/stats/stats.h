@@ -5,9 +5,13 @@
 // and rake_per_hand_cents are rounded (2 decimals, half to even). The counts, percentages and
 // bb_100 span every hand; net_cents, total_rake_cents and rake_per_hand_cents only the hands
 // whose money counts under the caller's MoneyScope (stats/currency.h; by default every hand).
-// kStatFields lists every field once, in field order, with its key: it gives the record's JSON
-// form, the statistics CSV's columns, the look-up of a field by key, and how each field is made
-// from the running counts.
+// Money is never added across currencies: when the counted hands are in two or more currencies
+// (the every-hand scope over a mixed list) the record is in its per-currency form, its money
+// kept per currency in money_by_currency and its three plain money fields left 0; the JSON form
+// then leaves those keys out and appends each one's object keyed by currency code.
+// kStatFields lists every field once, in field order, with its key (and a money field's
+// per-currency key): it gives the record's JSON form, the statistics CSV's columns, the look-up
+// of a field by key, and how each field is made from the running counts.
 //
 // Threading: pure functions and constant tables; thread-safe. opponent_stats uses the other
 // cores of the machine for large lists.
@@ -69,6 +73,9 @@ struct PlayerStats {
   int64_t squeeze_opp = 0;
   int64_t cold_4bet_n = 0;
   int64_t cold_4bet_opp = 0;
+  // The per-currency form: each currency's hands and money, in hero_currencies order (most
+  // hands first), when the counted hands are in two or more currencies; else empty.
+  std::vector<CurrencyMoney> money_by_currency = {};
 
   friend bool operator==(const PlayerStats&, const PlayerStats&) = default;
 };
@@ -77,7 +84,9 @@ using HeroStats = PlayerStats;
 // The running counts behind a PlayerStats. Tallying a player's hands one by one and finishing
 // gives exactly compute_player_stats over them; the counts of disjoint lists may be added
 // (only the floating sum behind bb_100 may then differ in its last bits).
-// `money_hands` counts the hands whose money counted (net_cents and rake_cents are theirs).
+// `money_hands` counts the hands whose money counted (net_cents and rake_cents are theirs);
+// `currencies` holds the same money per currency, in the order the currencies were first met,
+// each one's `latest` the value of `hands` at its latest hand.
 struct StatCounts {
   int64_t hands = 0, net_cents = 0, rake_cents = 0, money_hands = 0;
   double bb_total = 0.0;
@@ -89,6 +98,7 @@ struct StatCounts {
   int64_t fold_3bet_n = 0, fold_3bet_opp = 0, cold_call_n = 0, cold_call_opp = 0;
   int64_t call_2bet_n = 0, call_2bet_opp = 0, squeeze_n = 0, squeeze_opp = 0;
   int64_t cold_4bet_n = 0, cold_4bet_opp = 0;
+  std::vector<CurrencyMoney> currencies = {};
 
   friend bool operator==(const StatCounts&, const StatCounts&) = default;
 };
@@ -103,7 +113,8 @@ enum class StatKind : uint8_t {
 };
 
 // One field of PlayerStats. Exactly one of `text`, `count` and `value` is set, by the field's
-// type; `n` and `d` name the counts a kCount, kPercent or kRatio field is made from.
+// type; `n` and `d` name the counts a kCount, kPercent or kRatio field is made from. A money
+// field (a sum of cents or made from one) has `currency_key`, its key in the per-currency form.
 struct StatField {
   std::string_view key;    // the JSON key, the CSV column and the name it is looked up by
   std::string_view label;  // a graded statistic's display name ("VPIP", "3-Bet" …), else ""
@@ -113,28 +124,34 @@ struct StatField {
   double PlayerStats::*value = nullptr;
   int64_t StatCounts::*n = nullptr;
   int64_t StatCounts::*d = nullptr;
+  std::string_view currency_key;  // "net_cents_by_currency" …, "" for a field that is not money
 };
 
 // The rows of kStatFields, one maker per kind.
 constexpr StatField name_field(std::string_view key, std::string PlayerStats::*text) {
-  return {key, {}, StatKind::kName, text};
+  return {key, {}, StatKind::kName, text, nullptr, nullptr, nullptr, nullptr, {}};
 }
 constexpr StatField count_field(std::string_view key, int64_t PlayerStats::*count,
                                 int64_t StatCounts::*n) {
-  return {key, {}, StatKind::kCount, nullptr, count, nullptr, n};
+  return {key, {}, StatKind::kCount, nullptr, count, nullptr, n, nullptr, {}};
 }
 constexpr StatField percent_field(std::string_view key, std::string_view label,
                                   double PlayerStats::*value, int64_t StatCounts::*n,
                                   int64_t StatCounts::*d) {
-  return {key, label, StatKind::kPercent, nullptr, nullptr, value, n, d};
+  return {key, label, StatKind::kPercent, nullptr, nullptr, value, n, d, {}};
 }
 constexpr StatField ratio_field(std::string_view key, std::string_view label,
                                 double PlayerStats::*value, int64_t StatCounts::*n,
                                 int64_t StatCounts::*d) {
-  return {key, label, StatKind::kRatio, nullptr, nullptr, value, n, d};
+  return {key, label, StatKind::kRatio, nullptr, nullptr, value, n, d, {}};
 }
 constexpr StatField per_hand_field(std::string_view key, double PlayerStats::*value) {
-  return {key, {}, StatKind::kPerHand, nullptr, nullptr, value};
+  return {key, {}, StatKind::kPerHand, nullptr, nullptr, value, nullptr, nullptr, {}};
+}
+// `field` as a money field whose per-currency key is `currency_key`.
+constexpr StatField money_field(StatField field, std::string_view currency_key) {
+  field.currency_key = currency_key;
+  return field;
 }
 
 // Every field of PlayerStats in field order: the record's one list of statistics.
@@ -142,7 +159,8 @@ constexpr StatField per_hand_field(std::string_view key, double PlayerStats::*va
 inline constexpr std::array<StatField, 42> kStatFields = {{
     name_field("player", &PlayerStats::player),
     count_field("hands", &PlayerStats::hands, &StatCounts::hands),
-    count_field("net_cents", &PlayerStats::net_cents, &StatCounts::net_cents),
+    money_field(count_field("net_cents", &PlayerStats::net_cents, &StatCounts::net_cents),
+                "net_cents_by_currency"),
     percent_field("vpip_pct", "VPIP", &PlayerStats::vpip_pct, &StatCounts::vpip_n,
                   &StatCounts::hands),
     percent_field("pfr_pct", "PFR", &PlayerStats::pfr_pct, &StatCounts::pfr_n,
@@ -170,8 +188,11 @@ inline constexpr std::array<StatField, 42> kStatFields = {{
     count_field("saw_flop_n", &PlayerStats::saw_flop_n, &StatCounts::saw_flop_n),
     count_field("showdown_n", &PlayerStats::showdown_n, &StatCounts::showdown_n),
     count_field("won_showdown_n", &PlayerStats::won_showdown_n, &StatCounts::won_showdown_n),
-    count_field("total_rake_cents", &PlayerStats::total_rake_cents, &StatCounts::rake_cents),
-    per_hand_field("rake_per_hand_cents", &PlayerStats::rake_per_hand_cents),
+    money_field(count_field("total_rake_cents", &PlayerStats::total_rake_cents,
+                            &StatCounts::rake_cents),
+                "total_rake_cents_by_currency"),
+    money_field(per_hand_field("rake_per_hand_cents", &PlayerStats::rake_per_hand_cents),
+                "rake_per_hand_cents_by_currency"),
     percent_field("wwsf_pct", "", &PlayerStats::wwsf_pct, &StatCounts::wwsf_n,
                   &StatCounts::saw_flop_n),
     percent_field("fold_to_3bet_pct", "", &PlayerStats::fold_to_3bet_pct,
@@ -252,7 +273,18 @@ struct PositionStats {
 std::vector<PositionStats> stats_by_position(HandList hands, std::string_view player,
                                              MoneyScope money = {});
 
-// The record's JSON form: every field of kStatFields under its key, in that order.
+// Whether the record is in its per-currency form (its money in two or more currencies).
+inline bool money_per_currency(const PlayerStats& stats) {
+  return !stats.money_by_currency.empty();
+}
+// The money field `field` of the per-currency form as a JSON object: per currency of
+// money_by_currency, in its order, the currency code and the field's value over that currency's
+// hands alone. Requires a money field.
+nlohmann::ordered_json by_currency_json(const PlayerStats& stats, const StatField& field);
+
+// The record's JSON form: every field of kStatFields under its key, in that order; in the
+// per-currency form without the money fields, which follow the others under their
+// per-currency keys (by_currency_json), in field order.
 nlohmann::ordered_json to_json(const PlayerStats& stats);
 
 // 100 × n / d, 0.0 when d is 0.

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json_text.h"
 #include "coach/coach.h"
 #include "coach/reportcard.h"
 #include "hand/parser.h"
@@ -148,13 +149,13 @@ class MixedHands : public ::testing::Test {
   std::vector<const Hand*> all_, usd_;
 };
 
-// `stats` with its money fields taken from `money`.
-nlohmann::ordered_json with_money_of(const PlayerStats& stats, const PlayerStats& money) {
-  nlohmann::ordered_json out = to_json(stats);
-  const nlohmann::ordered_json m = to_json(money);
-  for (const char* key : {"net_cents", "total_rake_cents", "rake_per_hand_cents"})
-    out[key] = m[key];
-  return out;
+// `stats` with its money taken from `money`.
+nlohmann::ordered_json with_money_of(PlayerStats stats, const PlayerStats& money) {
+  stats.net_cents = money.net_cents;
+  stats.total_rake_cents = money.total_rake_cents;
+  stats.rake_per_hand_cents = money.rake_per_hand_cents;
+  stats.money_by_currency = money.money_by_currency;
+  return to_json(stats);
 }
 
 TEST_F(MixedHands, PlayerStatsCountMoneyOfOneCurrency) {
@@ -181,6 +182,146 @@ TEST_F(MixedHands, PlayerStatsCountMoneyOfOneCurrency) {
   EXPECT_EQ(std::make_tuple(none.net_cents, none.total_rake_cents, none.rake_per_hand_cents),
             std::make_tuple(int64_t{0}, int64_t{0}, 0.0));
   EXPECT_EQ(none.bb_100, got.bb_100);
+}
+
+// ---- Money per currency when no currency is chosen ----
+
+// The keys of the record's JSON form in order, and its money keys' values as JSON text.
+struct MoneyForm {
+  std::vector<std::string> keys;
+  std::string money;
+};
+MoneyForm money_form(const PlayerStats& stats) {
+  MoneyForm out;
+  nlohmann::ordered_json money = nlohmann::ordered_json::object();
+  const nlohmann::ordered_json record = to_json(stats);
+  for (const auto& [key, value] : record.items()) {
+    out.keys.push_back(key);
+    for (const StatField& f : kStatFields)
+      if (!f.currency_key.empty() && (key == f.key || key == f.currency_key)) money[key] = value;
+  }
+  out.money = dump_json(money);
+  return out;
+}
+
+// The record's keys: every field's, or in the per-currency form the money fields' moved to the
+// end under their per-currency keys.
+std::vector<std::string> record_keys(bool per_currency) {
+  std::vector<std::string> keys;
+  for (const StatField& f : kStatFields)
+    if (!per_currency || f.currency_key.empty()) keys.emplace_back(f.key);
+  if (per_currency) {
+    keys.insert(keys.end(), {"net_cents_by_currency", "total_rake_cents_by_currency",
+                             "rake_per_hand_cents_by_currency"});
+  }
+  return keys;
+}
+
+// Hero wins 8 (rake 1) in a "W" hand and loses 10 (rake 0) in an "F" hand, Jörg the other way
+// round: -10 (rake 1) and +10. Two dollar hands and one euro hand, and variations.
+TEST(MoneyByCurrency, RecordsKeepEachCurrencysMoney) {
+  struct Case {
+    std::string what;
+    std::string hands;  // per hand its play (W or F) and currency (U or E), "WU FE …"
+    std::string player;
+    std::string scope;  // the chosen currency, "" for every hand's
+    std::string money;  // the money keys of the JSON form
+  };
+  const std::vector<Case> cases = {
+      {"two currencies, most hands first", "WU WE FU", "Hero", "",
+       R"({"net_cents_by_currency":{"USD":-2,"EUR":8},"total_rake_cents_by_currency":)"
+       R"({"USD":1,"EUR":1},"rake_per_hand_cents_by_currency":{"USD":0.5,"EUR":1.0}})"},
+      {"the opponent's record", "WU WE FU", "Jörg", "",
+       R"({"net_cents_by_currency":{"USD":0,"EUR":-10},"total_rake_cents_by_currency":)"
+       R"({"USD":1,"EUR":1},"rake_per_hand_cents_by_currency":{"USD":0.5,"EUR":1.0}})"},
+      {"a chosen currency keeps the plain keys", "WU WE FU", "Hero", "EUR",
+       R"({"net_cents":8,"total_rake_cents":1,"rake_per_hand_cents":1.0})"},
+      {"the other currency", "WU WE FU", "Hero", "USD",
+       R"({"net_cents":-2,"total_rake_cents":1,"rake_per_hand_cents":0.5})"},
+      {"one currency keeps the plain keys", "WU FU", "Hero", "",
+       R"({"net_cents":-2,"total_rake_cents":1,"rake_per_hand_cents":0.5})"},
+      {"equal counts: the latest hand's currency first", "WE FU", "Hero", "",
+       R"({"net_cents_by_currency":{"USD":-10,"EUR":8},"total_rake_cents_by_currency":)"
+       R"({"USD":0,"EUR":1},"rake_per_hand_cents_by_currency":{"USD":0.0,"EUR":1.0}})"},
+      {"equal counts the other way", "FU WE", "Hero", "",
+       R"({"net_cents_by_currency":{"EUR":8,"USD":-10},"total_rake_cents_by_currency":)"
+       R"({"EUR":1,"USD":0},"rake_per_hand_cents_by_currency":{"EUR":1.0,"USD":0.0}})"},
+  };
+  int id = 300;
+  for (const Case& c : cases) {
+    std::string text;
+    for (size_t i = 0; i + 1 < c.hands.size(); i += 3) {
+      const std::string_view currency = c.hands[i + 1] == 'U' ? "USD" : "EUR";
+      const std::string stamp = "2026/06/26 20:0" + std::to_string(i / 3) + ":00";
+      text += c.hands[i] == 'W' ? hero_wins(++id, currency, stamp)
+                                : hero_folds(++id, currency, stamp);
+    }
+    const std::vector<Hand> hands = parse(text);
+    const std::vector<const Hand*> refs = hand_refs(hands);
+    const MoneyScope scope(c.scope);
+    const PlayerStats stats = compute_player_stats(refs, c.player, scope);
+    const bool per_currency = c.money.find("_by_currency") != std::string::npos;
+    const MoneyForm form = money_form(stats);
+    EXPECT_EQ(form.keys, record_keys(per_currency)) << c.what;
+    EXPECT_EQ(form.money, c.money) << c.what;
+    EXPECT_EQ(money_per_currency(stats), per_currency) << c.what;
+    if (per_currency) {  // no sum across currencies is left in the record
+      EXPECT_EQ(std::make_tuple(stats.net_cents, stats.total_rake_cents, stats.rake_per_hand_cents),
+                std::make_tuple(int64_t{0}, int64_t{0}, 0.0))
+          << c.what;
+    }
+    // The other producers give the same record: the opponents' list, the positions (every
+    // hand of the player is at one position), and the counts tallied hand by hand or added.
+    if (c.player == "Jörg") {
+      const std::vector<PlayerStats> opponents = opponent_stats(refs, "Hero", 1, scope);
+      ASSERT_EQ(opponents.size(), 1u) << c.what;
+      EXPECT_EQ(opponents[0], stats) << c.what;
+    }
+    const std::vector<PositionStats> positions = stats_by_position(refs, c.player, scope);
+    ASSERT_EQ(positions.size(), 1u) << c.what;
+    EXPECT_EQ(positions[0].stats, stats) << c.what;
+    const Name name = Name::intern(c.player);
+    StatCounts one_by_one, added;
+    for (const Hand* h : refs) {
+      tally_hand(*h, name, one_by_one, scope);
+      StatCounts alone;
+      tally_hand(*h, name, alone, scope);
+      added += alone;
+    }
+    EXPECT_EQ(finish_stats(c.player, one_by_one), stats) << c.what;
+    EXPECT_EQ(finish_stats(c.player, added), stats) << c.what;
+  }
+}
+
+TEST(MoneyByCurrency, SessionsKeepEachCurrencysNet) {
+  const std::vector<Hand> hands = parse(hero_wins(401, "USD", "2026/06/27 20:00:00") +
+                                        hero_wins(402, "EUR", "2026/06/27 20:01:00") +
+                                        hero_folds(403, "USD", "2026/06/27 20:02:00") +
+                                        hero_wins(404, "USD", "2026/06/27 23:00:00"));
+  const std::vector<const Hand*> refs = hand_refs(hands);
+  // Every hand's money: the first session is in two currencies, the second in one.
+  const std::vector<Session> every = group_sessions(refs, "Hero");
+  ASSERT_EQ(every.size(), 2u);
+  EXPECT_EQ(dump_json(to_json(every[0], false)),
+            R"({"index":1,"started":"2026/06/27 20:00:00 ET","ended":"2026/06/27 20:02:00 ET",)"
+            R"("hands":3,"bb_per_100":20.0,"net_cents_by_currency":{"USD":-2,"EUR":8}})");
+  EXPECT_EQ(every[0].net_cents, 0);
+  const nlohmann::ordered_json with_stats = to_json(every[0]);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : with_stats.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"index", "started", "ended", "hands", "bb_per_100",
+                                            "stats", "net_cents_by_currency"}));
+  EXPECT_TRUE(with_stats["stats"].contains("net_cents_by_currency"));
+  EXPECT_EQ(dump_json(to_json(every[1], false)),
+            R"({"index":2,"started":"2026/06/27 23:00:00 ET","ended":"2026/06/27 23:00:00 ET",)"
+            R"("hands":1,"net_cents":8,"bb_per_100":80.0})");
+  // A chosen currency: the plain key, that currency's net.
+  const std::vector<Session> dollars =
+      group_sessions(refs, "Hero", kSessionGapMinutes, MoneyScope("USD"));
+  ASSERT_EQ(dollars.size(), 2u);
+  EXPECT_EQ(dump_json(to_json(dollars[0], false)),
+            R"({"index":1,"started":"2026/06/27 20:00:00 ET","ended":"2026/06/27 20:02:00 ET",)"
+            R"("hands":3,"net_cents":-2,"bb_per_100":20.0})");
 }
 
 TEST_F(MixedHands, CurvesMoveTheirCentsOnlyForOneCurrency) {

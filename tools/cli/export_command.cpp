@@ -26,10 +26,12 @@ int export_command(int argc, char** argv) {
       "usage: feltwise-cli export (hands-csv|stats-csv|json) [--hero NAME] [--db PATH | FILE|FOLDER...]\n"
       "\n"
       "  hands-csv        one row per hand, seen from the hero's side\n"
-      "  stats-csv        the statistics of the hero and of every opponent\n"
+      "  stats-csv        the statistics of the hero and of every opponent, the money in one\n"
+      "                   currency: the hero's most-played (only its hands' net_cents count)\n"
       "  json             every hand record, as one JSON array\n"
-      "  --hero NAME      the hero (default: the first hand owner of the hands; the hands CSV\n"
-      "                   leaves the hero's columns empty when there is none)\n") +
+      "  --hero NAME      the hero, as stored (default: the first hand owner of the hands; the\n"
+      "                   hands CSV leaves the hero's columns empty when there is none; a\n"
+      "                   name seated in no hand is an error)\n") +
       std::string(kSourceUsage);
   std::optional<std::string> kind;
   std::optional<std::string> hero;
@@ -61,6 +63,10 @@ int export_command(int argc, char** argv) {
   const std::optional<std::vector<feltwise::Hand>> hands = load_source(source, error);
   if (!hands) return fail(error);
   const std::vector<const feltwise::Hand*> refs = feltwise::hand_refs(*hands);
+  if (hero && !hero->empty()) {
+    if (const std::string unknown = unknown_player(refs, *hero); !unknown.empty())
+      return fail(unknown);
+  }
   if (!hero) {
     hero = "";
     for (const feltwise::Hand* h : refs)

@@ -10,6 +10,8 @@
 #include "base/paths.h"
 #include "hand/history_files.h"
 #include "hand/parser.h"
+#include "stats/filters.h"
+#include "stats/players.h"
 #include "stats/series.h"
 #include "store/hand_codec.h"
 #include "store/store.h"
@@ -39,6 +41,21 @@ bool take_source_arg(int argc, char** argv, int& i, HandSource& source, std::str
   if (arg.starts_with("-")) return false;
   source.paths.push_back(feltwise::expand_home(fs::path(std::string(arg))));
   return true;
+}
+
+std::optional<std::string> option_value(int argc, char** argv, int& i, std::string_view name,
+                                        bool& missing) {
+  const std::string_view arg = argv[i];
+  if (arg == name) {
+    if (i + 1 >= argc) {
+      missing = true;
+      return std::string();
+    }
+    return std::string(argv[++i]);
+  }
+  if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=')
+    return std::string(arg.substr(name.size() + 1));
+  return std::nullopt;
 }
 
 std::optional<std::vector<feltwise::Hand>> load_source(const HandSource& source, std::string& error) {
@@ -109,4 +126,25 @@ void print_json(const nlohmann::ordered_json& value, int indent) {
   std::string text = feltwise::dump_json(value, indent);
   text += '\n';
   std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+std::string unknown_player(feltwise::HandList hands, std::string_view player) {
+  if (feltwise::is_seated_anywhere(hands, player)) return "";
+  std::string out = "no player '" + std::string(player) + "' in the hands";
+  const std::vector<feltwise::SeatedPlayer> players = feltwise::seated_players(hands);
+  const std::vector<std::string> closest = feltwise::closest_names(player, players);
+  for (size_t i = 0; i < closest.size(); ++i)
+    out += (i == 0 ? "; closest: '" : ", '") + closest[i] + "'";
+  return out;
+}
+
+CountedHands in_currency(const std::vector<feltwise::Hand>& hands, std::string_view currency) {
+  CountedHands out;
+  out.hands = feltwise::hand_refs(hands);
+  if (currency.empty()) return out;
+  feltwise::HandFilter filter;
+  filter.currency = feltwise::currency_code(currency);
+  out.hands = feltwise::filter_hands(out.hands, "", filter);
+  out.money = feltwise::MoneyScope(filter.currency);
+  return out;
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "commands.h"
@@ -14,14 +15,16 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: feltwise-cli sessions [--hero NAME] [--db PATH | FILE|FOLDER...]\n"
+    "usage: feltwise-cli sessions [--hero NAME] [--currency CODE] [--db PATH | FILE|FOLDER...]\n"
     "\n"
     "Prints a JSON array of the hero's sessions, oldest first: the hands split wherever more\n"
     "than 45 minutes pass between two of his hands, each session with index, started, ended,\n"
-    "hands, net_cents and bb_per_100.\n"
+    "hands, net_cents and bb_per_100 (a session in several currencies gives its net per\n"
+    "currency, net_cents_by_currency, after bb_per_100).\n"
     "\n"
-    "  --hero NAME      the player whose sessions to list (default: the hands' own hero, the\n"
-    "                   first one the hands name)\n";
+    "  --hero NAME      the player whose sessions to list, as stored (default: the hands' own\n"
+    "                   hero, the first one the hands name; a name seated in no hand is an\n"
+    "                   error)\n";
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "feltwise-cli sessions: %s\n", message.c_str());
@@ -32,22 +35,25 @@ int fail(const std::string& message) {
 
 int sessions_command(int argc, char** argv) {
   std::optional<std::string> hero;
+  std::string currency;
   HandSource source;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
+      std::fwrite(kCurrencyUsage.data(), 1, kCurrencyUsage.size(), stdout);
       std::fwrite(kSourceUsage.data(), 1, kSourceUsage.size(), stdout);
       return 0;
     }
-    if (arg == "--hero" || arg.starts_with("--hero=")) {
-      if (arg == "--hero") {
-        if (i + 1 >= argc) return fail("--hero needs a name");
-        hero = argv[++i];
-      } else {
-        hero = std::string(arg.substr(7));
-      }
-      if (hero->empty()) return fail("--hero needs a name");
+    bool missing = false;
+    if (std::optional<std::string> v = option_value(argc, argv, i, "--hero", missing)) {
+      if (missing || v->empty()) return fail("--hero needs a name");
+      hero = std::move(*v);
+      continue;
+    }
+    if (std::optional<std::string> v = option_value(argc, argv, i, "--currency", missing)) {
+      if (missing || v->empty()) return fail("--currency needs a currency code");
+      currency = std::move(*v);
       continue;
     }
     std::string error;
@@ -61,7 +67,11 @@ int sessions_command(int argc, char** argv) {
   std::string error;
   const std::optional<std::vector<feltwise::Hand>> hands = load_source(source, error);
   if (!hands) return fail(error);
-  if (!hero) {
+  if (hero) {
+    if (const std::string unknown = unknown_player(feltwise::hand_refs(*hands), *hero);
+        !unknown.empty())
+      return fail(unknown);
+  } else {
     hero.emplace();
     for (const feltwise::Hand& h : *hands) {
       if (!h.hero().empty()) {
@@ -71,9 +81,10 @@ int sessions_command(int argc, char** argv) {
     }
   }
 
-  const std::vector<const feltwise::Hand*> refs = feltwise::hand_refs(*hands);
+  const CountedHands counted = in_currency(*hands, currency);
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
-  for (const feltwise::Session& s : feltwise::group_sessions(refs, *hero))
+  for (const feltwise::Session& s : feltwise::group_sessions(
+           counted.hands, *hero, feltwise::kSessionGapMinutes, counted.money))
     out.push_back(feltwise::to_json(s, false));
   print_json(out);
   return 0;

@@ -127,6 +127,9 @@ def generated(server_bin, cli, work, c):
         for name in (HERO, villain, "Nobody Here"):
             detail = ok_json(c, srv, f"/api/player/{quoted(name)}/detail")
             c.equal(list(detail), DETAIL_KEYS, "detail key order")
+            if name == "Nobody Here":  # feltwise-cli refuses a name seated in no hand
+                c.equal(detail["overall"]["hands"], 0, "detail of a stranger has no hands")
+                continue
             c.equal(detail, cli_json(cli, "detail", "--player", name, "--db", db),
                     f"detail of {name} equals feltwise-cli")
 

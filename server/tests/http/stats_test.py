@@ -234,10 +234,13 @@ def generated(server_bin, cli, work, c):
                 cli_json(cli, "stats", "--player", villain, "--db", db), "one player")
         c.equal(ok_json(c, srv, f"/api/player/{HERO_PATH}"), player_stats(summary),
                 "hero as a player")
+        # The endpoint answers a stranger with the all-zero record (feltwise-cli refuses him).
         nobody = ok_json(c, srv, "/api/player/Nobody%20Here")
-        c.equal(nobody, cli_json(cli, "stats", "--player", "Nobody Here", "--db", db),
+        hero_record = cli_json(cli, "stats", "--player", HERO, "--db", db)
+        c.equal(list(nobody), list(hero_record), "unknown player's record keys")
+        c.equal({k: v for k, v in nobody.items() if k != "player"},
+                {k: 0 for k in hero_record if k != "player"},
                 "unknown player is the all-zero record")
-        c.equal(nobody["hands"], 0, "unknown player has no hands")
 
         # Curves: one point per hero hand, in numeric id order, ending at the summary's totals.
         hero_ids = sorted((i for i, h in hands.items()

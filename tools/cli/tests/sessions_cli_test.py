@@ -108,7 +108,10 @@ class Sessions(unittest.TestCase):
         self.check_shape(sessions)
         self.assertEqual([(s["hands"], s["started"], s["ended"]) for s in sessions],
                          expected_sessions(self.hands, regular))
-        self.assertEqual(ok_json("sessions", "--hero", "Nobody At These Tables", self.hh), [])
+        r = run("sessions", "--hero", "Nobody At These Tables", self.hh)
+        self.assertEqual(r.returncode, 2, r.stdout)
+        self.assertEqual(r.stdout, "")
+        self.assertIn("no player 'Nobody At These Tables' in the hands; closest: ", r.stderr)
 
     def test_the_database_gives_the_same_sessions(self):
         db = os.path.join(self.tmp, "f.db")
