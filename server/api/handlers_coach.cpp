@@ -272,7 +272,8 @@ void post_coach(RequestContext& context, Call& call) {
     if (auto level = non_empty_setting(store, kSkillLevelSetting)) skill_level = std::move(*level);
   }
 
-  const std::string stats_hash = player_stats_hash(compute_player_stats(context.hands(), hero));
+  const std::string stats_hash = player_stats_hash(
+      compute_player_stats(context.hands(), hero, MoneyScope(context.money_currency())));
   const std::string signature = coach_cache_sig(question, stats_hash, model, system, history);
   const std::string key = std::string(kCoachKeyPrefix) + signature;
 

@@ -54,11 +54,12 @@ std::vector<const Hand*> card_hands(HandList hands, std::string_view hero,
 // first); `pick` returns the chosen one or null, in which case the answer is 404 `missing`.
 template <typename Pick>
 void answer_report_card(RequestContext& context, Call& call, Pick pick, const char* missing) {
-  const Session* session = pick(context.money_sessions());
-  if (!session) not_found(missing);
+  const Session* picked = pick(context.sessions());
+  if (!picked) not_found(missing);
+  const RequestContext::OneCurrencySession one = context.in_one_currency(*picked);
   const std::vector<const Hand*> hands =
-      card_hands(context.currency_hands(), context.hero(), *session);
-  call.json(to_json(build_report_card(*session, hands, context.money_currency())));
+      card_hands(context.currency_hands(), context.hero(), one.session);
+  call.json(to_json(build_report_card(one.session, hands, one.currency)));
 }
 
 // A stored streak count: the setting's text as a decimal integer, 0 when absent or unreadable.

@@ -233,12 +233,13 @@ void get_study(RequestContext& context, Call& call) {
 void get_session_review(RequestContext& context, Call& call) {
   const int64_t index = call.path_int(0, "index");
   const bool refresh = call.query_bool("refresh", false);
-  const std::vector<Session>& sessions = context.money_sessions();
+  const std::vector<Session>& sessions = context.sessions();
   const auto it = std::find_if(sessions.begin(), sessions.end(),
                                [&](const Session& s) { return s.index == index; });
   if (it == sessions.end()) not_found("session not found");
 
-  Debrief debrief = session_debrief(context.app(), *it, context.money_currency(), refresh);
+  const RequestContext::OneCurrencySession one = context.in_one_currency(*it);
+  Debrief debrief = session_debrief(context.app(), one.session, one.currency, refresh);
   Json out = Json::object();
   out["index"] = index;
   out["review"] = std::move(debrief.review);
@@ -250,7 +251,7 @@ void get_session_review(RequestContext& context, Call& call) {
 void get_review_latest(RequestContext& context, Call& call) {
   App& app = context.app();
   const bool refresh = call.query_bool("refresh", false);
-  const std::vector<Session>& sessions = context.money_sessions();
+  const std::vector<Session>& sessions = context.sessions();
   Json out = Json::object();
   if (sessions.empty()) {
     out["available"] = false;
@@ -264,8 +265,9 @@ void get_review_latest(RequestContext& context, Call& call) {
     Store store = app.open_store();
     was_pending = pending(store);
   }
-  const Session& latest = sessions.back();
-  Debrief debrief = session_debrief(app, latest, context.money_currency(), refresh);
+  const RequestContext::OneCurrencySession one = context.in_one_currency(sessions.back());
+  const Session& latest = one.session;
+  Debrief debrief = session_debrief(app, latest, one.currency, refresh);
   {
     Store store = app.open_store();
     mark_seen(store, &latest);
@@ -275,6 +277,7 @@ void get_review_latest(RequestContext& context, Call& call) {
   out["index"] = latest.index;
   out["hands"] = latest.hands;
   out["net_cents"] = latest.net_cents;
+  out["currency"] = one.currency;
   out["bb_per_100"] = latest.bb_per_100;
   out["started"] = latest.started;
   out["ended"] = latest.ended;

@@ -71,16 +71,17 @@ const std::vector<Session>& RequestContext::sessions() {
   return *sessions_;
 }
 
-const std::vector<Session>& RequestContext::money_sessions() {
-  if (!money_sessions_) {
-    if (money_currency() == currency()) {
-      money_sessions_ = sessions();
-    } else {
-      money_sessions_ = group_sessions(currency_hands(), hero(), kSessionGapMinutes,
-                                       MoneyScope(money_currency()));
-    }
-  }
-  return *money_sessions_;
+RequestContext::OneCurrencySession RequestContext::in_one_currency(const Session& session) {
+  if (!currency().empty()) return {session, currency()};
+  const std::vector<const Hand*> hands =
+      session_hands_at(currency_hands(), hero(), session.index).value_or(
+          std::vector<const Hand*>{});
+  std::string own = feltwise::money_currency(hands, hero());
+  // The session's hands alone make one session, numbered 1; it keeps its own number.
+  std::vector<Session> alone = group_sessions(hands, hero(), kSessionGapMinutes, MoneyScope(own));
+  if (alone.size() != 1) return {session, money_currency()};
+  alone.front().index = session.index;
+  return {std::move(alone.front()), std::move(own)};
 }
 
 }  // namespace feltwise::api

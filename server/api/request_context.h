@@ -66,11 +66,16 @@ class RequestContext {
   const std::string& money_currency();
 
   // The hero's sessions over currency_hands() (group_sessions), their money counted under
-  // money(); empty without a hero.
+  // money() (so a session of several currencies keeps each one's); empty without a hero.
   const std::vector<Session>& sessions();
-  // The same sessions with their money in money_currency() alone, for the texts and cards
-  // that name one currency.
-  const std::vector<Session>& money_sessions();
+
+  // A session of sessions() with its money in one currency, for the texts and cards that name
+  // one: the chosen currency, else the one most of the session's own hands are in.
+  struct OneCurrencySession {
+    Session session;
+    std::string currency;
+  };
+  OneCurrencySession in_one_currency(const Session& session);
 
  private:
   App& app_;
@@ -83,7 +88,6 @@ class RequestContext {
   std::optional<std::vector<const Hand*>> currency_hands_;
   std::optional<std::string> money_currency_;
   std::optional<std::vector<Session>> sessions_;
-  std::optional<std::vector<Session>> money_sessions_;
 };
 
 }  // namespace feltwise::api

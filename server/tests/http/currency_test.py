@@ -1,6 +1,8 @@
-"""HTTP tests of money in one currency: a database with a dollar session of five hands and a
-euro session of three, imported with feltwise-cli into the real server's database. Figures in
-big blinds span both; sums of cents are in the asked currency, else the hero's most-played one.
+"""HTTP tests of money never summed across currencies: a database with a dollar session of five
+hands and a euro session of three, imported with feltwise-cli into the real server's database.
+Without a chosen currency figures span every hand and each currency's money is given apart (a
+curve's cents are the most-played currency's); a chosen currency restricts every figure to its
+hands.
 A player of euros only has his money named in euros in what the coach sends the AI (against a
 fake provider on loopback).
 
@@ -121,17 +123,23 @@ def main():
                     [{"currency": "USD", "hands": 5}, {"currency": "EUR", "hands": 3}],
                     "currencies, most hands first")
 
-            # The summary: every hand's statistics, the most-played currency's money.
+            # The summary without a currency: every hand's statistics, each currency's money.
             s = ok_json(c, srv, "/api/summary")
             c.equal(list(s)[-1], "currency", "summary: currency is the last key")
-            c.equal((s["currency"], s["hands"], s["net_cents"], s["total_rake_cents"]),
-                    ("USD", 8, USD_NET, 3), "summary without currency: dollars only")
-            c.equal(s["rake_per_hand_cents"], 0.6, "summary: rake per dollar hand")
+            c.equal((s["currency"], s["hands"]), ("", 8), "summary without currency: all hands")
+            c.check(not {"net_cents", "total_rake_cents", "rake_per_hand_cents"} & set(s),
+                    f"summary without currency: no sum of two currencies ({list(s)})")
+            c.equal((s.get("net_cents_by_currency"), s.get("total_rake_cents_by_currency"),
+                     s.get("rake_per_hand_cents_by_currency")),
+                    ({"USD": USD_NET, "EUR": EUR_NET}, {"USD": 3, "EUR": 1},
+                     {"USD": 0.6, "EUR": 0.33}), "summary without currency: money per currency")
             eur = ok_json(c, srv, "/api/summary?currency=eur")
             c.equal((eur["currency"], eur["hands"], eur["net_cents"], eur["total_rake_cents"]),
                     ("EUR", 3, EUR_NET, 1), "summary for euros: the euro hands and their money")
+            c.check("net_cents_by_currency" not in eur, "summary for euros: one currency")
 
-            # The winnings curve: a euro hand is a point that moves no cents.
+            # The winnings curve: every hand is a point; its cents are the most-played
+            # currency's, so a euro hand moves none. A chosen currency takes its hands alone.
             won = ok_json(c, srv, "/api/winnings")
             c.equal(len(won), 8, "winnings: a point per hand")
             c.check(running_sums_hold(won, "net_cents", "cumulative_cents"),
@@ -144,38 +152,57 @@ def main():
                     "winnings for euros: the euro hands")
             c.equal(won_eur[-1]["cumulative_cents"], EUR_NET, "winnings for euros: euro net")
             rake = ok_json(c, srv, "/api/rake")
-            c.equal(rake[-1]["cumulative_rake_cents"], 3, "rake: dollar hands only")
+            c.equal(rake[-1]["cumulative_rake_cents"], 3, "rake: dollar cents only")
+            allin = ok_json(c, srv, "/api/allin")
+            c.equal((len(allin), allin[-1]["cum_actual_cents"]), (8, USD_NET),
+                    "all-in curve: every hand a point, dollar cents only")
             allin = ok_json(c, srv, "/api/allin?currency=EUR")
-            c.equal((len(allin), allin[-1]["cum_actual_cents"]), (8, EUR_NET),
-                    "all-in curve for euros: every hand a point, euro cents only")
+            c.equal((len(allin), allin[-1]["cum_actual_cents"]), (3, EUR_NET),
+                    "all-in curve for euros: the euro hands")
 
-            # Opponents and one player: money in the chosen currency.
+            # Opponents, one player and the positions: each currency's money, or the chosen
+            # currency's hands alone.
             opp = ok_json(c, srv, "/api/opponents?min_hands=1")
-            c.equal((opp[0]["player"], opp[0]["hands"], opp[0]["net_cents"]),
-                    ("Villain", 8, VILLAIN_USD_NET), "opponents: his dollar net")
+            c.equal((opp[0]["player"], opp[0]["hands"], "net_cents" in opp[0],
+                     opp[0].get("net_cents_by_currency")),
+                    ("Villain", 8, False, {"USD": VILLAIN_USD_NET, "EUR": VILLAIN_EUR_NET}),
+                    "opponents: his money per currency")
             opp_eur = ok_json(c, srv, "/api/opponents?min_hands=1&currency=EUR")
-            c.equal(opp_eur[0]["net_cents"], VILLAIN_EUR_NET, "opponents for euros: his euro net")
-            c.equal(ok_json(c, srv, "/api/player/Villain?currency=EUR")["net_cents"],
-                    VILLAIN_EUR_NET, "one player for euros")
-            c.equal(ok_json(c, srv, "/api/positions")[0]["net_cents"], USD_NET,
-                    "positions: dollar net")
+            c.equal((opp_eur[0]["hands"], opp_eur[0]["net_cents"]), (3, VILLAIN_EUR_NET),
+                    "opponents for euros: his euro hands and net")
+            one = ok_json(c, srv, "/api/player/Villain?currency=EUR")
+            c.equal((one["hands"], one["net_cents"]), (3, VILLAIN_EUR_NET), "one player for euros")
+            played = [p for p in ok_json(c, srv, "/api/positions") if p["hands"] > 0]
+            c.equal([(p["hands"], p.get("net_cents_by_currency")) for p in played],
+                    [(8, {"USD": USD_NET, "EUR": EUR_NET})], "positions: money per currency")
 
-            # Money rows: only the hands of the money currency.
+            # Money rows: each names its hand's currency; a chosen currency keeps its own.
             pots = ok_json(c, srv, "/api/pots/biggest?limit=10")
-            c.check({r["hand_id"] for r in pots["won"] + pots["lost"]} <= usd_ids,
-                    "biggest pots: dollar hands only")
+            rows = pots["won"] + pots["lost"]
+            c.equal(sorted((r["hand_id"], r["currency"]) for r in rows),
+                    sorted([(i, "USD") for i in usd_ids] + [(i, "EUR") for i in eur_ids]),
+                    "biggest pots: every hand, in its own currency")
             pots_eur = ok_json(c, srv, "/api/pots/biggest?limit=10&currency=EUR")
             c.equal({r["hand_id"] for r in pots_eur["won"] + pots_eur["lost"]}, eur_ids,
                     "biggest pots for euros: euro hands only")
             sessions = ok_json(c, srv, "/api/sessions")
-            c.equal([(x["hands"], x["net_cents"]) for x in sessions], [(5, USD_NET)],
-                    "sessions: the dollar session")
+            c.equal([(x["hands"], x["net_cents"]) for x in sessions], [(5, USD_NET), (3, EUR_NET)],
+                    "sessions: each in its own currency")
             sessions_eur = ok_json(c, srv, "/api/sessions?currency=EUR")
             c.equal([(x["hands"], x["net_cents"]) for x in sessions_eur], [(3, EUR_NET)],
                     "sessions for euros: the euro session")
             rows = ok_json(c, srv, "/api/sessions/1/hands?currency=EUR")
             c.equal([r["hand_id"] for r in rows], [str(i) for i, _ in EUR],
                     "session hands for euros")
+
+            # The latest session is the euro one: its review and report card are in euros,
+            # though most hands are dollars.
+            latest = ok_json(c, srv, "/api/review/latest")
+            c.equal((latest.get("index"), latest.get("net_cents"), latest.get("currency")),
+                    (2, EUR_NET, "EUR"), "latest review: the euro session in euros")
+            card = ok_json(c, srv, "/api/sessions/latest/report-card")
+            c.equal((card.get("hands"), card.get("net_cents")), (3, EUR_NET),
+                    "latest report card: the euro session's net")
 
             # The hands table names each hand's currency.
             table = srv.get("/api/export/hands.csv").body.decode("utf-8").split("\r\n")

@@ -33,8 +33,8 @@ STUDY_PROMPT = (
 REPORT_KEYS = ["lens", "baseline_hands", "shifted_hands", "note", "drifts"]
 DRIFT_KEYS = ["stat", "baseline", "shifted", "delta", "looser"]
 ITEM_KEYS = ["hand_id", "played_at", "score", "reasons", "pot_bb", "net_bb", "board", "note"]
-LATEST_KEYS = ["available", "pending", "index", "hands", "net_cents", "bb_per_100", "started",
-               "ended", "review"]
+LATEST_KEYS = ["available", "pending", "index", "hands", "net_cents", "currency", "bb_per_100",
+               "started", "ended", "review"]
 # What the provider's failure (HTTP 500 for the coach model) makes of a missing text.
 HTTP_500 = ("Z.AI answered the request for the model glm-5.2 with the error HTTP 500 (details in "
             "~/.feltwise/ai-errors.log).")
@@ -256,6 +256,7 @@ def latest_review(c, srv, fake, want_pending, want_review, want_call, what):
     c.equal({k: answer.get(k) for k in LATEST_KEYS},
             {"available": True, "pending": want_pending, "index": latest.get("index"),
              "hands": latest.get("hands"), "net_cents": latest.get("net_cents"),
+             "currency": "USD",
              "bb_per_100": latest.get("bb_per_100"), "started": latest.get("started"),
              "ended": latest.get("ended"), "review": want_review}, what)
     c.equal(fake.count() - before, 1 if want_call else 0, f"{what}: AI calls")
