@@ -58,6 +58,8 @@ inline constexpr std::string_view kSkipPlayMoney = "play money";
 inline constexpr std::string_view kSkipCancelled = "cancelled";
 inline constexpr std::string_view kSkipIncomplete = "incomplete hand";
 inline constexpr std::string_view kSkipMalformedAmount = "malformed amount";
+inline constexpr std::string_view kSkipUnreadableSeat = "unreadable seat line";
+inline constexpr std::string_view kSkipTotalsDoNotAddUp = "totals do not add up";
 
 // Hands found in a text that may end in the middle of a hand, the hand starts before the last
 // that gave none, and the text to put in front of the next piece of the same file.
