@@ -148,6 +148,8 @@ class HandParser {
   // was given back, is what was collected from the pot (a cash-out is paid beside it) plus
   // what the pot would have paid a player who cashed out, plus the rake.
   bool balanced() const { return balanced_; }
+  // The first seat line the hand parsed last could not read.
+  std::string_view unread_seat_line() const { return unread_seat_; }
   // The variant of the hand parsed last when its game is unsupported.
   std::string_view unsupported_variant() const { return unsupported_variant_; }
 
@@ -175,7 +177,8 @@ class HandParser {
   bool in_summary_ = false;
   bool totals_seen_ = false;
   bool cancelled_ = false;
-  bool unread_seat_ = false;  // a line before the summary began "Seat {digits}:" but fit no form
+  std::string unread_seat_;  // the first line before the summary that began "Seat {digit}" but
+                             // fit no form; "" for none
   bool balanced_ = false;
   WideCents cashed_out_ = 0;  // the cash-outs among collected_cents
   WideCents unawarded_ = 0;   // the pot shares summary seat lines say were not awarded
@@ -242,7 +245,7 @@ Outcome HandParser::parse(std::string_view block) {
   in_summary_ = false;
   totals_seen_ = false;
   cancelled_ = false;
-  unread_seat_ = false;
+  unread_seat_.clear();
   cashed_out_ = 0;
   unawarded_ = 0;
   bool first = true;
@@ -265,7 +268,7 @@ Outcome HandParser::parse(std::string_view block) {
     return true;
   });
   if (outcome == Outcome::kHand && cancelled_) return Outcome::kCancelled;
-  if (outcome == Outcome::kHand && unread_seat_) return Outcome::kUnreadableSeat;
+  if (outcome == Outcome::kHand && !unread_seat_.empty()) return Outcome::kUnreadableSeat;
   return outcome;
 }
 
@@ -371,9 +374,7 @@ void HandParser::line(std::string_view ln) {
   bool seat_like = false;  // a seat line's start whose seat form failed
   if (c0 == 'S' && !in_summary_) {
     if (seat_line(ln)) return;
-    Cursor c(ln);
-    int32_t seat_no;
-    seat_like = c.eat("Seat ") && c.int32(seat_no) && c.eat(':');
+    seat_like = match::has_prefix(ln, "Seat ") && ln.size() > 5 && ln[5] >= '0' && ln[5] <= '9';
   }
   if (c0 == 'D' && dealt_line(ln)) return;
   if (c0 == 'H' && !in_summary_ && match::has_prefix(ln, "Hand cancelled")) {
@@ -393,7 +394,7 @@ void HandParser::line(std::string_view ln) {
   if (collected_line(ln)) return;
   if (cashed_out_line(ln)) return;
   // A seat the hand cannot hold: its player and his money would be lost.
-  if (seat_like) unread_seat_ = true;
+  if (seat_like && unread_seat_.empty()) unread_seat_.assign(ln);
 }
 
 bool HandParser::marker(std::string_view ln) {
@@ -752,7 +753,8 @@ struct BlockResult {
   std::string skipped;       // why a hand start gave no hand; "" otherwise
 };
 
-// Parses one block of valid UTF-8; logs a hand with a malformed amount.
+// Parses one block of valid UTF-8; logs a hand with a malformed amount, an unreadable seat line
+// or chips that do not add up.
 BlockResult parse_valid_block(std::string_view block) {
   HandParser& p = thread_parser();
   BlockResult out;
@@ -780,10 +782,16 @@ BlockResult parse_valid_block(std::string_view block) {
       break;
     case Outcome::kPlayMoney: out.skipped = kSkipPlayMoney; break;
     case Outcome::kCancelled: out.skipped = kSkipCancelled; break;
-    case Outcome::kUnreadableSeat: out.skipped = kSkipUnreadableSeat; break;
+    case Outcome::kUnreadableSeat:
+      logger().warning(fmt::format("skipped hand {}: {} \"{}\"", p.hand().hand_id,
+                                   kSkipUnreadableSeat,
+                                   utf8::first_code_points(p.unread_seat_line(), 60)));
+      out.skipped = kSkipUnreadableSeat;
+      break;
   }
   if (out.whole && !out.balanced)
-    logger().warning(fmt::format("skipped hand {}: {}", out.hand->hand_id(), kSkipTotalsDoNotAddUp));
+    logger().warning(
+        fmt::format("skipped hand {}: {}", out.hand->hand_id(), kSkipTotalsDoNotAddUp));
   return out;
 }
 
