@@ -180,6 +180,7 @@ class HandParser {
   std::string unread_seat_;  // the first line before the summary that began "Seat {digit}" but
                              // fit no form; "" for none
   bool balanced_ = false;
+  bool cashed_out_seen_ = false;
   WideCents cashed_out_ = 0;  // the cash-outs among collected_cents
   WideCents unawarded_ = 0;   // the pot shares summary seat lines say were not awarded
   std::vector<PutIn> put_in_;
@@ -246,6 +247,7 @@ Outcome HandParser::parse(std::string_view block) {
   totals_seen_ = false;
   cancelled_ = false;
   unread_seat_.clear();
+  cashed_out_seen_ = false;
   cashed_out_ = 0;
   unawarded_ = 0;
   bool first = true;
@@ -623,6 +625,7 @@ bool HandParser::cashed_out_line(std::string_view ln) {
     if (!c.amount(run)) continue;
     add_cents(b_.collected_cents, player(ln.substr(0, at)), run);
     cashed_out_ += cents_of(run);
+    cashed_out_seen_ = true;
     return true;
   }
   return false;
@@ -690,9 +693,9 @@ void HandParser::summary_line(std::string_view ln) {
   const std::string_view rest = after.substr(seat_names_[who].size());
   if (rest.find("showed"sv) != std::string_view::npos || rest.find("mucked"sv) != std::string_view::npos)
     HandBuilder::add_member(b_.showdown_players, b_.seats[who].player);
-  // "… and won ($25.23) with … (pot not awarded as player cashed out)": the pot keeps that
-  // share; an amount that cannot be read leaves the hand's chips short.
-  if (rest.find("pot not awarded"sv) != std::string_view::npos) {
+  // "… and won ($25.23) with … (pot not awarded as player cashed out)", after a cash-out: the
+  // pot keeps that share; an amount that cannot be read leaves the hand's chips short.
+  if (cashed_out_seen_ && rest.find("pot not awarded"sv) != std::string_view::npos) {
     const size_t won = rest.find("won ("sv);
     std::string_view run;
     if (won == std::string_view::npos || !Cursor(rest, won + 5).amount(run)) return;

@@ -267,6 +267,7 @@ TEST(CorpusImport, ConvertedAndExportedHandsKeepTheirPlayersAndMoney) {
   // The stacks as written.
   const std::vector<Hand> walk = parse_file(kStars / cases[0].file);
   ASSERT_EQ(walk.size(), 1u);
+  ASSERT_EQ(walk[0].seats().size(), 6u);
   EXPECT_EQ(hand_record_json(walk[0])["seats"][1],
             json::parse(R"({"seat_no": 2, "player": "Big Blind", "stack_cents": 542296})"));
   EXPECT_EQ(walk[0].seats()[0].stack_cents, 192000);
