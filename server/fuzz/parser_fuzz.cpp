@@ -10,7 +10,9 @@
 //   - CR LF line ends parse like LF ends, and ill-formed UTF-8 parses like its repaired copy;
 //   - every hand keeps the forms its fields are read with (a hand id of digits, a Hold'em or
 //     Omaha variant, a currency, amounts that are never negative, action kinds the action rules
-//     make, sets without repeats, ...).
+//     make, sets without repeats, ...);
+//   - the chips of every whole hand add up: what was put in, less what was given back, is what
+//     was collected plus the rake (checked where no cash-out is paid beside the pot).
 // Sanitizer reports (ASan/UBSan) and escaping exceptions end the run as well.
 //
 // Threading: libFuzzer calls the target from one thread.
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "base/utf8.h"
+#include "hand/chips.h"
 #include "hand/model.h"
 #include "hand/parser.h"
 
@@ -220,6 +223,21 @@ void check_hand(const Hand& h) {
   require(!has_repeats(showers), "shown cards twice for one player", id);
 }
 
+// What `block`'s whole hand `h` was put in, less what was given back, is what was collected plus
+// the rake, unless a cash-out is paid beside the pot (its texts name it).
+void check_chips(const Hand& h, std::string_view block) {
+  if (block.find(" cashed out the hand for ") != std::string_view::npos ||
+      block.find("pot not awarded") != std::string_view::npos)
+    return;
+  std::vector<feltwise::PutIn> put_in;
+  feltwise::put_in_by_player(h, put_in);
+  feltwise::WideCents balance = -feltwise::WideCents{h.rake_cents()};
+  for (const feltwise::PutIn& p : put_in) balance += p.chips.total;
+  for (const PlayerAmount& r : h.returned_cents()) balance -= r.cents;
+  for (const PlayerAmount& c : h.collected_cents()) balance -= c.cents;
+  require(balance == 0, "a whole hand whose chips do not add up", h.hand_id());
+}
+
 std::string without_cr_before_lf(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -253,7 +271,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(!feltwise::utf8::is_blank(blocks[i]), "blank block kept");
     if (i + 1 == blocks.size()) before_last = expected_skipped;
     std::optional<Hand> h = feltwise::parse_whole_hand(blocks[i], &expected_skipped);
-    if (h) expected.push_back(std::move(*h));
+    if (!h) continue;
+    check_chips(*h, blocks[i]);
+    expected.push_back(std::move(*h));
   }
   require_same_hands(hands, expected, "parse_text differs from parse_whole_hand per block");
   require(skipped.entries() == expected_skipped.entries(), "skipped hands differ per block");

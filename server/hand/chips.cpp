@@ -1,6 +1,7 @@
 #include "hand/chips.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace feltwise {
 
@@ -11,40 +12,45 @@ void start_commitment(const Hand& hand, Name player, Commitment& c) {
   c.street[static_cast<size_t>(Street::PREFLOP)] = posted;
 }
 
-std::optional<ImpliedReturn> implied_uncalled_bet(const Hand& hand) {
-  constexpr size_t kMaxSlots = 16;
-  const std::span<const Seat> seats = hand.seats();
-  if (hand.total_pot_cents() <= 0 || seats.size() > kMaxSlots) return std::nullopt;
-  std::array<Name, kMaxSlots> names;
-  std::array<Commitment, kMaxSlots> slots;
-  size_t n = 0;
-  for (const Seat& s : seats) {
-    if (std::find(names.begin(), names.begin() + n, s.player) != names.begin() + n) continue;
-    names[n] = s.player;
-    start_commitment(hand, s.player, slots[n]);
-    ++n;
-  }
+void put_in_by_player(const Hand& hand, std::vector<PutIn>& out) {
+  out.clear();
+  const auto slot = [&](Name player) -> PutIn& {
+    for (PutIn& p : out)
+      if (p.player == player) return p;
+    PutIn& p = out.emplace_back();
+    p.player = player;
+    start_commitment(hand, player, p.chips);
+    p.dead = amount_of(hand.antes(), player);
+    return p;
+  };
+  for (const Seat& s : hand.seats()) slot(s.player);
+  for (const PlayerAmount& p : hand.posts()) slot(p.player);
+  for (const PlayerAmount& p : hand.antes()) slot(p.player);
+  // Consecutive actions are often the same player's.
+  PutIn* last = nullptr;
   for (const Action& a : hand.actions()) {
-    const size_t k = static_cast<size_t>(std::find(names.begin(), names.begin() + n, a.player) -
-                                         names.begin());
-    if (k < n) apply_action(a, slots[k]);
+    if (last == nullptr || last->player != a.player) last = &slot(a.player);
+    apply_action(a, last->chips);
   }
-  WideCents sum = 0, top = 0, second = 0;
-  size_t top_slot = 0;
-  for (size_t k = 0; k < n; ++k) {
-    const WideCents mine = slots[k].total - amount_of(hand.returned_cents(), names[k]);
-    sum += mine;
-    if (mine > top) {
-      second = top;
-      top = mine;
-      top_slot = k;
-    } else if (mine > second) {
-      second = mine;
+}
+
+std::optional<ImpliedReturn> implied_uncalled_bet(const Hand& hand, std::span<const PutIn> put_in) {
+  if (!hand.returned_cents().empty() || put_in.empty()) return std::nullopt;
+  WideCents top = 0, second = 0;
+  const PutIn* top_player = nullptr;
+  for (const PutIn& p : put_in) {
+    const WideCents live = p.live();
+    if (top_player == nullptr || live > top) {
+      second = top_player == nullptr ? 0 : top;
+      top = live;
+      top_player = &p;
+    } else if (live > second) {
+      second = live;
     }
   }
-  const WideCents excess = sum - hand.total_pot_cents();
-  if (n < 2 || excess <= 0 || top - second != excess) return std::nullopt;
-  return ImpliedReturn{names[top_slot], static_cast<int64_t>(excess)};
+  const WideCents excess = top - second;
+  if (excess <= 0 || excess > std::numeric_limits<int64_t>::max()) return std::nullopt;
+  return ImpliedReturn{top_player->player, static_cast<int64_t>(excess)};
 }
 
 }  // namespace feltwise

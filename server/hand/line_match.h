@@ -114,7 +114,9 @@ class Cursor {
   }
 
   // An optional currency sign ("$", "€" or "£") and the longest non-empty run of digits and
-  // points; `run` is the run, which may still fail to be a number (the caller converts it).
+  // points, with the thousands separators converters write ("1,920.50"): a comma belongs to the
+  // run when three digits follow it. `run` is the run, which may still fail to be a number
+  // (the caller converts it, separators and all).
   bool amount(std::string_view& run) {
     std::string_view sign;
     return signed_amount(sign, run);
@@ -124,7 +126,16 @@ class Cursor {
     size_t b = p_;
     if (b < s_.size() && !is_digit(s_[b]) && s_[b] != '.') b += sign_length(s_.substr(b));
     size_t e = b;
-    while (e < s_.size() && (is_digit(s_[e]) || s_[e] == '.')) ++e;
+    while (e < s_.size()) {
+      if (is_digit(s_[e]) || s_[e] == '.') {
+        ++e;
+      } else if (s_[e] == ',' && e > b && e + 3 < s_.size() &&
+                 is_digit(s_[e + 1]) && is_digit(s_[e + 2]) && is_digit(s_[e + 3])) {
+        e += 4;
+      } else {
+        break;
+      }
+    }
     if (e == b) return false;
     sign = s_.substr(p_, b - p_);
     run = s_.substr(b, e - b);

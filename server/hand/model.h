@@ -115,6 +115,8 @@ class Hand {
   std::span<const Seat> seats() const { return list<Seat>(seats_); }
   Name hero() const { return hero_; }
   std::span<const Card> hero_cards() const { return list<Card>(hero_cards_); }
+  // Live blinds posted, per player; the dead small blind of "posts small & big blinds" is with
+  // the antes, as money no wager counts.
   std::span<const PlayerAmount> posts() const { return list<PlayerAmount>(posts_); }
   std::span<const PlayerAmount> antes() const { return list<PlayerAmount>(antes_); }
   std::span<const Action> actions() const { return list<Action>(actions_); }

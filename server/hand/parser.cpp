@@ -82,8 +82,42 @@ struct MalformedAmount {
   std::string_view run;
 };
 
+// The digits and points of an amount run without its thousands separators, or nothing when a
+// separator is out of place: each must follow a group of one to three digits (exactly three
+// after the first separator) and be followed by three, all before any point.
+std::optional<std::string> without_separators(std::string_view run) {
+  std::string out;
+  size_t group = 0;  // digits since the last separator or the start
+  bool separated = false, point = false;
+  for (char ch : run) {
+    if (ch == ',') {
+      if (point || group == 0 || group > 3 || (separated && group != 3)) return std::nullopt;
+      separated = true;
+      group = 0;
+      continue;
+    }
+    if (ch == '.' && !point) {
+      if (separated && group != 3) return std::nullopt;
+      point = true;
+    } else if (!point) {
+      ++group;
+    }
+    out.push_back(ch);
+  }
+  if (separated && !point && group != 3) return std::nullopt;
+  return out;
+}
+
+// The cents of an amount run, or nothing when it is not a decimal number.
+std::optional<int64_t> try_cents_of(std::string_view run) {
+  if (run.find(',') == std::string_view::npos) return parse_cents(run);
+  const std::optional<std::string> plain = without_separators(run);
+  if (!plain) return std::nullopt;
+  return parse_cents(*plain);
+}
+
 int64_t cents_of(std::string_view run) {
-  auto cents = parse_cents(run);
+  auto cents = try_cents_of(run);
   if (!cents) throw MalformedAmount{run};
   return *cents;
 }
@@ -95,7 +129,7 @@ void add_cents(std::vector<PlayerAmount>& map, Name player, std::string_view run
 
 // What a block gave: a hand, or why not.
 enum class Outcome : uint8_t { kHand, kNotAHand, kUnreadableHeader, kUnsupportedGame, kPlayMoney,
-                               kCancelled };
+                               kCancelled, kUnreadableSeat };
 
 // Parses one hand into a reusable builder.
 class HandParser {
@@ -104,11 +138,18 @@ class HandParser {
   // MalformedAmount.
   Outcome parse(std::string_view block);
   const HandBuilder& hand() const { return b_; }
-  // The record of the hand parsed last; a whole hand's uncalled bet that its text left unsaid
-  // (hand/chips.h) is returned to its player, so that its chips balance.
+  // The record of the hand parsed last. For a whole hand, its chips are counted: when they add
+  // up only once the uncalled bet its text left unsaid (hand/chips.h) is given back, it is
+  // returned to its player.
   Hand build();
   // Whether the hand parsed last reached its summary's total.
   bool whole() const { return in_summary_ && totals_seen_; }
+  // Whether the chips of the whole hand built last add up: what its players put in, less what
+  // was given back, is what was collected from the pot (a cash-out is paid beside it) plus
+  // what the pot would have paid a player who cashed out, plus the rake.
+  bool balanced() const { return balanced_; }
+  // The first seat line the hand parsed last could not read.
+  std::string_view unread_seat_line() const { return unread_seat_; }
   // The variant of the hand parsed last when its game is unsupported.
   std::string_view unsupported_variant() const { return unsupported_variant_; }
 
@@ -136,6 +177,13 @@ class HandParser {
   bool in_summary_ = false;
   bool totals_seen_ = false;
   bool cancelled_ = false;
+  std::string unread_seat_;  // the first line before the summary that began "Seat {digit}" but
+                             // fit no form; "" for none
+  bool balanced_ = false;
+  bool cashed_out_seen_ = false;
+  WideCents cashed_out_ = 0;  // the cash-outs among collected_cents
+  WideCents unawarded_ = 0;   // the pot shares summary seat lines say were not awarded
+  std::vector<PutIn> put_in_;
   std::string unsupported_variant_;
   std::vector<Card> scratch_cards_;
   std::vector<size_t> colons_;  // positions of ": " in the current line
@@ -146,11 +194,23 @@ class HandParser {
 };
 
 Hand HandParser::build() {
+  balanced_ = false;
   Hand hand = b_.build();
   if (!whole()) return hand;
-  const std::optional<ImpliedReturn> implied = implied_uncalled_bet(hand);
-  if (!implied || !HandBuilder::add_amount(b_.returned_cents, implied->player, implied->cents))
+  put_in_by_player(hand, put_in_);
+  WideCents gap = WideCents{0} - hand.rake_cents() - unawarded_ + cashed_out_;
+  for (const PutIn& p : put_in_) gap += p.chips.total;
+  for (const PlayerAmount& r : hand.returned_cents()) gap -= r.cents;
+  for (const PlayerAmount& c : hand.collected_cents()) gap -= c.cents;
+  if (gap == 0) {
+    balanced_ = true;
     return hand;
+  }
+  const std::optional<ImpliedReturn> implied = implied_uncalled_bet(hand, put_in_);
+  if (!implied || implied->cents != gap ||
+      !HandBuilder::add_amount(b_.returned_cents, implied->player, implied->cents))
+    return hand;
+  balanced_ = true;
   return b_.build();
 }
 
@@ -186,6 +246,10 @@ Outcome HandParser::parse(std::string_view block) {
   in_summary_ = false;
   totals_seen_ = false;
   cancelled_ = false;
+  unread_seat_.clear();
+  cashed_out_seen_ = false;
+  cashed_out_ = 0;
+  unawarded_ = 0;
   bool first = true;
   Outcome outcome = Outcome::kNotAHand;
   match::for_each_line(block, [&](std::string_view ln) {
@@ -206,6 +270,7 @@ Outcome HandParser::parse(std::string_view block) {
     return true;
   });
   if (outcome == Outcome::kHand && cancelled_) return Outcome::kCancelled;
+  if (outcome == Outcome::kHand && !unread_seat_.empty()) return Outcome::kUnreadableSeat;
   return outcome;
 }
 
@@ -308,7 +373,11 @@ void HandParser::line(std::string_view ln) {
   const char c0 = ln[0];
   if (c0 == '*' && marker(ln)) return;
   if (c0 == 'T' && table_line(ln)) return;
-  if (c0 == 'S' && !in_summary_ && seat_line(ln)) return;
+  bool seat_like = false;  // a seat line's start whose seat form failed
+  if (c0 == 'S' && !in_summary_) {
+    if (seat_line(ln)) return;
+    seat_like = match::has_prefix(ln, "Seat ") && ln.size() > 5 && ln[5] >= '0' && ln[5] <= '9';
+  }
   if (c0 == 'D' && dealt_line(ln)) return;
   if (c0 == 'H' && !in_summary_ && match::has_prefix(ln, "Hand cancelled")) {
     cancelled_ = true;
@@ -325,7 +394,9 @@ void HandParser::line(std::string_view ln) {
   if (section_ != Section::HEADER && !colons_.empty() && action_line(ln)) return;
   if (c0 == 'U' && uncalled_line(ln)) return;
   if (collected_line(ln)) return;
-  cashed_out_line(ln);
+  if (cashed_out_line(ln)) return;
+  // A seat the hand cannot hold: its player and his money would be lost.
+  if (seat_like && unread_seat_.empty()) unread_seat_.assign(ln);
 }
 
 bool HandParser::marker(std::string_view ln) {
@@ -421,22 +492,35 @@ bool HandParser::dealt_line(std::string_view ln) {
   return false;
 }
 
-// "{name}: posts small blind|big blind|the ante {amount}"
+// "{name}: posts small blind|big blind|the ante|small & big blinds {amount}". Both blinds at
+// once are a live big blind and a dead small blind: the dead part counts with the antes, as
+// money no wager counts.
 bool HandParser::post_line(std::string_view ln) {
   for (size_t colon : colons_) {
     Cursor c(ln, colon + 2);
     if (!c.eat("posts ")) continue;
-    bool ante = false;
+    enum class Kind : uint8_t { kBlind, kAnte, kBothBlinds } kind;
     if (c.eat("small blind ") || c.eat("big blind ")) {
+      kind = Kind::kBlind;
     } else if (c.eat("the ante ")) {
-      ante = true;
+      kind = Kind::kAnte;
+    } else if (c.eat("small & big blinds ")) {
+      kind = Kind::kBothBlinds;
     } else {
       continue;
     }
     std::string_view run;
     if (!c.amount(run)) continue;
     const Name who = player(ln.substr(0, colon));
-    add_cents(ante ? b_.antes : b_.posts, who, run);
+    if (kind != Kind::kBothBlinds) {
+      add_cents(kind == Kind::kAnte ? b_.antes : b_.posts, who, run);
+      return true;
+    }
+    const int64_t both = cents_of(run);
+    const int64_t live = std::min(both, b_.bb_cents);
+    if (!HandBuilder::add_amount(b_.posts, who, live) ||
+        (both > live && !HandBuilder::add_amount(b_.antes, who, both - live)))
+      throw MalformedAmount{run};
     return true;
   }
   return false;
@@ -540,6 +624,8 @@ bool HandParser::cashed_out_line(std::string_view ln) {
     std::string_view run;
     if (!c.amount(run)) continue;
     add_cents(b_.collected_cents, player(ln.substr(0, at)), run);
+    cashed_out_ += cents_of(run);
+    cashed_out_seen_ = true;
     return true;
   }
   return false;
@@ -607,6 +693,14 @@ void HandParser::summary_line(std::string_view ln) {
   const std::string_view rest = after.substr(seat_names_[who].size());
   if (rest.find("showed"sv) != std::string_view::npos || rest.find("mucked"sv) != std::string_view::npos)
     HandBuilder::add_member(b_.showdown_players, b_.seats[who].player);
+  // "… and won ($25.23) with … (pot not awarded as player cashed out)", after a cash-out: the
+  // pot keeps that share; an amount that cannot be read leaves the hand's chips short.
+  if (cashed_out_seen_ && rest.find("pot not awarded"sv) != std::string_view::npos) {
+    const size_t won = rest.find("won ("sv);
+    std::string_view run;
+    if (won == std::string_view::npos || !Cursor(rest, won + 5).amount(run)) return;
+    if (const std::optional<int64_t> cents = try_cents_of(run)) unawarded_ += *cents;
+  }
 }
 
 // The bytes of a whole file, read without first zero-filling the buffer.
@@ -658,10 +752,12 @@ HandParser& thread_parser() {
 struct BlockResult {
   std::optional<Hand> hand;  // also a hand that has not reached its summary's total
   bool whole = false;        // the hand reached its summary's total
+  bool balanced = false;     // a whole hand's chips add up
   std::string skipped;       // why a hand start gave no hand; "" otherwise
 };
 
-// Parses one block of valid UTF-8; logs a hand with a malformed amount.
+// Parses one block of valid UTF-8; logs a hand with a malformed amount, an unreadable seat line
+// or chips that do not add up.
 BlockResult parse_valid_block(std::string_view block) {
   HandParser& p = thread_parser();
   BlockResult out;
@@ -680,6 +776,7 @@ BlockResult parse_valid_block(std::string_view block) {
     case Outcome::kHand:
       out.hand = p.build();
       out.whole = p.whole();
+      out.balanced = p.balanced();
       break;
     case Outcome::kNotAHand: break;
     case Outcome::kUnreadableHeader: out.skipped = kSkipUnreadableHeader; break;
@@ -688,16 +785,27 @@ BlockResult parse_valid_block(std::string_view block) {
       break;
     case Outcome::kPlayMoney: out.skipped = kSkipPlayMoney; break;
     case Outcome::kCancelled: out.skipped = kSkipCancelled; break;
+    case Outcome::kUnreadableSeat:
+      logger().warning(fmt::format("skipped hand {}: {} \"{}\"", p.hand().hand_id,
+                                   kSkipUnreadableSeat,
+                                   utf8::first_code_points(p.unread_seat_line(), 60)));
+      out.skipped = kSkipUnreadableSeat;
+      break;
   }
+  if (out.whole && !out.balanced)
+    logger().warning(
+        fmt::format("skipped hand {}: {}", out.hand->hand_id(), kSkipTotalsDoNotAddUp));
   return out;
 }
 
 // The whole hand of a block of valid UTF-8; counts a hand start that gave none in `skipped`.
 std::optional<Hand> whole_hand_of(std::string_view block, SkippedHands* skipped) {
   BlockResult r = parse_valid_block(block);
-  if (r.hand && r.whole) return std::move(r.hand);
+  if (r.hand && r.whole && r.balanced) return std::move(r.hand);
   if (skipped != nullptr) {
-    if (r.hand) {
+    if (r.hand && r.whole) {
+      skipped->add(kSkipTotalsDoNotAddUp);
+    } else if (r.hand) {
       skipped->add(kSkipIncomplete);
     } else if (!r.skipped.empty()) {
       skipped->add(r.skipped);

@@ -9,8 +9,16 @@
 // hold ("unsupported game: Razz Limit": games without a flop, 6+ Hold'em, Courchevel), its
 // stakes carry neither a currency sign nor a currency word ("play money"), it says it was
 // cancelled ("cancelled"), one of its amounts is not a decimal number ("malformed amount", also
-// logged), or, where a whole hand is asked for, it stops before its summary's total
-// ("incomplete hand").
+// logged), a line before its summary begins like a seat line ("Seat 4…") but fits no seat form
+// ("unreadable seat line", also logged: its player and his money would be lost), or, where a
+// whole hand is asked for, it stops before its summary's total ("incomplete hand") or its chips
+// do not add up ("totals do not add up", also logged). A whole hand's chips add up when what its
+// players put in by the betting rules (hand/chips.h), less the bets given back, is what was
+// collected from the pot plus the rake; a cash-out is paid beside the pot, and the pot keeps the
+// share a summary seat line says was "not awarded". An uncalled bet the text leaves unsaid is
+// given back when the chips add up only with it; the summary's stated total is not asked, since
+// some exports leave the rake out of it.
+// Amounts may carry thousands separators ("$1,920.50").
 // Text that is not valid UTF-8 is decoded with U+FFFD in place of each ill-formed sequence, but
 // for the Windows-1252 euro and pound bytes (utf8::history_view). A byte-order mark at the
 // start of a line is not part of the line, so joined files split where each part began.
@@ -58,6 +66,8 @@ inline constexpr std::string_view kSkipPlayMoney = "play money";
 inline constexpr std::string_view kSkipCancelled = "cancelled";
 inline constexpr std::string_view kSkipIncomplete = "incomplete hand";
 inline constexpr std::string_view kSkipMalformedAmount = "malformed amount";
+inline constexpr std::string_view kSkipUnreadableSeat = "unreadable seat line";
+inline constexpr std::string_view kSkipTotalsDoNotAddUp = "totals do not add up";
 
 // Hands found in a text that may end in the middle of a hand, the hand starts before the last
 // that gave none, and the text to put in front of the next piece of the same file.
@@ -100,7 +110,8 @@ std::vector<Hand> parse_files(std::span<const std::filesystem::path> paths,
                               SkippedHands* skipped = nullptr);
 
 // The whole hands of `text`, in text order; every other hand start is counted in `skipped`
-// when given (a hand without its summary as "incomplete hand"). `progress`, when given, is
+// when given (a hand without its summary as "incomplete hand", one whose chips do not add up as
+// "totals do not add up"). `progress`, when given, is
 // told after each hand block how many bytes of `text` come before the block's end (in
 // proportion where ill-formed bytes were replaced), and text.size() last.
 std::vector<Hand> parse_text(std::string_view text, const ParseProgress& progress = {},
@@ -113,13 +124,14 @@ std::vector<Hand> parse_text(std::string_view text, const ParseProgress& progres
 PartialParse parse_text_partial(std::string_view text);
 
 // One Hand from the text of one hand, or nothing when the text is not a hand or gives no
-// record. Whether the hand reached its summary is not asked: the text may be a hand in
-// progress.
+// record. Whether the hand reached its summary, and whether its chips add up, is not asked: the
+// text may be a hand in progress.
 std::optional<Hand> parse_hand(std::string_view block);
 
 // One whole hand from the text of one hand block (valid UTF-8 or not): the hand when it has
-// its summary with the pot's total; otherwise nothing, and a hand start that gave no record
-// is counted in `skipped` when given ("incomplete hand" for one without its summary).
+// its summary with the pot's total and its chips add up; otherwise nothing, and a hand start
+// that gave no record is counted in `skipped` when given ("incomplete hand" for one without its
+// summary, "totals do not add up").
 std::optional<Hand> parse_whole_hand(std::string_view block, SkippedHands* skipped);
 
 // Cuts valid UTF-8 `text` into hand blocks the way parse_text does: a cut in front of every

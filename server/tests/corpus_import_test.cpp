@@ -157,6 +157,8 @@ int64_t summary_amount(std::string_view line, std::string_view word) {
     const char c = line[i];
     if (c == '.') {
       digits = 0;
+    } else if (c == ',' && digits < 0) {
+      continue;  // a thousands separator
     } else if (c >= '0' && c <= '9') {
       if (digits < 0) {
         whole = whole * 10 + (c - '0');
@@ -173,12 +175,12 @@ int64_t summary_amount(std::string_view line, std::string_view word) {
 }
 
 TEST(CorpusImport, StoredHandsBalance) {
-  size_t checked = 0, cash_outs = 0;
+  size_t checked = 0, cash_outs = 0, without_rake = 0;
   for (const fs::path& path : corpus_files()) {
     // Histories rewritten by Holdem Manager 1 state a total pot without the rake ("Total pot
-    // $12.35 | Rake $0.65" for $13 put in): their own figures do not add up, and are stored as
-    // written.
-    if (contains(path.filename().string(), ".HM1.")) continue;
+    // $12.35 | Rake $0.65" for $13 put in) and no uncalled bet: the total is stored as written,
+    // the bet is given back.
+    const bool total_without_rake = contains(path.filename().string(), ".HM1.");
     const std::vector<FoundHand> found = found_hands(file_bytes(path));
     for (const Hand& h : parse_file(path)) {
       SCOPED_TRACE(path.filename().string() + " #" + std::string(h.hand_id()));
@@ -193,16 +195,22 @@ TEST(CorpusImport, StoredHandsBalance) {
       int64_t put_in = 0, collected = 0;
       for (Name p : players) put_in += invested_cents(h, p);
       for (const PlayerAmount& p : h.collected_cents()) collected += p.cents;
-      EXPECT_EQ(put_in, h.total_pot_cents());
+      without_rake += total_without_rake;
+      EXPECT_EQ(put_in, h.total_pot_cents() + (total_without_rake ? h.rake_cents() : 0));
       const auto it = std::find_if(found.begin(), found.end(),
                                    [&](const FoundHand& f) { return f.id == h.hand_id(); });
       ASSERT_NE(it, found.end());
+      // Every seat line of the text is a seat.
+      const auto summary = std::find(it->lines.begin(), it->lines.end(), "*** SUMMARY ***");
+      const auto seat_lines = std::count_if(it->lines.begin(), summary,
+                                            [](const std::string& l) { return l.starts_with("Seat "); });
+      EXPECT_EQ(h.seats().size(), static_cast<size_t>(seat_lines));
       const bool cashed_out = std::any_of(it->lines.begin(), it->lines.end(), [](const std::string& l) {
         return contains(l, " cashed out the hand for ");
       });
       if (!cashed_out) {
-        // What was collected and the rake are the pot.
-        EXPECT_EQ(collected + h.rake_cents(), h.total_pot_cents());
+        // What was collected and the rake are what was put in.
+        EXPECT_EQ(collected + h.rake_cents(), put_in);
         continue;
       }
       // A cash-out: the client's summary lines award the pot ("won (…)", "collected (…)").
@@ -214,11 +222,55 @@ TEST(CorpusImport, StoredHandsBalance) {
         if (in_summary && l.starts_with("Seat "))
           awarded += summary_amount(l, "won (") + summary_amount(l, "collected (");
       }
-      EXPECT_EQ(awarded + h.rake_cents(), h.total_pot_cents());
+      EXPECT_EQ(awarded + h.rake_cents(), put_in);
     }
   }
   EXPECT_GE(checked, 310u);
   EXPECT_GE(cash_outs, 4u);
+  EXPECT_EQ(without_rake, 2u);
+}
+
+TEST(CorpusImport, ConvertedAndExportedHandsKeepTheirPlayersAndMoney) {
+  struct Case {
+    const char* file;
+    const char* id;
+    size_t seats;
+    const char* player;  // the winner
+    int64_t net_cents;
+  };
+  const Case cases[] = {
+      // Converters write stacks with thousands separators ("$1,920").
+      {"Flop/NLHE-6-max-USD-10-20-201701.pot2.converted.walk.txt", "3406117852", 6, "Big Blind",
+       1000},
+      {"Flop/NLHE-6-max-USD-10-20-201701.converted.split.summary.txt", "3406008447", 6,
+       "Big Blind", 1000},
+      {"Flop/PLO-6max-USD-10-20-201703.converted.disconnected.folds.txt", "3430831896", 6,
+       "UTGplus2", 3000},
+      // An older tracker's exports: no uncalled bet line, the total without the rake. Player1's
+      // river bet of $56 and Player2's turn bet of $7.50 went uncalled.
+      {"Flop/NLHE-10max-USD-1.00-2.00-200910.HM1.shows.one.txt", "1002775011", 6, "Player1",
+       5600},
+      {"Flop/NLHE-10max-USD-1.00-2.00-200910.HM1.export.raiseTo.txt", "1003659126", 6, "Player2",
+       635},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    SkippedHands skipped;
+    const std::vector<Hand> hands = parse_file(kStars / c.file, {}, &skipped);
+    EXPECT_TRUE(skipped.empty());
+    ASSERT_EQ(hands.size(), 1u);
+    const Hand& h = hands[0];
+    EXPECT_EQ(h.hand_id(), c.id);
+    EXPECT_EQ(h.seats().size(), c.seats);
+    EXPECT_EQ(net_cents(h, Name::intern(c.player)), c.net_cents);
+  }
+  // The stacks as written.
+  const std::vector<Hand> walk = parse_file(kStars / cases[0].file);
+  ASSERT_EQ(walk.size(), 1u);
+  ASSERT_EQ(walk[0].seats().size(), 6u);
+  EXPECT_EQ(hand_record_json(walk[0])["seats"][1],
+            json::parse(R"({"seat_no": 2, "player": "Big Blind", "stack_cents": 542296})"));
+  EXPECT_EQ(walk[0].seats()[0].stack_cents, 192000);
 }
 
 TEST(CorpusImport, EuroAndOldHeaderHandsFieldByField) {

@@ -582,6 +582,7 @@ TEST(HeroAllinAdjusted, LastAllInDecidesTheStreet) {
   replace("Carol: folds\nAlice: raises $0.90 to $1\n",
           "Carol: raises $0.90 to $1 and is all-in\nAlice: calls $0.95\n");
   replace("Total pot $44", "Total pot $45");
+  replace("Bob collected $42", "Bob collected $43");  // Carol's dollar is in the pot
   const Hand h = one_hand(text);
   ASSERT_EQ(h.all_in_players().size(), 3u);
   // Bob: 34/44 of $45 is 3477.27 cents.

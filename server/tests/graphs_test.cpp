@@ -7,6 +7,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,9 +39,11 @@ Hand table_hand(int seats, int hero_seat, std::string_view body, std::string_vie
   t += body;
   t += "*** SUMMARY ***\nTotal pot " + std::string(pot) + " | Rake $0\n";
   if (!board.empty()) t += "Board [" + std::string(board) + "]\n";
-  const std::vector<Hand> hands = parse_text(t);
-  EXPECT_EQ(hands.size(), 1u) << t;
-  return hands.empty() ? Hand() : hands.front();
+  // Its betting lines, not its money, are under test: its chips need not add up, so it is
+  // parsed as one hand rather than taken whole.
+  std::optional<Hand> hand = parse_hand(t);
+  EXPECT_TRUE(hand.has_value()) << t;
+  return hand ? std::move(*hand) : Hand();
 }
 
 // A hand built field by field: Hero alone in seat 1 with a net of `net_cents` (all collected,

@@ -39,9 +39,11 @@ Hand six_max(std::string_view hero, std::string_view body,
   t += body;
   t += "*** SUMMARY ***\n";
   t += summary;
-  const std::vector<Hand> hands = parse_text(t);
-  EXPECT_EQ(hands.size(), 1u) << t;
-  return hands.empty() ? Hand() : hands.front();
+  // Its betting lines, not its money, are under test: its chips need not add up, so it is
+  // parsed as one hand rather than taken whole.
+  std::optional<Hand> hand = parse_hand(t);
+  EXPECT_TRUE(hand.has_value()) << t;
+  return hand ? std::move(*hand) : Hand();
 }
 
 using Criterion = std::optional<bool> HandQuery::*;

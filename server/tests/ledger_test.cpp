@@ -208,8 +208,9 @@ TEST(Ledger, RakeShareCountsEverySeat) {
 }
 
 TEST(Ledger, AbsurdAmountsSaturateInsteadOfOverflowing) {
-  // Three bets of 5e18 cents each: the true total is beyond 64 bits.
-  const Hand h = parse_one(hand_text(
+  // Three bets of 5e18 cents each: the true total is beyond 64 bits. Such chips never add up,
+  // so the hand is only ever read as one hand, not taken whole.
+  const Hand h = *parse_hand(hand_text(
       "*** HOLE CARDS ***\n*** FLOP *** [2c 7h Td]\nCarol: bets $50000000000000000\n"
       "*** TURN *** [2c 7h Td] [Js]\nCarol: bets $50000000000000000\n"
       "*** RIVER *** [2c 7h Td Js] [3d]\nCarol: bets $50000000000000000\n"
@@ -245,11 +246,6 @@ void check_balance(const Hand& h, std::string_view block, Seen& seen) {
   const bool incomplete = block.find("*** SUMMARY ***") == std::string_view::npos ||
                           block.find("\nHand cancelled") != std::string_view::npos;
   const bool draw_game = draw_or_stud(h);
-  // Histories converted from other sites may write stacks with thousands separators ("$1,077.20"),
-  // which no amount takes: those players have no seat, so the seats cannot add up.
-  const bool unseated = std::any_of(h.actions().begin(), h.actions().end(),
-                                    [&](const Action& a) { return !is_seated(h, a.player); });
-  if (unseated) return;
   seen.incomplete += incomplete;
   seen.draw += draw_game;
   if (incomplete || draw_game) return;
@@ -260,7 +256,11 @@ void check_balance(const Hand& h, std::string_view block, Seen& seen) {
     in += invested_cents(h, s.player);
     nets += net_cents(h, s.player);
   }
-  EXPECT_EQ(in, h.total_pot_cents());
+  // Histories rewritten by Holdem Manager 1 state a total pot without the rake.
+  const bool total_without_rake = h.total_pot_cents() + h.rake_cents() == in;
+  if (!total_without_rake) {
+    EXPECT_EQ(in, h.total_pot_cents());
+  }
   if (cash_out) {
     ++seen.cash_outs;
   } else {
@@ -312,9 +312,6 @@ TEST(Ledger, RealHandsBalance) {
   ASSERT_GE(files.size(), 100u) << "corpus not found under " << FELTWISE_CORPUS_DIR;
   Seen seen;
   for (const fs::path& path : files) {
-    // Histories rewritten by Holdem Manager 1 state a total pot without the rake: their own
-    // figures do not add up.
-    if (path.filename().string().find(".HM1.") != std::string::npos) continue;
     SCOPED_TRACE(path.filename().string());
     std::ifstream in(path, std::ios::binary);
     std::stringstream bytes;

@@ -187,6 +187,9 @@ TEST(ParseHeader, AcceptedHeaders) {
       // A home game's club name is not part of the variant.
       {"PokerStars Home Game Hand #37: {Friday Club}  Hold'em No Limit ($0.10/$0.25) - 2012/01/28 ET",
        "37", "Hold'em No Limit", 10, 25, "USD", "2012/01/28 ET"},
+      // Thousands separators.
+      {"PokerStars Hand #38: Hold'em No Limit ($1,000/$2,000 USD) - 2020/01/01 ET", "38",
+       "Hold'em No Limit", 100000, 200000, "USD", "2020/01/01 ET"},
       // A capped table's stakes.
       {"PokerStars Game #52151000000:  Hold'em No Limit ($0.25/$0.50 - $10 Cap -  USD) - 2010/11/01 ET",
        "52151000000", "Hold'em No Limit", 25, 50, "USD", "2010/11/01 ET"},
@@ -229,8 +232,8 @@ TEST(ParseHeader, RejectedHeaderLogsItsFirst60Characters) {
        "PokerStars Hand #: Hold'em No Limit ($1/$2 USD) - 2020/01/01"},
       {"PokerStars Hand #5: Hold'em No Limit ($1/$2 USD) - ",
        "PokerStars Hand #5: Hold'em No Limit ($1/$2 USD) - "},
-      {"PokerStars Hand #5: Hold'em ($1,000/$2,000 USD) - 2020/01/01",
-       "PokerStars Hand #5: Hold'em ($1,000/$2,000 USD) - 2020/01/01"},
+      {"PokerStars Hand #5: Hold'em ($1,00/$2,000 USD) - 2020/01/01",
+       "PokerStars Hand #5: Hold'em ($1,00/$2,000 USD) - 2020/01/01"},
       {"PokerStars Zoom Hand #5: Hold'em ($1/$2 USD)-2020/01/01",
        "PokerStars Zoom Hand #5: Hold'em ($1/$2 USD)-2020/01/01"},
   };
@@ -430,7 +433,8 @@ TEST(ParseSummary, Totals) {
       {"Total pot $5| Rake $1 and | Rake none", 500, 100},
       {"Total pot $5 Rake $1", 0, 0},
       {"Total pot $5x | Rake $1", 0, 0},
-      {"Total pot $1,500 | Rake $1", 0, 0},
+      {"Total pot $1,500 | Rake $1", 150000, 100},
+      {"Total pot $1,50 | Rake $1", 0, 0},
       {"Total pot | Rake $1", 0, 0},
       {" Total pot $5 | Rake $1", 0, 0},
   };
@@ -557,22 +561,43 @@ TEST(ParseNames, NamesWithBlanksColonsBracketsAndQuotes) {
 TEST(ParseNames, SeatLines) {
   struct Case {
     const char* line;
-    const char* seats;  // beyond the three of the base hand
+    const char* seats;  // beyond the three of the base hand; nullptr when the hand is refused
   };
   const Case cases[] = {
       {"Seat 4: Dan ($5 in chips)", R"j([{"seat_no":4,"player":"Dan","stack_cents":500}])j"},
       {"Seat 4: Dan (5 in chips) is sitting out", R"j([{"seat_no":4,"player":"Dan","stack_cents":500}])j"},
       {"Seat 10: big (button) guy ($0.5 in chips)",
        R"j([{"seat_no":10,"player":"big (button) guy","stack_cents":50}])j"},
-      {"Seat 4: Dan ($5)", "[]"},
-      {"Seat 4:  ($5 in chips)", "[]"},
-      {"Seat 4:Dan ($5 in chips)", "[]"},
+      // Converters write thousands separators.
+      {"Seat 4: brian ($1,920 in chips)",
+       R"j([{"seat_no":4,"player":"brian","stack_cents":192000}])j"},
+      {"Seat 4: Big Blind ($5,422.96 in chips)",
+       R"j([{"seat_no":4,"player":"Big Blind","stack_cents":542296}])j"},
       {"Seat x: Dan ($5 in chips)", "[]"},
       {" Seat 4: Dan ($5 in chips)", "[]"},
+      // A seat that cannot be read would lose its player and his money: the hand is refused.
+      {"Seat 4: Dan ($5)", nullptr},
+      {"Seat 4:  ($5 in chips)", nullptr},
+      {"Seat 4:Dan ($5 in chips)", nullptr},
+      {"Seat 4 Dan ($5 in chips)", nullptr},
+      {"Seat 4: Dan ($1,92 in chips)", nullptr},
+      {"Seat 4: Dan (1.920,50 in chips)", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    json seats = record_of(hand_text(std::string(c.line) + "\n"))["seats"];
+    const std::string text =
+        hand_text(std::string(c.line) + "\n*** SUMMARY ***\nTotal pot $0 | Rake $0\n");
+    SkippedHands skipped;
+    const std::vector<Hand> hands = parse_text(text, {}, &skipped);
+    if (c.seats == nullptr) {
+      EXPECT_TRUE(hands.empty());
+      EXPECT_FALSE(parse_hand(text).has_value());
+      EXPECT_EQ(skipped.entries(), (std::vector<SkippedHands::Entry>{{"unreadable seat line", 1}}));
+      continue;
+    }
+    ASSERT_EQ(hands.size(), 1u);
+    EXPECT_TRUE(skipped.empty());
+    json seats = hand_record_json(hands[0])["seats"];
     seats.erase(seats.begin(), seats.begin() + 3);
     EXPECT_EQ(seats, json::parse(c.seats));
   }
@@ -657,7 +682,7 @@ TEST(ParseMoney, BlindsAntesCollectedCashedOutAndReturned) {
       "Carol: posts the ante $0.02\n"
       "Alice: posts big blind $0.10\n"  // a small blind and a later big blind sum
       "Alice: posts the ante $0.02\n"
-      "Bob: posts small & big blinds $0.15\n"
+      "Bob: posts small & big blinds $0.15\n"  // a live big blind and a dead small blind
       "Carol: posts straddle $0.20\n"
       "*** HOLE CARDS ***\n"
       "Uncalled bet ($0.50) returned to Bob\n"
@@ -670,7 +695,7 @@ TEST(ParseMoney, BlindsAntesCollectedCashedOutAndReturned) {
       "Bob collected $1 from the pot\n"
       "Bob collected $0.07 from side pot-2\n");
   EXPECT_EQ(fields_of(text, {"posts", "antes", "collected_cents", "returned_cents"}), json::parse(R"j({
-    "posts":{"Alice":15,"Bob":10}, "antes":{"Carol":2,"Alice":2},
+    "posts":{"Alice":15,"Bob":20}, "antes":{"Carol":2,"Alice":2,"Bob":5},
     "collected_cents":{"Alice":490,"Carol":310,"Bob":7}, "returned_cents":{"Bob":75}})j"));
 }
 
@@ -683,7 +708,12 @@ TEST(ParseAmounts, AmountRuns) {
       {"$1.48", 148},
       {"0.5", 50},
       {"3", 300},
-      {"$1,000.50", 100},
+      // Thousands separators, each before three digits.
+      {"$1,000.50", 100050},
+      {"$1,920", 192000},
+      {"$12,345,678.99", 1234567899},
+      {"$1,00", 100},
+      {"$1,000,00", 100000},
       {"$.5", 50},
       {"$2.", 200},
       {"$007", 700},
@@ -737,6 +767,9 @@ TEST(ParseAmounts, MalformedAmountCostsOnlyItsHand) {
       {"cashed out", pre("Carol cashed out the hand for $.\n"), false},
       {"total pot", summary("Total pot $1.2.3 | Rake $0\n"), false},
       {"rake", summary("Total pot $1 | Rake $.\n"), false},
+      {"separator before four digits", pre("Alice: bets $1,0000\n"), false},
+      {"separator after the point", pre("Alice: bets $1.000,000\n"), false},
+      {"separator after four digits", with("Seat 4: Dan ($1000,000 in chips)\n"), false},
       // A sum that no longer fits in 64-bit cents is as malformed as a bad amount.
       {"blinds summing past 64 bits",
        with("Alice: posts small blind $90000000000000000\nAlice: posts big blind $90000000000000000\n"),
@@ -749,7 +782,6 @@ TEST(ParseAmounts, MalformedAmountCostsOnlyItsHand) {
       {"bet in the header section", with("Alice: bets $1.2.3\n"), true},
       {"straddle", with("Alice: posts straddle $.\n"), true},
       {"raise without a total", pre("Alice: raises $1.2.3 to nothing\n"), true},
-      {"seat line without chips", with("Seat 4: Dan ($1.2.3)\n"), true},
       {"collected in the summary",
        summary("Alice collected $1.2.3 from pot\nSeat 1: Alice collected ($1.2.3)\n"), true},
       {"totals without a rake", summary("Total pot $1.2.3 Rake $1\n"), true},
@@ -788,8 +820,9 @@ TEST(ParseText, UndecodableBytesBecomeReplacementCharacters) {
       "Jos\xE9: raises $0.20 to $0.30\n"
       "Bob: calls $0.20\n"
       "Dealt to \xC3 [Ah Kd]\n"
+      "Jos\xE9 collected $0.50 from pot\n"
       "*** SUMMARY ***\n"
-      "Total pot $0.60 | Rake $0\n",
+      "Total pot $0.50 | Rake $0\n",
       "1");
   LogCapture log;
   const auto hands = parse_text(text + "\xE2\x82");  // a cut sequence at the very end
@@ -837,8 +870,8 @@ TEST(ParseText, Windows1252CurrencySignsAreDecoded) {
 }
 
 TEST(ParseText, UncalledBetsLeftUnsaidAreReturned) {
-  // Older clients wrote a walk without its uncalled bet: Bob's big blind exceeds the pot by what
-  // nobody called. The record returns it, so that what was put in is the pot.
+  // Older clients and trackers' exports write no uncalled bet line: the unmatched part of the
+  // biggest wager is returned when the chips add up only with it, whatever the stated total.
   struct Case {
     const char* name;
     std::string lines;
@@ -850,11 +883,23 @@ TEST(ParseText, UncalledBetsLeftUnsaidAreReturned) {
        "Carol: folds\nAlice: folds\nBob collected $0.10 from pot\n*** SUMMARY ***\n"
        "Total pot $0.10 | Rake $0\n",
        R"({"Bob": 5})"},
+      // Holdem Manager's exports state the total without the rake.
+      {"an export whose total leaves out the rake",
+       "Alice: posts small blind $0.05\nBob: posts big blind $0.10\n*** HOLE CARDS ***\n"
+       "Carol: raises $0.30 to $0.30\nAlice: folds\nBob: calls $0.20\n*** FLOP *** [2c 7d Th]\n"
+       "Bob: bets $1\nCarol: folds\nBob collected $0.62 from pot\n*** SUMMARY ***\n"
+       "Total pot $0.62 | Rake $0.03\n",
+       R"({"Bob": 100})"},
       {"said by the client: nothing more",
        "Alice: posts small blind $0.05\nBob: posts big blind $0.10\n*** HOLE CARDS ***\n"
        "Carol: folds\nAlice: folds\nUncalled bet ($0.05) returned to Bob\n"
        "Bob collected $0.10 from pot\n*** SUMMARY ***\nTotal pot $0.10 | Rake $0\n",
        R"({"Bob": 5})"},
+      {"a collection that holds the unmatched bet: nothing is given back",
+       "Alice: posts small blind $0.05\nBob: posts big blind $0.10\n*** HOLE CARDS ***\n"
+       "Carol: folds\nAlice: folds\nBob collected $0.15 from pot\n*** SUMMARY ***\n"
+       "Total pot $0.15 | Rake $0\n",
+       "{}"},
       {"an excess that is no single player's overbet stays",
        "Alice: posts small blind $0.05\nBob: posts big blind $0.10\n*** HOLE CARDS ***\n"
        "Carol: calls $0.10\nAlice: folds\n*** SUMMARY ***\nTotal pot $0.20 | Rake $0\n",
@@ -866,6 +911,89 @@ TEST(ParseText, UncalledBetsLeftUnsaidAreReturned) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(record_of(hand_text(c.lines))["returned_cents"], json::parse(c.returned));
   }
+}
+
+TEST(ParseText, WholeHandsAreTakenOnlyWhenTheirChipsAddUp) {
+  // What is put in, less what is given back, is what is collected from the pot plus the rake.
+  // Alice posts $0.05, Bob $0.10; `lines` follow the hole cards.
+  const auto blinds_then = [](std::string_view lines) {
+    return hand_text("Alice: posts small blind $0.05\nBob: posts big blind $0.10\n"
+                     "*** HOLE CARDS ***\n" + std::string(lines), "2");
+  };
+  struct Case {
+    const char* name;
+    const char* lines;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"a split pot",
+       "Carol: calls $0.10\nAlice: calls $0.05\nBob: checks\n*** SHOW DOWN ***\n"
+       "Alice collected $0.10 from pot\nBob collected $0.09 from pot\n"
+       "Carol collected $0.09 from pot\n*** SUMMARY ***\nTotal pot $0.30 | Rake $0.02\n",
+       true},
+      {"side pots",
+       "Carol: raises $1 to $1.10\nAlice: folds\nBob: calls $0.80 and is all-in\n"
+       "Uncalled bet ($0.20) returned to Carol\n*** SHOW DOWN ***\n"
+       "Bob collected $1.85 from main pot\n*** SUMMARY ***\n"
+       "Total pot $1.85 Main pot $1.85. | Rake $0\n",
+       true},
+      {"run twice",
+       "Carol: calls $0.10\nAlice: folds\nBob: checks\n*** FIRST FLOP *** [2c 7d Th]\n"
+       "*** SECOND FLOP *** [3c 8d Jh]\nBob collected $0.12 from pot\n"
+       "Carol collected $0.12 from pot\n*** SUMMARY ***\nTotal pot $0.25 | Rake $0.01\n",
+       true},
+      {"a dead small blind",
+       "Carol: posts small & big blinds $0.15\nCarol: raises $0.20 to $0.30\nAlice: folds\n"
+       "Bob: calls $0.20\n*** FLOP *** [2c 7d Th]\nBob: checks\nCarol: checks\n"
+       "Bob collected $0.70 from pot\n*** SUMMARY ***\nTotal pot $0.70 | Rake $0\n",
+       true},
+      // A cash-out is paid beside the pot; the pot keeps what the summary says it did not award.
+      {"a cash-out beside the pot",
+       "Carol: raises $0.90 to $1\nAlice: folds\nBob: calls $0.90\n*** SHOW DOWN ***\n"
+       "Bob collected $1.95 from pot\nCarol cashed out the hand for $1.50 | Cash Out Fee $0.02\n"
+       "*** SUMMARY ***\nTotal pot $2.05 | Rake $0.10\n",
+       true},
+      {"a cash-out whose pot share cannot be read",
+       "Carol: raises $0.90 to $1\nAlice: folds\nBob: calls $0.90\n*** SHOW DOWN ***\n"
+       "Carol cashed out the hand for $1.50\n*** SUMMARY ***\nTotal pot $2.05 | Rake $0.10\n"
+       "Seat 3: Carol showed [Ah Ad] and won ($1,95) (pot not awarded as player cashed out)\n",
+       false},
+      {"a collection short of the pot",
+       "Carol: calls $0.10\nAlice: folds\nBob: checks\nBob collected $0.20 from pot\n"
+       "*** SUMMARY ***\nTotal pot $0.25 | Rake $0\n",
+       false},
+      {"a collection beyond the pot",
+       "Carol: folds\nAlice: folds\nUncalled bet ($0.05) returned to Bob\n"
+       "Bob collected $0.15 from pot\n*** SUMMARY ***\nTotal pot $0.10 | Rake $0\n",
+       false},
+      {"a cash-out counted as the pot's",
+       "Carol: raises $0.90 to $1\nAlice: folds\nBob: calls $0.90\n*** SHOW DOWN ***\n"
+       "Carol cashed out the hand for $1.95\n*** SUMMARY ***\nTotal pot $2.05 | Rake $0.10\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string block = blinds_then(c.lines);
+    LogCapture log;
+    SkippedHands skipped;
+    const std::string text = hand_text(kFullHandLines, "1") + block + hand_text(kFullHandLines, "3");
+    const auto hands = parse_text(text, {}, &skipped);
+    if (c.kept) {
+      EXPECT_EQ(ids_of(hands), (std::vector<std::string>{"1", "2", "3"}));
+      EXPECT_TRUE(skipped.empty());
+      EXPECT_EQ(log.text(), "");
+      continue;
+    }
+    EXPECT_EQ(ids_of(hands), (std::vector<std::string>{"1", "3"}));
+    EXPECT_EQ(skipped.entries(), (std::vector<SkippedHands::Entry>{{"totals do not add up", 1}}));
+    const std::string warning = std::string(kWarningPrefix) + "skipped hand 2: totals do not add up\n";
+    EXPECT_EQ(count_of(log.text(), warning), 1u) << log.text();
+    // Read as a hand in progress, it is still a record.
+    EXPECT_TRUE(parse_hand(block).has_value());
+    EXPECT_TRUE(parse_text_partial(block).hands.empty());
+  }
+  // The pot share not awarded, read, makes the cash-out add up.
+  EXPECT_EQ(parse_text(replace_all(blinds_then(cases[5].lines), "$1,95", "$1.95")).size(), 1u);
 }
 
 TEST(ParseText, HandStartsThatGiveNoHandAreCountedByReason) {
@@ -914,6 +1042,11 @@ TEST(ParseText, HandStartsThatGiveNoHandAreCountedByReason) {
        true},
       {"unreadable header", whole("PokerStars Hand #22: ($1/$2 USD) - 2020/01/01"), "unreadable header",
        true},
+      {"a seat line it cannot read", hand_text("Seat 4: Dan ($1,92 in chips)\n" + std::string(kFullHandLines), "23"),
+       "unreadable seat line", true},
+      {"chips that do not add up",
+       replace_all(hand_text(kFullHandLines, "24"), "Bob collected $1.80", "Bob collected $1.70"),
+       "totals do not add up", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -924,8 +1057,10 @@ TEST(ParseText, HandStartsThatGiveNoHandAreCountedByReason) {
     EXPECT_EQ(ids_of(hands), (std::vector<std::string>{"1", "3"}));
     EXPECT_EQ(skipped.entries(), (std::vector<SkippedHands::Entry>{{c.reason, 1}}));
     EXPECT_EQ(count_of(log.text(), "WARNING"), c.warned ? 1u : 0u) << log.text();
-    // Alone, only a hand in progress gives a record: the live readers take it once it is whole.
-    EXPECT_EQ(parse_hand(c.block).has_value(), std::string_view(c.reason) == "incomplete hand");
+    // Alone, only a hand in progress gives a record (its chips are not counted before it is
+    // whole): the live readers take it once it is whole.
+    EXPECT_EQ(parse_hand(c.block).has_value(), std::string_view(c.reason) == "incomplete hand" ||
+                                                   std::string_view(c.reason) == "totals do not add up");
     EXPECT_FALSE(parse_whole_hand(c.block, nullptr).has_value());
   }
   // Counts add up by reason, in the order the reasons first appeared.

@@ -39,12 +39,12 @@ std::vector<Hand> two_hands() {
       "Ben: checks\nCat: checks\n*** TURN *** [2c 7d Th] [Jc]\nAnn: checks\nBen: checks\n"
       "Cat: checks\n*** RIVER *** [2c 7d Th Jc] [3s]\nAnn: checks\nBen: bets $0.20\nCat: raises $0.40 to $0.60\n"
       "Ann: folds\nBen: raises $1 to $1.60\nCat: calls $1\n*** SHOW DOWN ***\n"
-      "Ben: shows [Tc Td] (three of a kind, Tens)\nCat: mucks hand\nBen collected $3.50 from pot\n");
+      "Ben: shows [Tc Td] (three of a kind, Tens)\nCat: mucks hand\nBen collected $3.52 from pot\n");
   const std::string second = hand_text(
       "2",
       "Cat: folds\nAnn: raises $0.20 to $0.30\nBen: calls $0.20\n*** FLOP *** [2c 7d Th]\n"
       "Ben: checks\nAnn: bets $0.30\nBen: calls $0.30\n*** TURN *** [2c 7d Th] [Jc]\nBen: checks\n"
-      "Ann: bets $0.60\nBen: folds\nUncalled bet ($0.60) returned to Ann\nAnn collected $1.20 from pot\n");
+      "Ann: bets $0.60\nBen: folds\nUncalled bet ($0.60) returned to Ann\nAnn collected $1.22 from pot\n");
   std::vector<Hand> hands = parse_text(first + second);
   EXPECT_EQ(hands.size(), 2u);
   return hands;
@@ -132,7 +132,7 @@ TEST(Notebook, DigestsAndReplay) {
             R"({"seat_no":2,"player":"Ben","stack_cents":1000,"posted_cents":10},)"
             R"({"seat_no":3,"player":"Cat","stack_cents":1000,"posted_cents":0}])");
   EXPECT_EQ(r["showdown_players"], json({"Ben", "Cat"}));
-  EXPECT_EQ(dump_json(r["collected_cents"]), R"({"Ben":350})");
+  EXPECT_EQ(dump_json(r["collected_cents"]), R"({"Ben":352})");
   // The date, the stakes and the cards shown at the show down (Cat mucked).
   EXPECT_EQ(dump_json(r["datetime_et"]), R"("2026/06/25 21:04:33 ET")");
   EXPECT_EQ(std::make_tuple(r["sb_cents"], r["bb_cents"], r["currency"]),
@@ -141,7 +141,7 @@ TEST(Notebook, DigestsAndReplay) {
 
   // A hand that ends preflop replays with one street.
   const std::vector<Hand> walk = parse_text(hand_text(
-      "3", "Cat: folds\nAnn: folds\nUncalled bet ($0.05) returned to Ben\nBen collected $0.10 from pot\n"));
+      "3", "Cat: folds\nAnn: folds\nUncalled bet ($0.05) returned to Ben\nBen collected $0.12 from pot\n"));
   ASSERT_EQ(walk.size(), 1u);
   const json w = replay(walk[0]);
   ASSERT_EQ(w["streets"].size(), 1u);

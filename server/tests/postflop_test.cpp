@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 #include <set>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,9 +32,11 @@ Hand six_max(std::string_view body, std::string_view cat_chips = "$10") {
        "*** HOLE CARDS ***\n";
   t += body;
   t += "*** SUMMARY ***\nTotal pot $1 | Rake $0\n";
-  const std::vector<Hand> hands = parse_text(t);
-  EXPECT_EQ(hands.size(), 1u) << t;
-  return hands.empty() ? Hand() : hands.front();
+  // Its betting lines, not its money, are under test: its chips need not add up, so it is
+  // parsed as one hand rather than taken whole.
+  std::optional<Hand> hand = parse_hand(t);
+  EXPECT_TRUE(hand.has_value()) << t;
+  return hand ? std::move(*hand) : Hand();
 }
 
 constexpr const char* kLineNames[] = {"cbet",       "fold_to_cbet", "call_cbet",  "raise_cbet",

@@ -32,7 +32,7 @@ std::vector<Card> cards_of(std::string_view text) {
 
 // The text of a heads-up hand #`id` stamped `date`: Vic (seat 1) and Hero (seat 2, button)
 // reach a showdown where Vic shows `vic_shows` (a muck when empty) and Hero shows [Qs Qd];
-// `collectors` lists who collect $1 each ("Vic", "Hero" or both for a split).
+// `collectors` lists who share the $2 pot ("Vic", "Hero" or both for a split).
 std::string hand_text(int id, std::string_view date, std::string_view vic_shows,
                       std::vector<std::string_view> collectors = {"Hero"}) {
   std::string t = "PokerStars Hand #" + std::to_string(id) +
@@ -45,7 +45,8 @@ std::string hand_text(int id, std::string_view date, std::string_view vic_shows,
                   "Vic: checks\nHero: checks\n*** RIVER *** [2c 7d Th 3s] [9c]\nVic: checks\nHero: checks\n"
                   "*** SHOW DOWN ***\nHero: shows [Qs Qd]\n";
   t += vic_shows.empty() ? "Vic: mucks hand\n" : "Vic: shows [" + std::string(vic_shows) + "]\n";
-  for (const std::string_view who : collectors) t += std::string(who) + " collected $1 from pot\n";
+  const std::string share = "$" + std::to_string(2 / collectors.size());
+  for (const std::string_view who : collectors) t += std::string(who) + " collected " + share + " from pot\n";
   t += "*** SUMMARY ***\nTotal pot $2 | Rake $0\nBoard [2c 7d Th 3s 9c]\n\n";
   return t;
 }

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "hand/parser.h"
 
@@ -34,14 +34,15 @@ inline std::string six_max_text(std::string_view body, std::string_view summary 
   return t;
 }
 
-// six_max_text parsed; a text that is not exactly one hand fails the test (and gives an empty
-// hand).
+// six_max_text parsed as one hand; a text that is not one fails the test (and gives an empty
+// hand). Its betting lines, not its money, are under test: its chips need not add up, so it is
+// read as one hand (parse_hand) rather than taken whole.
 inline Hand six_max_hand(std::string_view body, std::string_view summary = "",
                          std::string_view id = "5001") {
   const std::string t = six_max_text(body, summary, id);
-  const std::vector<Hand> hands = parse_text(t);
-  EXPECT_EQ(hands.size(), 1u) << t;
-  return hands.empty() ? Hand() : hands.front();
+  std::optional<Hand> hand = parse_hand(t);
+  EXPECT_TRUE(hand.has_value()) << t;
+  return hand ? std::move(*hand) : Hand();
 }
 
 }  // namespace feltwise

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <span>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,9 +34,11 @@ Hand table_hand(std::span<const char* const> names, std::string_view body) {
   t += "Ann: posts small blind $0.05\nBen: posts big blind $0.10\n*** HOLE CARDS ***\n";
   t += body;
   t += "*** SUMMARY ***\nTotal pot $1 | Rake $0\n";
-  const std::vector<Hand> hands = parse_text(t);
-  EXPECT_EQ(hands.size(), 1u) << t;
-  return hands.empty() ? Hand() : hands.front();
+  // Its betting lines, not its money, are under test: its chips need not add up, so it is
+  // parsed as one hand rather than taken whole.
+  std::optional<Hand> hand = parse_hand(t);
+  EXPECT_TRUE(hand.has_value()) << t;
+  return hand ? std::move(*hand) : Hand();
 }
 
 constexpr const char* kStatNames[] = {"attempt_to_steal", "fold_blind_to_steal",

@@ -396,7 +396,7 @@ TEST_F(WatcherTest, FileReadInTinyPiecesGivesTheHandsOfTheWholeFile) {
 // line arrives: same length) is never stored.
 TEST_F(WatcherTest, LastHandIsStoredOnceItsSummaryIsComplete) {
   const std::string hand = parser_test::replace_all(hand_text(kFullHandLines, "9"),
-                                                    "Total pot $1.87 | Rake $0.07", "Total pot $0.05 | Rake $0");
+                                                    "Total pot $1.87 | Rake $0.07", "Total pot $0.05 | Rake $0.07");
   const size_t after_marker = hand.find("*** SUMMARY ***\n") + 16;
   struct Case {
     const char* name;
