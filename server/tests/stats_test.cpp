@@ -181,12 +181,10 @@ TEST(PlayerStats, SqueezeAndColdFourBetAreSharesOfTheirChances) {
       "Cat: raises $0.20 to $0.30\nDan: raises $0.70 to $1\nEve: folds\nFox: folds\n"
       "Ann: folds\nBen: folds\nCat: folds\n",
   };
-  std::string text;
+  std::vector<Hand> hands;
   int id = 1;
   for (const char* preflop : kPreflops)
-    text += six_max_text(preflop, "\n\n", std::to_string(id++));
-  const std::vector<Hand> hands = parse_text(text);
-  ASSERT_EQ(hands.size(), 4u);
+    hands.push_back(six_max_hand(preflop, "", std::to_string(id++)));
   const PlayerStats eve = compute_player_stats(hand_refs(hands), "Eve");
   EXPECT_EQ(eve.squeeze_opp, 2);
   EXPECT_EQ(eve.squeeze_n, 1);
