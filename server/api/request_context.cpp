@@ -73,6 +73,8 @@ const std::vector<Session>& RequestContext::sessions() {
 
 RequestContext::OneCurrencySession RequestContext::in_one_currency(const Session& session) {
   if (!currency().empty()) return {session, currency()};
+  // A hero of one currency: every session is in it already.
+  if (app_.hero_currencies(snapshot(), hero())->size() <= 1) return {session, money_currency()};
   const std::vector<const Hand*> hands =
       session_hands_at(currency_hands(), hero(), session.index).value_or(
           std::vector<const Hand*>{});
