@@ -138,6 +138,7 @@ def measure(bin_dir, home, port, seconds, endurance_hands):
 
         # Endurance: many hands without pause, polled continuously from another thread.
         stored_before = json.loads(get(port, "/api/onboarding")[1])["hand_count"]
+        written_before = writer.written
         rss_before, _ = memory(proc.pid)
         done = threading.Event()
         polls = []
@@ -153,8 +154,14 @@ def measure(bin_dir, home, port, seconds, endurance_hands):
             if not writer.append_one():
                 break
             time.sleep(0.002)
-        # Let the last hands be seen and stored.
-        time.sleep(1.0)
+        # Let the last hands be seen and stored: the poller keeps asking until the store holds
+        # every appended hand, or 10 s have passed.
+        deadline = time.monotonic() + 10.0
+        while time.monotonic() < deadline:
+            count = json.loads(get(port, "/api/onboarding")[1])["hand_count"]
+            if count >= stored_before + writer.written - written_before:
+                break
+            time.sleep(0.05)
         done.set()
         thread.join()
         poll(port, errors)
