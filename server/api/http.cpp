@@ -400,6 +400,13 @@ void Router::dispatch(const httplib::Request& request, httplib::Response& respon
     if (!fits(route.segments, segments, &values)) continue;
     path_known = true;
     if (route.method != request.method) continue;
+    // A failed handler's answer starts anew (dropping a download it had begun) but keeps the
+    // headers every answer carries, set before the handler ran (cross-origin, security).
+    const httplib::Headers shared_headers = response.headers;
+    const auto start_anew = [&] {
+      response = httplib::Response{};
+      response.headers = shared_headers;
+    };
     try {
       // A path value is text: bytes that are not UTF-8 would be stored under that name and
       // echoed into answers that would then not be JSON.
@@ -411,10 +418,10 @@ void Router::dispatch(const httplib::Request& request, httplib::Response& respon
       Call call(request, response, std::move(values), std::move(body), upload ? reader : nullptr);
       route.handler(call);
     } catch (const HttpError& e) {
-      response = httplib::Response{};  // drops a download the handler had begun
+      start_anew();
       answer_error(response, e.status(), e.detail());
     } catch (const StoreError& e) {
-      response = httplib::Response{};
+      start_anew();
       if (e.busy()) {
         // Another program held the database past the busy timeout: nothing was changed.
         logger().warning(request.method + " " + request.path + ": " + e.what());
@@ -425,7 +432,7 @@ void Router::dispatch(const httplib::Request& request, httplib::Response& respon
       }
     } catch (...) {
       logger().error(request.method + " " + request.path + " failed: " + current_exception_text());
-      response = httplib::Response{};
+      start_anew();
       answer_error(response, 500, "Internal Server Error");
     }
     return;

@@ -11,6 +11,7 @@
 #include "api/handlers.h"
 #include "api/http.h"
 #include "api/request_head.h"
+#include "api/security_headers.h"
 #include "base/log.h"
 
 namespace feltwise::api {
@@ -93,22 +94,23 @@ std::optional<std::filesystem::path> file_below(const std::filesystem::path& roo
   return real;
 }
 
-bool send_file(httplib::Response& res, const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream content;
-  content << in.rdbuf();
-  res.status = 200;
-  res.set_content(content.str(), std::string(media_type(file)));
-  return true;
+// Puts `headers` on `res`, each in place of any it had of that name.
+void set_headers(httplib::Response& res, const HeaderList& headers) {
+  for (const auto& [name, value] : headers) {
+    res.headers.erase(name);
+    res.set_header(name, value);
+  }
+}
+
+// The headers of every answer the server does not mark otherwise (API answers, errors,
+// refusals, and those the library makes itself).
+httplib::Headers default_headers() {
+  httplib::Headers headers;
+  for (auto& [name, value] : answer_headers(AnswerKind::kOther, "")) headers.emplace(name, value);
+  return headers;
 }
 
 }  // namespace
-
-std::vector<std::string> allowed_origins(int port) {
-  const std::string p = std::to_string(port);
-  return {"http://127.0.0.1:" + p, "http://localhost:" + p};
-}
 
 struct HttpServer::Impl {
   App& app;
@@ -116,11 +118,13 @@ struct HttpServer::Impl {
   HeadKeepingServer server{connection_limits()};
   std::vector<std::string> hosts;
   std::vector<std::string> origins;
+  std::string page_policy;  // the pages' Content-Security-Policy
 
   explicit Impl(App& a) : app(a) {
     const std::string port = std::to_string(app.config().port);
     hosts = {"127.0.0.1:" + port, "localhost:" + port};
     origins = allowed_origins(app.config().port);
+    page_policy = page_security_policy(origins);
     register_routes(app, router);
   }
 
@@ -139,18 +143,34 @@ struct HttpServer::Impl {
     if (web.empty() || !std::filesystem::is_directory(web, ec)) return false;
     const std::string_view target = req.target;
     const std::string_view path = target.substr(0, target.find_first_of("?#"));
-    if (path == "/") return send_file(res, web / "index.html");
+    if (path == "/") return send_file(res, web / "index.html", AnswerKind::kPage);
     constexpr std::string_view kAssets = "/assets/";
     if (path.substr(0, kAssets.size()) == kAssets) {
       const auto file = file_below(web / "assets", percent_decode(path.substr(kAssets.size())));
-      return file && send_file(res, *file);
+      if (!file) return false;
+      const bool hashed = has_content_hash(file->filename().string());
+      return send_file(res, *file, hashed ? AnswerKind::kHashedAsset : AnswerKind::kAsset);
     }
     // A top-level page ("/splash.html"): one segment, even decoded, naming an .html file.
     if (path.empty() || path.front() != '/') return false;
     const std::string page = percent_decode(path.substr(1));
     if (!page.ends_with(".html") || page.find('/') != std::string::npos) return false;
     const auto file = file_below(web, page);
-    return file && send_file(res, *file);
+    return file && send_file(res, *file, AnswerKind::kPage);
+  }
+
+  // Answers the content of `file` with the headers of an answer of `kind`; false when it
+  // cannot be read.
+  bool send_file(httplib::Response& res, const std::filesystem::path& file,
+                 AnswerKind kind) const {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream content;
+    content << in.rdbuf();
+    res.status = 200;
+    res.set_content(content.str(), std::string(media_type(file)));
+    set_headers(res, answer_headers(kind, page_policy));
+    return true;
   }
 
   // Whether a browser marks `req` as made by another site's page: an Origin (as sent, in
@@ -238,6 +258,8 @@ struct HttpServer::Impl {
 
 HttpServer::HttpServer(App& app) : impl_(std::make_unique<Impl>(app)) {
   httplib::Server& s = impl_->server;
+  // Every answer starts with the headers of a non-page answer; static files replace them.
+  s.set_default_headers(default_headers());
   // Bodies are read by the handlers (http.h), each within its route's bound.
   s.set_payload_max_length(kMaxUploadBytes);
   // SO_REUSEADDR only: the library's default also sets SO_REUSEPORT, which would let a second

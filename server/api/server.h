@@ -18,20 +18,21 @@
 // GET "/assets/…" its files under assets/, when the web folder exists; otherwise "/" answers
 // 404. No path leads out of the folder, through ".." or a link.
 //
+// Every answer carries the headers of security_headers.h for what it is: the pages their
+// content security policy, hashed assets a long cache, API answers and errors no-store, and
+// all of them nosniff and a refusal to be framed.
+//
 // Threading: `listen` blocks the calling thread and serves on a pool of worker threads; `stop`
 // may be called from any thread.
 #pragma once
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "api/app.h"
+#include "api/security_headers.h"
 
 namespace feltwise::api {
-
-// The origins whose pages may use the API: the server's own address under both host names.
-std::vector<std::string> allowed_origins(int port);
 
 class HttpServer {
  public:

@@ -28,10 +28,16 @@ def free_port():
 
 
 class Response:
-    def __init__(self, status, headers, body):
+    def __init__(self, status, headers, body, header_lines=None):
         self.status = status
         self.headers = headers  # dict with lower-case names
         self.body = body        # bytes
+        # Every header as (lower-case name, value), in order, repeated names included.
+        self.header_lines = header_lines if header_lines is not None else list(headers.items())
+
+    def header_values(self, name):
+        """Every value of the header `name` (lower case), in order."""
+        return [v for k, v in self.header_lines if k == name]
 
     def json(self):
         return json.loads(self.body.decode("utf-8"))
@@ -225,7 +231,8 @@ class Server:
             conn.endheaders(body)
             resp = conn.getresponse()
             data = resp.read()
-            return Response(resp.status, {k.lower(): v for k, v in resp.getheaders()}, data)
+            lines = [(k.lower(), v) for k, v in resp.getheaders()]
+            return Response(resp.status, dict(lines), data, lines)
         finally:
             conn.close()
 
@@ -264,10 +271,11 @@ def raw_exchange(port, data, timeout=30):
     while got:
         head, _, rest = got.partition(b"\r\n\r\n")
         lines = head.decode("latin-1").split("\r\n")
-        headers = {k.strip().lower(): v.strip()
-                   for k, _, v in (line.partition(":") for line in lines[1:])}
+        fields = [(k.strip().lower(), v.strip())
+                  for k, _, v in (line.partition(":") for line in lines[1:])]
+        headers = dict(fields)
         size = int(headers.get("content-length", "0"))
-        answers.append(Response(int(lines[0].split()[1]), headers, rest[:size]))
+        answers.append(Response(int(lines[0].split()[1]), headers, rest[:size], fields))
         got = rest[size:]
     return answers
 
