@@ -1,6 +1,7 @@
 // The browser tests' fixtures: a real feltwise-server on a free loopback port with a private
-// HOME, hands generated and imported with feltwise-cli, an AI provider on loopback,
-// and screenshots. The pages are served by the test's server, never on the server's default
+// HOME, hands generated and imported with feltwise-cli, an AI provider on loopback, a page of
+// another origin, and screenshots. Every test fails when a page of its browser context throws
+// an error nothing catches or breaks its content security policy. The pages are served by the test's server, never on the server's default
 // port 8765, and send their /api requests to it as they would to any server that serves them.
 //
 // The server is build/bin/feltwise-server of the repository (FELTWISE_SERVER overrides it) and
@@ -268,7 +269,35 @@ export async function answerQuestions(page: Page): Promise<void> {
   }
 }
 
-export const test = base.extend<{ feltwise: FeltwiseServer }>({
+// Starts an HTTP server on a free loopback port that answers every request with the HTML page
+// `html`: a page of another origin than the test's feltwise-server.
+export async function servePage(html: string): Promise<{ url: string; stop: () => Promise<void> }> {
+  const server = createHttpServer((_, res) => {
+    res.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
+    res.end(html);
+  });
+  await new Promise<void>((done) => server.listen(0, "127.0.0.1", done));
+  const address = server.address();
+  const port = typeof address === "object" && address ? address.port : 0;
+  return {
+    url: `http://127.0.0.1:${port}`,
+    stop: async () => {
+      server.closeAllConnections();
+      await new Promise((done) => server.close(done));
+    },
+  };
+}
+
+// The problems a page of the test's browser context reports: script errors that nothing
+// caught, and requests or resources its content security policy refused.
+function watchProblems(page: Page, problems: string[]): void {
+  page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
+  page.on("console", (message) => {
+    if (/Content Security Policy/i.test(message.text())) problems.push(message.text());
+  });
+}
+
+export const test = base.extend<{ feltwise: FeltwiseServer; pageProblems: string[] }>({
   feltwise: async ({}, use) => {
     const server = new FeltwiseServer(await freePort());
     try {
@@ -277,6 +306,18 @@ export const test = base.extend<{ feltwise: FeltwiseServer }>({
       await server.dispose();
     }
   },
+  // Fails every test whose pages threw an uncaught error or broke their content security
+  // policy, once the test's own steps are done.
+  pageProblems: [
+    async ({ context }, use) => {
+      const problems: string[] = [];
+      context.pages().forEach((page) => watchProblems(page, problems));
+      context.on("page", (page) => watchProblems(page, problems));
+      await use(problems);
+      expect(problems, "page errors and content security policy violations").toEqual([]);
+    },
+    { auto: true },
+  ],
 });
 
 export { expect };
