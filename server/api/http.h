@@ -69,7 +69,9 @@ struct Page {
   }
 };
 
-// Receives the pieces of a streamed answer in order.
+// Receives the pieces of a streamed answer in order. It throws when the client has gone (closed
+// the connection, or stopped reading past the write time-out), which ends that answer alone: a
+// producer lets the exception pass and never calls the sink from a destructor.
 using ChunkSink = std::function<void(std::string_view)>;
 
 // The longest text a body field may hold unless its endpoint sets another bound (a question,

@@ -23,12 +23,12 @@ namespace {
 // Text gathered before it is handed to the sink, so that the sink sees large pieces.
 constexpr size_t kFlushBytes = 64 * 1024;
 
-// Collects text and passes it to the sink in pieces of about kFlushBytes; flushes the rest
-// when destroyed.
+// Collects text and passes it to the sink in pieces of about kFlushBytes. The rest is handed
+// over by flush() at the end of the export, never by a destructor: a sink may throw (a client
+// that has gone), and the export then ends with that exception, its unsent text dropped.
 class Chunker {
  public:
   explicit Chunker(const TextSink& sink) : sink_(sink) { buf_.reserve(kFlushBytes + 4096); }
-  ~Chunker() { flush(); }
   Chunker(const Chunker&) = delete;
   Chunker& operator=(const Chunker&) = delete;
 
@@ -37,6 +37,7 @@ class Chunker {
   void maybe_flush() {
     if (buf_.size() >= kFlushBytes) flush();
   }
+  // Hands all the text gathered so far over.
   void flush() {
     if (buf_.empty()) return;
     sink_(buf_);
@@ -48,22 +49,31 @@ class Chunker {
   std::string buf_;
 };
 
-// A CSV row writer: fields separated by commas, the row ended by CR LF.
+// The first characters with which a spreadsheet reads a cell as a formula (or, for tab and
+// CR, hides the one that follows); a text field beginning with one is written behind a '.
+constexpr std::string_view kFormulaStarts = "=+-@\t\r";
+
+// A CSV row writer: fields separated by commas, the row ended by CR LF with end().
 class CsvRow {
  public:
   explicit CsvRow(std::string& out) : out_(out) {}
-  ~CsvRow() { out_ += "\r\n"; }
   CsvRow(const CsvRow&) = delete;
   CsvRow& operator=(const CsvRow&) = delete;
 
-  // Text, in double quotes (inner quotes doubled) only when it holds , " CR or LF.
+  // Ends the row.
+  void end() { out_ += "\r\n"; }
+
+  // Text: behind a ' when it begins like a spreadsheet formula (kFormulaStarts), and in
+  // double quotes (inner quotes doubled) only when it holds , " CR or LF.
   CsvRow& text(std::string_view v) {
     sep();
-    if (v.find_first_of(",\"\r\n") == std::string_view::npos) {
+    const bool quoted = v.find_first_of(",\"\r\n") != std::string_view::npos;
+    if (quoted) out_ += '"';
+    if (!v.empty() && kFormulaStarts.find(v.front()) != std::string_view::npos) out_ += '\'';
+    if (!quoted) {
       out_ += v;
       return *this;
     }
-    out_ += '"';
     for (char c : v) {
       if (c == '"') out_ += '"';
       out_ += c;
@@ -103,6 +113,7 @@ template <size_t N>
 void header_row(std::string& out, const std::string_view (&names)[N]) {
   CsvRow row(out);
   for (std::string_view n : names) row.text(n);
+  row.end();
 }
 
 constexpr std::string_view kHandColumns[] = {
@@ -126,6 +137,7 @@ static_assert(std::ranges::none_of(kStatColumns, [](const StatField* f) { return
 void stat_header(std::string& out) {
   CsvRow row(out);
   for (const StatField* f : kStatColumns) row.text(f->key);
+  row.end();
 }
 
 void stat_row(std::string& out, const PlayerStats& s) {
@@ -135,6 +147,7 @@ void stat_row(std::string& out, const PlayerStats& s) {
     else if (f->count != nullptr) row.integer(s.*f->count);
     else row.number(s.*f->value);
   }
+  row.end();
 }
 
 // The Name of `hero` when given and ever seen; a name never interned is seated nowhere.
@@ -174,9 +187,11 @@ void export_hands_csv(HandList hands, std::string_view hero, const TextSink& sin
         .integer(static_cast<int64_t>(h->seats().size()))
         .boolean(showdown)
         .boolean(h->run_twice())
-        .text(h->currency());
+        .text(h->currency())
+        .end();
     out.maybe_flush();
   }
+  out.flush();
 }
 
 void export_stats_csv(HandList hands, std::string_view hero, const TextSink& sink) {
@@ -190,12 +205,14 @@ void export_stats_csv(HandList hands, std::string_view hero, const TextSink& sin
     stat_row(out.buffer(), s);
     out.maybe_flush();
   }
+  out.flush();
 }
 
 void export_hands_json(HandList hands, const TextSink& sink) {
   Chunker out(sink);
   if (hands.empty()) {
     out.buffer() += "[]";
+    out.flush();
     return;
   }
   // Each record is written at depth 0 and shifted one level in, which gives the text of the
@@ -222,6 +239,7 @@ void export_hands_json(HandList hands, const TextSink& sink) {
     out.maybe_flush();
   }
   out.buffer() += "\n]";
+  out.flush();
 }
 
 ExportSummary export_summary(HandList hands, std::string_view hero,

@@ -5,10 +5,15 @@
 // The tables and the records are written as a stream of text pieces to a sink, a few tens of
 // kilobytes at a time, so that a million hands are never held as one text beside the caller's
 // own copy. CSV: fields separated by ",", rows ended by CR LF, a field quoted only when it
-// holds a comma, a double quote, CR or LF; booleans "True"/"False"; fractional numbers in the
-// shortest form that reads back to the same double (format_float).
+// holds a comma, a double quote, CR or LF; a text field (a name, a table, a position…) that
+// begins with "=", "+", "-", "@", tab or CR written behind a "'", so that a spreadsheet shows
+// it as text instead of running it as a formula (numbers are written as they are: a loss
+// stays -150); booleans "True"/"False"; fractional numbers in the shortest form that reads
+// back to the same double (format_float).
 //
-// Threading: pure functions; thread-safe. The sink is called on the caller's thread.
+// Threading: pure functions; thread-safe. The sink is called on the caller's thread. A sink
+// may throw to stop an export (its reader has gone): the export ends with that exception at
+// once and calls the sink no more.
 #pragma once
 
 #include <chrono>

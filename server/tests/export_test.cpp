@@ -1,11 +1,12 @@
-// Tests of export: the hands table (hero columns, no hero, CSV quoting and number forms), the
-// statistics table (hero row first, opponents by hands, the empty list), the JSON records
-// (equal to the whole array written at once, however the stream is cut; sorted sets; text
-// unescaped) and the summary record.
+// Tests of export: the hands table (hero columns, no hero, CSV quoting and number forms), text
+// that reads as a spreadsheet formula, the statistics table (hero row first, opponents by
+// hands, the empty list), the JSON records (equal to the whole array written at once, however
+// the stream is cut; sorted sets; text unescaped), a sink that throws, and the summary record.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -177,6 +178,64 @@ TEST(ExportHandsCsv, FieldsQuotedOnlyWhenNeeded) {
   }
 }
 
+// A text field that a spreadsheet would run as a formula is written behind a '; numbers never
+// are. Each name is the table's and the opponent's, in a hand the hero loses 150 cents of.
+TEST(ExportCsv, TextThatReadsAsAFormulaIsWrittenAsText) {
+  struct Case {
+    const char* name;
+    const char* want;  // the field as written
+  };
+  const Case cases[] = {
+      {"=HYPERLINK(\"http://x.test\",\"y\")", "\"'=HYPERLINK(\"\"http://x.test\"\",\"\"y\"\")\""},
+      {"@SUM(1+1)", "'@SUM(1+1)"},
+      {"+1+1", "'+1+1"},
+      {"-1", "'-1"},
+      {"-", "'-"},
+      {"\tcell", "'\tcell"},
+      {"\rcell", "\"'\rcell\""},
+      {"a=b-1", "a=b-1"},
+      {"plain", "plain"},
+  };
+  const Name hero = Name::intern("Hero");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HandBuilder b;
+    b.hand_id.push_back('7');
+    b.datetime_et.push_back('t');
+    b.table = Name::intern(c.name);
+    b.variant = Name::intern("v");
+    b.hero = hero;
+    b.sb_cents = 50;
+    b.bb_cents = 100;
+    b.button_seat = 1;
+    const Name villain = Name::intern(c.name);
+    b.seats = {{1, hero, 1000}, {2, villain, 1000}};
+    b.posts = {{hero, 1000}};
+    b.collected_cents = {{hero, 850}, {villain, 150}};
+    const Hand h = b.build();
+    const std::vector<const Hand*> list{&h};
+    const std::string hands =
+        collect([&](const TextSink& s) { export_hands_csv(list, "Hero", s); }).text;
+    EXPECT_EQ(hands.substr(kHandsHeader.size()),
+              "7,t," + std::string(c.want) + ",v,50,100,BTN,-150,-1.5,2,False,False,\r\n");
+    const std::string stats =
+        collect([&](const TextSink& s) { export_stats_csv(list, "Hero", s); }).text;
+    EXPECT_TRUE(stats.ends_with(",-150\r\n" + std::string(c.want) + ",1," +
+                                "0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,150\r\n"))
+        << stats;
+  }
+  // The hero's own row: his name and the " (hero)" after it make one text field.
+  HandBuilder b;
+  b.hero = Name::intern("=1+1");
+  b.button_seat = 1;
+  b.seats = {{1, b.hero, 1000}};
+  const Hand h = b.build();
+  const std::vector<const Hand*> list{&h};
+  const std::string stats =
+      collect([&](const TextSink& s) { export_stats_csv(list, "=1+1", s); }).text;
+  EXPECT_NE(stats.find("\r\n'=1+1 (hero),1,"), std::string::npos) << stats;
+}
+
 // ---- Statistics table ----
 
 constexpr std::string_view kStatsHeader =
@@ -275,6 +334,38 @@ TEST_F(Export, LongExportsArriveInPiecesThatAddUp) {
   std::string want(kHandsHeader);
   for (int i = 0; i < 1500; ++i) want += rows;
   EXPECT_EQ(csv.text, want);
+}
+
+// A sink that throws (its reader has gone) ends the export with its exception at once, at
+// any piece, also the last one: the sink is not called again and nothing else is thrown.
+TEST_F(Export, ASinkThatThrowsEndsTheExport) {
+  struct ReaderGone {};
+  std::vector<const Hand*> many;
+  for (int i = 0; i < 3000; ++i) many.push_back(refs_[static_cast<size_t>(i % 2)]);
+  struct Case {
+    const char* what;
+    std::function<void(const TextSink&)> write;
+  };
+  const Case cases[] = {
+      {"hands csv", [&](const TextSink& s) { export_hands_csv(many, "Hero", s); }},
+      {"short hands csv", [&](const TextSink& s) { export_hands_csv(refs_, "Hero", s); }},
+      {"stats csv", [&](const TextSink& s) { export_stats_csv(many, "Hero", s); }},
+      {"json", [&](const TextSink& s) { export_hands_json(many, s); }},
+      {"empty json", [&](const TextSink& s) { export_hands_json({}, s); }},
+  };
+  for (const Case& c : cases) {
+    const int pieces = collect(c.write).pieces;
+    ASSERT_GE(pieces, 1) << c.what;
+    for (const int throw_at : {1, pieces}) {
+      SCOPED_TRACE(std::string(c.what) + ", throwing at piece " + std::to_string(throw_at));
+      int calls = 0;
+      EXPECT_THROW(c.write([&](std::string_view) {
+        if (++calls == throw_at) throw ReaderGone{};
+      }),
+                   ReaderGone);
+      EXPECT_EQ(calls, throw_at);
+    }
+  }
 }
 
 // ---- Summary ----
