@@ -25,6 +25,7 @@
 #include "generator.h"
 #include "hand/hand_json.h"
 #include "hand/parser.h"
+#include "parser_test_support.h"
 #include "stats/stats.h"
 #include "tailing_cases.h"
 #include "temp_folder.h"
@@ -151,6 +152,28 @@ TEST(HudCoreFeed, NextHandStartIngestsTheHandBeforeIt) {
   for (const char* player : {"Alice", "Bob", "Carol"}) {
     EXPECT_EQ(ids_of(core.live_hands_for("Wezen", player)), (std::vector<std::string>{"1", "2", "3"}))
         << player;
+  }
+}
+
+// A hand no table could have dealt is not taken live either, complete or provisional: its
+// players collect more than the pot, cash out more than it holds, or a seat has a negative
+// stack. The hands around it are.
+TEST(HudCoreFeed, ImplausibleHandsAreNotIngested) {
+  const std::string ok = hand("1");
+  const std::pair<const char*, const char*> edits[] = {
+      {"Alice collected $0.57 from pot", "Alice collected $99999.38 from pot"},
+      {"Alice collected $0.57 from pot",
+       "Bob cashed out the hand for $99999.38\nAlice collected $0.57 from pot"},
+      {"Seat 3: Carol ($10 in chips)", "Seat 3: Carol (-$10 in chips)"},
+  };
+  for (const auto& [from, to] : edits) {
+    SCOPED_TRACE(to);
+    const std::string bad = parser_test::replace_all(hand("2"), from, to);
+    ASSERT_NE(bad, hand("2"));
+    HudCore core;
+    EXPECT_EQ(core.feed(ok + bad), 1);
+    EXPECT_EQ(core.feed(hand("3")), 1);
+    EXPECT_EQ(ids_of(core.live_hands_for("Wezen", "Alice")), (std::vector<std::string>{"1", "3"}));
   }
 }
 
