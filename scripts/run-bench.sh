@@ -17,7 +17,8 @@
 # player_detail of the hero and each graph function (ms), filter_hands with a date range (ms)
 # and the hands CSV export (rows/s). The coaching engine over the same hands: tilt detection,
 # the coach's data snapshot, the study queue's candidates (ms) and the report card of a
-# 500-hand session (ms). Then whole-program runs over the imported database: the server
+# 500-hand session (ms). The HUD core's poll of a folder of 20,000 fresh files (hud_bench:
+# p50/p95 in ms, polls half a second apart). Then whole-program runs over the imported database: the server
 # (server-bench.py), the coaching endpoints (coaching-bench.py: p50/p95 of each) and the live
 # HUD (hud-bench.py: p50/p95/max while four tables are played, and an accelerated session's
 # errors and memory), and the main page in chromium (web-bench.py: navigation to the Dashboard
@@ -36,7 +37,7 @@ fi
 build=$(cd "$1" && pwd)
 bin="$build/bin"
 for b in parser_bench hand_memory_bench store_bench stats_bench equity_bench coaching_bench \
-         feltwise-cli; do
+         hud_bench feltwise-cli; do
   if [ ! -x "$bin/$b" ]; then
     echo "run-bench: $bin/$b is missing (build with FELTWISE_BENCH=ON: make build)" >&2
     exit 2
@@ -57,6 +58,8 @@ echo "== equity_bench"
 "$bin/equity_bench" --benchmark_out="$work/equity.json" --benchmark_out_format=json
 echo "== coaching_bench"
 "$bin/coaching_bench" --benchmark_out="$work/coaching.json" --benchmark_out_format=json
+echo "== hud_bench"
+"$bin/hud_bench" --benchmark_out="$work/hud.json" --benchmark_out_format=json
 
 echo "== feltwise-cli gen + parse --format summary"
 cli_hands=${BENCH_CLI_HANDS:-100000}
@@ -99,6 +102,7 @@ tilt_detect = bench("coaching.json", "BM_TiltDetect")
 coach_context = bench("coaching.json", "BM_CoachContext")
 study_candidates = bench("coaching.json", "BM_StudyCandidates")
 report_card = bench("coaching.json", "BM_ReportCard500")
+live_poll = bench("hud.json", "BM_LivePoll")
 
 def real_ms(b):
     scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
@@ -215,6 +219,9 @@ figures = {
     "coach_context_ms": real_ms(coach_context),
     "study_candidates_ms": real_ms(study_candidates),
     "report_card_500_hands_ms": real_ms(report_card),
+    "hud_poll_fresh_files": int(live_poll["fresh_files"]),
+    "hud_poll_p50_ms": live_poll["p50_ms"],
+    "hud_poll_p95_ms": live_poll["p95_ms"],
 }
 # figure: (comparison, target)
 targets = {
@@ -237,6 +244,7 @@ targets = {
     "coach_context_ms": ("<=", 2000.0),
     "study_candidates_ms": ("<=", 1000.0),
     "report_card_500_hands_ms": ("<=", 50.0),
+    "hud_poll_p95_ms": ("<=", 50.0),
 }
 sys.path.insert(0, scripts_dir)
 from bench_report import check_targets, record, report  # noqa: E402

@@ -6,8 +6,8 @@
 //
 // One lock is held from the polling of the files through the building of the answer, so the
 // core is driven by one call at a time. A table's entry is kept until the table sees a hand,
-// the hand list changes or the cache is emptied, so the polls in between cost a listing of
-// the folder and the reads of what was appended.
+// the hand list changes or the cache is emptied, so the polls in between cost the reads of what
+// was appended and, once a second at most, a listing of the folder (HudCore::live_files).
 #include <fmt/format.h>
 
 #include <filesystem>

@@ -1,16 +1,22 @@
-// bench_text: the generated input and the process measurements the benchmarks share.
+// bench_text: the generated input, the process measurements and the scratch folders the
+// benchmarks share.
 //
 // Threading: the functions keep no state and may be called from any thread; the text they
 // return is the caller's.
 #pragma once
 
 #include <malloc.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 #include "generator.h"
 
@@ -51,5 +57,27 @@ inline size_t heap_in_use_bytes() {
   const struct mallinfo2 mi = mallinfo2();
   return mi.uordblks + mi.hblkhd;
 }
+
+// A scratch folder under the temporary directory ("feltwise-{name}-bench.XXXXXX"), removed
+// with everything in it when the object goes.
+class ScratchDir {
+ public:
+  explicit ScratchDir(std::string_view name) {
+    const std::string leaf = "feltwise-" + std::string(name) + "-bench.XXXXXX";
+    std::string pattern = (std::filesystem::temp_directory_path() / leaf).string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
 
 }  // namespace feltwise::bench

@@ -64,26 +64,6 @@ std::vector<feltwise::Hand> generated_hands() {
   return feltwise::parse_text(feltwise::gen::generate_text(options));
 }
 
-// A scratch folder removed with everything in it when the object goes.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "feltwise-store-bench.XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 // One hand as the store writes it.
 struct Row {
   std::string hand_id, played_at, table, hero, blob;
@@ -166,7 +146,7 @@ void BM_PlainInsert(benchmark::State& state) {
     }
   }
   // One iteration: a second would insert into a database that holds the rows already.
-  ScratchDir dir;
+  feltwise::bench::ScratchDir dir{"store"};
   const fs::path db = dir.path() / "plain.db";
   feltwise::open_store(db).close();  // the store's schema, in write-ahead-log mode
   int64_t stored = 0;
@@ -178,12 +158,12 @@ void BM_PlainInsert(benchmark::State& state) {
 BENCHMARK(BM_PlainInsert)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadHands(benchmark::State& state) {
-  std::optional<ScratchDir> dir;
+  std::optional<feltwise::bench::ScratchDir> dir;
   fs::path db;
   if (const char* given = std::getenv("FELTWISE_BENCH_DB"); given != nullptr && *given != '\0') {
     db = given;
   } else {
-    dir.emplace();
+    dir.emplace("store");
     db = dir->path() / "load.db";
     feltwise::open_store(db).insert_hands(generated_hands());
   }

@@ -6,7 +6,10 @@
 // Threading: pure functions of the file system; thread-safe.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -22,6 +25,23 @@ bool is_hand_history_file(const std::filesystem::directory_entry& entry);
 // are returned, sorted.
 std::vector<std::filesystem::path> hand_history_files(const std::filesystem::path& folder,
                                                       std::error_code& ec);
+
+// One hand-history file met by visit_hand_history_files: the text of its path (the folder's
+// path text, each subfolder's name and its own, joined by "/"), and its last write time in
+// nanoseconds since the epoch when times were asked for (else 0).
+struct HistoryFileVisit {
+  std::string_view path;
+  int64_t written_ns = 0;
+};
+
+// Calls `visit` for every hand-history file of `folder` and its subfolders, in no fixed order,
+// under the same rule and errors as hand_history_files. With `with_times` each file's write
+// time is read too, and a file whose time cannot be read (removed meanwhile) is passed over.
+// Reads each folder once with its own handle, so a folder of many files costs one status call
+// per file at most.
+void visit_hand_history_files(const std::filesystem::path& folder, bool with_times,
+                              std::error_code& ec,
+                              const std::function<void(const HistoryFileVisit&)>& visit);
 
 // The same, throwing std::filesystem::filesystem_error where the other sets `ec`.
 std::vector<std::filesystem::path> hand_history_files(const std::filesystem::path& folder);

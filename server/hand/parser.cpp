@@ -145,8 +145,9 @@ class HandParser {
   // Whether the hand parsed last reached its summary's total.
   bool whole() const { return in_summary_ && totals_seen_; }
   // Whether the chips of the whole hand built last add up: what its players put in, less what
-  // was given back, is what was collected from the pot (a cash-out is paid beside it) plus
-  // what the pot would have paid a player who cashed out, plus the rake.
+  // was given back, is what was collected from the pot (a cash-out is paid beside it, and is
+  // no more than that pot) plus what the pot would have paid a player who cashed out, plus the
+  // rake.
   bool balanced() const { return balanced_; }
   // The first seat line the hand parsed last could not read.
   std::string_view unread_seat_line() const { return unread_seat_; }
@@ -198,9 +199,12 @@ Hand HandParser::build() {
   Hand hand = b_.build();
   if (!whole()) return hand;
   put_in_by_player(hand, put_in_);
-  WideCents gap = WideCents{0} - hand.rake_cents() - unawarded_ + cashed_out_;
-  for (const PutIn& p : put_in_) gap += p.chips.total;
-  for (const PlayerAmount& r : hand.returned_cents()) gap -= r.cents;
+  WideCents pot = 0;  // what was put in and not given back
+  for (const PutIn& p : put_in_) pot += p.chips.total;
+  for (const PlayerAmount& r : hand.returned_cents()) pot -= r.cents;
+  // A cash-out pays a share of the pot's worth, never more than the pot holds.
+  if (cashed_out_ > pot) return hand;
+  WideCents gap = pot - hand.rake_cents() - unawarded_ + cashed_out_;
   for (const PlayerAmount& c : hand.collected_cents()) gap -= c.cents;
   if (gap == 0) {
     balanced_ = true;

@@ -14,8 +14,8 @@
 // whole hand is asked for, it stops before its summary's total ("incomplete hand") or its chips
 // do not add up ("totals do not add up", also logged). A whole hand's chips add up when what its
 // players put in by the betting rules (hand/chips.h), less the bets given back, is what was
-// collected from the pot plus the rake; a cash-out is paid beside the pot, and the pot keeps the
-// share a summary seat line says was "not awarded". An uncalled bet the text leaves unsaid is
+// collected from the pot plus the rake; a cash-out is paid beside the pot (and is no more than
+// the pot holds), and the pot keeps the share a summary seat line says was "not awarded". An uncalled bet the text leaves unsaid is
 // given back when the chips add up only with it; the summary's stated total is not asked, since
 // some exports leave the rake out of it.
 // Amounts may carry thousands separators ("$1,920.50").

@@ -35,12 +35,18 @@ std::vector<LiveHand> TableState::all_hands() const {
   return out;
 }
 
-HudCore::HudCore(std::string hero, Clock clock, CursorLimits limits)
-    : hero_(std::move(hero)), clock_(std::move(clock)), limits_(limits) {}
+HudCore::HudCore(std::string hero, Clock clock, CursorLimits limits, Clock monotonic)
+    : hero_(std::move(hero)), clock_(std::move(clock)), monotonic_(std::move(monotonic)),
+      limits_(limits) {}
 
 double HudCore::now() const {
   if (clock_) return clock_();
   return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+double HudCore::monotonic_now() const {
+  if (monotonic_) return monotonic_();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 int HudCore::feed(std::string_view text, std::optional<std::string> key) {
@@ -179,33 +185,50 @@ std::vector<std::string> HudCore::recent_tables(int max_age_seconds,
   return names;
 }
 
-std::vector<fs::path> HudCore::live_files(const fs::path& location, int max_age_seconds) const {
+std::vector<fs::path> HudCore::live_files(const fs::path& location, int max_age_seconds) {
   std::error_code ec;
   if (!fs::is_directory(location, ec)) {
     if (fs::exists(location, ec)) return {location};
     return {};
   }
-  const double cutoff = now() - max_age_seconds;
-  std::vector<std::pair<double, fs::path>> found;  // (written, path), listed in path order
-  for (fs::path& path : hand_history_files(location, ec)) {
-    std::error_code file_ec;
-    const fs::file_time_type written = fs::last_write_time(path, file_ec);
-    if (file_ec) continue;
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::file_clock::to_sys(written).time_since_epoch())
-            .count();
-    if (seconds >= cutoff) found.emplace_back(seconds, std::move(path));
+  const double at = monotonic_now();
+  if (!listing_ || listing_->location != location || listing_->max_age_seconds != max_age_seconds ||
+      at - listing_->listed_at >= kListingSeconds || at < listing_->listed_at) {
+    listing_ = Listing{location, max_age_seconds, at, list_live_files(location, max_age_seconds)};
   }
-  // Newest first; equal times in path order.
-  const auto newer = [](const auto& a, const auto& b) {
-    return a.first != b.first ? a.first > b.first : a.second < b.second;
+  return listing_->files;
+}
+
+std::vector<fs::path> HudCore::list_live_files(const fs::path& location,
+                                               int max_age_seconds) const {
+  const double cutoff = now() - max_age_seconds;
+  const auto cutoff_ns = static_cast<int64_t>(cutoff * 1e9);
+  std::vector<std::pair<int64_t, std::string>> found;  // (written, path text)
+  std::error_code ec;
+  visit_hand_history_files(location, true, ec, [&](const HistoryFileVisit& file) {
+    if (file.written_ns >= cutoff_ns) found.emplace_back(file.written_ns, file.path);
+  });
+  // Newest first; equal times in path order (component by component: the separator sorts
+  // before every other character).
+  const auto path_less = [](std::string_view a, std::string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+      if (a[i] == b[i]) continue;
+      if (a[i] == '/') return true;
+      if (b[i] == '/') return false;
+      return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    }
+    return a.size() < b.size();
+  };
+  const auto newer = [&](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first > b.first : path_less(a.second, b.second);
   };
   const size_t keep = std::min(found.size(), kMaxLiveFiles);
   std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(keep), found.end(),
                     newer);
   std::vector<fs::path> files;
   files.reserve(keep);
-  for (size_t i = 0; i < keep; ++i) files.push_back(std::move(found[i].second));
+  for (size_t i = 0; i < keep; ++i) files.emplace_back(std::move(found[i].second));
   return files;
 }
 

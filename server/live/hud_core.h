@@ -12,7 +12,9 @@
 // kMaxLiveFiles most recently written of them: a client that was handed a year of histories at
 // once still plays no more tables than that. A table counts as recent while it was fed in the
 // window from one of the live files, so a file that drops out of them no longer keeps its
-// table on the HUD.
+// table on the HUD. The folder is listed once a second at most (kListingSeconds on the core's
+// monotonic clock): polls in between reuse the last listing, so a folder of many thousand
+// files costs one listing a second, not one per poll.
 //
 // Files are read through a FileCursor each (live/file_cursor.h): from byte offsets, in pieces of
 // bounded size, a character cut by a read kept back for the next one, other undecodable bytes
@@ -75,17 +77,21 @@ struct TableState {
 
 class HudCore {
  public:
-  using Clock = std::function<double()>;  // wall-clock seconds since the epoch
+  using Clock = std::function<double()>;  // seconds: since the epoch, or of a monotonic clock
   static constexpr size_t kMaxPendingBytes = feltwise::kMaxPendingBytes;
   // The most files read live at once: a poker client plays at most this many tables.
   static constexpr size_t kMaxLiveFiles = 24;
   // The default recency window of files and tables, in seconds.
   static constexpr int kRecentSeconds = 600;
+  // A folder's listing of live files is reused for this long (monotonic seconds).
+  static constexpr double kListingSeconds = 1.0;
 
   // `hero` may be empty: the hero of the first ingested hand that names one is adopted and
-  // never changes afterwards. `clock` defaults to the system clock; tests inject their own.
-  // `limits` bound the reads of files and every pending text.
-  explicit HudCore(std::string hero = "", Clock clock = {}, CursorLimits limits = {});
+  // never changes afterwards. `clock` (wall-clock seconds) defaults to the system clock and
+  // `monotonic` (the age of a listing) to the steady clock; tests inject their own. `limits`
+  // bound the reads of files and every pending text.
+  explicit HudCore(std::string hero = "", Clock clock = {}, CursorLimits limits = {},
+                   Clock monotonic = {});
 
   // Ingests a chunk of hand-history text under the pending buffer `key` (a shared default
   // buffer when none); returns how many hands were new to this core.
@@ -107,9 +113,10 @@ class HudCore {
   // The live files of `location`: of its hand-history files (hand/history_files.h) written at
   // most `max_age_seconds` ago, the kMaxLiveFiles most recently written, newest first, equal
   // times in path order. `location` itself when it is an existing file; none when it is
-  // missing. Files that vanish while listed are skipped.
+  // missing. Files that vanish while listed are skipped. A folder's answer is the last listing
+  // of the same folder and age while it is less than kListingSeconds old.
   std::vector<std::filesystem::path> live_files(const std::filesystem::path& location,
-                                                int max_age_seconds = kRecentSeconds) const;
+                                                int max_age_seconds = kRecentSeconds);
   // For each player of the table's latest hand who has live hands: his statistics over this
   // table's live hands only. Unknown table: empty.
   std::map<std::string, PlayerStats> table_state(std::string_view table) const;
@@ -146,7 +153,20 @@ class HudCore {
     double last_fed = 0.0;
   };
 
+  // The last listing of live files of a folder: which folder, for which age, when
+  // (monotonic seconds) and what it found.
+  struct Listing {
+    std::filesystem::path location;
+    int max_age_seconds = 0;
+    double listed_at = 0.0;
+    std::vector<std::filesystem::path> files;
+  };
+
   double now() const;
+  double monotonic_now() const;
+  // Lists the live files of the folder `location` (live_files without the reuse).
+  std::vector<std::filesystem::path> list_live_files(const std::filesystem::path& location,
+                                                     int max_age_seconds) const;
   // Ingests the hands of `text` (pending text joined with new text, valid UTF-8); sets `rest`
   // to the part of it to keep pending and returns the new hands.
   // `file` is the key of the polled file the text came from, or null for fed text.
@@ -157,7 +177,9 @@ class HudCore {
 
   std::string hero_;
   Clock clock_;
+  Clock monotonic_;
   CursorLimits limits_;
+  std::optional<Listing> listing_;
   std::unordered_map<std::string, FileState> files_;
   std::unordered_map<std::string, Pending> pending_;   // feed's buffers; "" keys the shared one
   std::vector<std::unique_ptr<TableState>> tables_;    // first-seen order

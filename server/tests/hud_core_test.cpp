@@ -25,6 +25,7 @@
 #include "generator.h"
 #include "hand/hand_json.h"
 #include "hand/parser.h"
+#include "parser_test_support.h"
 #include "stats/stats.h"
 #include "tailing_cases.h"
 #include "temp_folder.h"
@@ -151,6 +152,28 @@ TEST(HudCoreFeed, NextHandStartIngestsTheHandBeforeIt) {
   for (const char* player : {"Alice", "Bob", "Carol"}) {
     EXPECT_EQ(ids_of(core.live_hands_for("Wezen", player)), (std::vector<std::string>{"1", "2", "3"}))
         << player;
+  }
+}
+
+// A hand no table could have dealt is not taken live either, complete or provisional: its
+// players collect more than the pot, cash out more than it holds, or a seat has a negative
+// stack. The hands around it are.
+TEST(HudCoreFeed, ImplausibleHandsAreNotIngested) {
+  const std::string ok = hand("1");
+  const std::pair<const char*, const char*> edits[] = {
+      {"Alice collected $0.57 from pot", "Alice collected $99999.38 from pot"},
+      {"Alice collected $0.57 from pot",
+       "Bob cashed out the hand for $99999.38\nAlice collected $0.57 from pot"},
+      {"Seat 3: Carol ($10 in chips)", "Seat 3: Carol (-$10 in chips)"},
+  };
+  for (const auto& [from, to] : edits) {
+    SCOPED_TRACE(to);
+    const std::string bad = parser_test::replace_all(hand("2"), from, to);
+    ASSERT_NE(bad, hand("2"));
+    HudCore core;
+    EXPECT_EQ(core.feed(ok + bad), 1);
+    EXPECT_EQ(core.feed(hand("3")), 1);
+    EXPECT_EQ(ids_of(core.live_hands_for("Wezen", "Alice")), (std::vector<std::string>{"1", "3"}));
   }
 }
 
@@ -617,14 +640,15 @@ std::vector<std::string> table_range(int from, int to) {  // "T<from>" … "T<to
 }
 
 // Thirty fresh files (a folder of histories copied in at once): the 24 most recently written
-// are live, newest first. A file written again comes back in, and the table of the file it
-// pushes out is no longer recent although it was fed a moment ago.
+// are live, newest first. A file written again comes back in (once the listing is renewed),
+// and the table of the file it pushes out is no longer recent although it was fed a moment ago.
 TEST_F(HudCoreFiles, OnlyTheNewestRecentFilesAreLive) {
   const std::vector<fs::path> files = table_files(dir_, 30, [](int i) { return 300 - i; });
   write(path("old.txt"), hand("1"));
   date_file(path("old.txt"), std::chrono::seconds(HudCore::kRecentSeconds + 60));
 
-  HudCore core;
+  FakeClock monotonic;
+  HudCore core("", {}, {}, monotonic.fn());
   const std::vector<fs::path> newest(files.rbegin(), files.rbegin() + 24);
   EXPECT_EQ(core.live_files(dir_), newest);
   EXPECT_EQ(live_tables(core, dir_), table_range(6, 30));
@@ -634,6 +658,7 @@ TEST_F(HudCoreFiles, OnlyTheNewestRecentFilesAreLive) {
   again.table = "T00";
   append(files[0], hand(again));
   date_file(files[0], std::chrono::seconds(0));
+  monotonic.now += HudCore::kListingSeconds;
   const std::vector<fs::path> live = core.live_files(dir_);
   ASSERT_EQ(live.size(), 24u);
   EXPECT_EQ(live.front(), files[0]);
@@ -654,6 +679,34 @@ TEST_F(HudCoreFiles, FilesWrittenAtOneTimeAreTakenInPathOrder) {
   std::vector<fs::path> want(files.begin() + 20, files.end());
   want.insert(want.end(), files.begin(), files.begin() + 14);
   for (int round = 0; round < 3; ++round) EXPECT_EQ(core.live_files(dir_), want) << round;
+}
+
+// The folder is listed once a second at most: within the second a poll gets the last listing,
+// even when files were written, removed or added meanwhile; after it, a new one. Another folder
+// or another age is listed at once.
+TEST_F(HudCoreFiles, ListingIsReusedWithinASecondAndRenewedAfter) {
+  const std::vector<fs::path> files = table_files(dir_, 26, [](int i) { return 300 - i; });
+  const std::vector<fs::path> first(files.rbegin(), files.rbegin() + 24);  // T25 … T02
+  FakeClock monotonic;
+  HudCore core("", {}, {}, monotonic.fn());
+  EXPECT_EQ(core.live_files(dir_), first);
+
+  date_file(files[0], std::chrono::seconds(0));  // T00 written again
+  fs::remove(files[25]);
+  write(path("new.txt"), hand("900"));
+  monotonic.now += HudCore::kListingSeconds - 0.01;
+  EXPECT_EQ(core.live_files(dir_), first);
+
+  fs::create_directory(path("other"));
+  EXPECT_TRUE(core.live_files(path("other")).empty()) << "another folder is listed at once";
+  monotonic.now += 0.01;
+  std::vector<fs::path> renewed = core.live_files(dir_);
+  ASSERT_EQ(renewed.size(), 24u);
+  EXPECT_EQ(std::set<fs::path>(renewed.begin(), renewed.begin() + 2),
+            (std::set<fs::path>{files[0], path("new.txt")}));
+  EXPECT_EQ(renewed.back(), files[3]) << "T25 is gone";
+  EXPECT_EQ(core.live_files(dir_, 297), std::vector<fs::path>(renewed.begin(), renewed.end() - 1))
+      << "another age is listed at once";
 }
 
 TEST_F(HudCoreFiles, LiveFilesOfAFileOrAMissingLocation) {

@@ -966,6 +966,12 @@ TEST(ParseText, WholeHandsAreTakenOnlyWhenTheirChipsAddUp) {
        "Carol: folds\nAlice: folds\nUncalled bet ($0.05) returned to Bob\n"
        "Bob collected $0.15 from pot\n*** SUMMARY ***\nTotal pot $0.10 | Rake $0\n",
        false},
+      // A cash-out pays at most what the pot holds.
+      {"a cash-out beyond the pot",
+       "Carol: raises $0.90 to $1\nAlice: folds\nBob: calls $0.90\n*** SHOW DOWN ***\n"
+       "Bob collected $1.95 from pot\nCarol cashed out the hand for $99999.38\n"
+       "*** SUMMARY ***\nTotal pot $2.05 | Rake $0.10\n",
+       false},
       {"a cash-out counted as the pot's",
        "Carol: raises $0.90 to $1\nAlice: folds\nBob: calls $0.90\n*** SHOW DOWN ***\n"
        "Carol cashed out the hand for $1.95\n*** SUMMARY ***\nTotal pot $2.05 | Rake $0.10\n",
@@ -994,6 +1000,61 @@ TEST(ParseText, WholeHandsAreTakenOnlyWhenTheirChipsAddUp) {
   }
   // The pot share not awarded, read, makes the cash-out add up.
   EXPECT_EQ(parse_text(replace_all(blinds_then(cases[5].lines), "$1,95", "$1.95")).size(), 1u);
+}
+
+// Hands no table could have dealt are refused with their reason, read whole or in progress:
+// what the players collect is held to what the betting lines put in, whatever the summary's
+// total claims, and a seat with a negative stack is a seat line that cannot be read.
+TEST(ParseText, ImplausibleHandsAreRefused) {
+  // A euro hand of €0.05/€0.10 whose betting puts €0.40 into the pot; `collected` and `total`
+  // are the amounts of its collection line and its summary's total.
+  const auto euro_hand = [](std::string_view seat3, std::string_view collected,
+                            std::string_view total) {
+    return "PokerStars Hand #7: Hold'em No Limit (\u20ac0.05/\u20ac0.10 EUR) - 2025/08/02 5:24:53 ET\n"
+           "Table 'Wezen' 6-max Seat #1 is the button\n"
+           "Seat 1: Alice (\u20ac10 in chips)\nSeat 2: Bob (\u20ac4 in chips)\n" +
+           std::string(seat3) +
+           "\nAlice: posts small blind \u20ac0.05\nBob: posts big blind \u20ac0.10\n"
+           "*** HOLE CARDS ***\nDealt to Hero [Ah Kd]\nHero: calls \u20ac0.10\n"
+           "Alice: calls \u20ac0.05\nBob: checks\n*** FLOP *** [2c 7d Th]\nAlice: checks\n"
+           "Bob: bets \u20ac0.05\nHero: calls \u20ac0.05\nAlice: folds\n*** TURN *** [2c 7d Th] [Js]\n"
+           "Bob: checks\nHero: checks\n*** RIVER *** [2c 7d Th Js] [3h]\nBob: checks\n"
+           "Hero: checks\n*** SHOW DOWN ***\nBob: shows [9c 9d] (a pair of Nines)\n"
+           "Hero: shows [Ah Kd] (high card Ace)\nHero collected \u20ac" +
+           std::string(collected) + " from pot\n*** SUMMARY ***\nTotal pot \u20ac" +
+           std::string(total) + " | Rake \u20ac0\n";
+  };
+  const std::string hero_seat = "Seat 3: Hero (\u20ac5 in chips)";
+  // The fixture itself adds up.
+  ASSERT_EQ(parse_text(euro_hand(hero_seat, "0.40", "0.40")).size(), 1u);
+  struct Case {
+    const char* name;
+    std::string block;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a collection beyond the pot", euro_hand(hero_seat, "99999.38", "0.40"),
+       "totals do not add up"},
+      {"a collection beyond the pot, the summary's total agreeing with it",
+       euro_hand(hero_seat, "99999.38", "99999.38"), "totals do not add up"},
+      {"a negative stack", euro_hand("Seat 3: Hero (-\u20ac5 in chips)", "0.40", "0.40"),
+       "unreadable seat line"},
+      {"a negative stack in dollars", replace_all(hand_text(kFullHandLines, "8"), "Seat 3: Carol ($7.25",
+                                                  "Seat 3: Bob (-$5"),
+       "unreadable seat line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SkippedHands skipped;
+    EXPECT_TRUE(parse_text(c.block, {}, &skipped).empty());
+    EXPECT_EQ(skipped.entries(), (std::vector<SkippedHands::Entry>{{c.reason, 1}}));
+    EXPECT_FALSE(parse_whole_hand(c.block, nullptr).has_value());
+    EXPECT_TRUE(parse_text_partial(c.block).hands.empty());
+    // In progress, a seat it cannot read refuses the hand at once.
+    if (std::string_view(c.reason) == "unreadable seat line") {
+      EXPECT_FALSE(parse_hand(c.block));
+    }
+  }
 }
 
 TEST(ParseText, HandStartsThatGiveNoHandAreCountedByReason) {
