@@ -30,6 +30,10 @@ int64_t nanoseconds(const struct timespec& t) {
 // which is in `ec`.
 bool walk(int fd, std::string& path, bool with_times, std::error_code& ec,
           const std::function<void(const HistoryFileVisit&)>& visit) {
+  if (with_times) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) visit(HistoryFileVisit{path, nanoseconds(st.st_mtim), true});
+  }
   DIR* dir = ::fdopendir(fd);
   if (dir == nullptr) {
     ec.assign(errno, std::generic_category());

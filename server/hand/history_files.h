@@ -28,15 +28,19 @@ std::vector<std::filesystem::path> hand_history_files(const std::filesystem::pat
 
 // One hand-history file met by visit_hand_history_files: the text of its path (the folder's
 // path text, each subfolder's name and its own, joined by "/"), and its last write time in
-// nanoseconds since the epoch when times were asked for (else 0).
+// nanoseconds since the epoch when times were asked for (else 0). With times, each folder walked
+// (the folder itself and every subfolder) is visited too, before its files, with `folder` set:
+// a folder's write time changes when a file is added to it, removed or renamed.
 struct HistoryFileVisit {
   std::string_view path;
   int64_t written_ns = 0;
+  bool folder = false;
 };
 
 // Calls `visit` for every hand-history file of `folder` and its subfolders, in no fixed order,
 // under the same rule and errors as hand_history_files. With `with_times` each file's write
-// time is read too, and a file whose time cannot be read (removed meanwhile) is passed over.
+// time is read too, and a file whose time cannot be read (removed meanwhile) is passed over;
+// the folders are visited as well (see HistoryFileVisit).
 // Reads each folder once with its own handle, so a folder of many files costs one status call
 // per file at most.
 void visit_hand_history_files(const std::filesystem::path& folder, bool with_times,

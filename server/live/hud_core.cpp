@@ -1,6 +1,8 @@
 // hud_core: the live per-table state behind the HUD (see live/hud_core.h).
 #include "live/hud_core.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <unordered_set>
@@ -14,6 +16,19 @@ namespace feltwise {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Whether a folder of `folders` (path text, write time in ns) was written since, or is gone: a
+// file was added to it, removed or renamed, so a listing of it is out of date.
+bool folders_changed(const std::vector<std::pair<std::string, int64_t>>& folders) {
+  for (const auto& [path, written_ns] : folders) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return true;
+    const int64_t seen_ns =
+        static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    if (seen_ns != written_ns) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -192,21 +207,29 @@ std::vector<fs::path> HudCore::live_files(const fs::path& location, int max_age_
     return {};
   }
   const double at = monotonic_now();
-  if (!listing_ || listing_->location != location || listing_->max_age_seconds != max_age_seconds ||
-      at - listing_->listed_at >= kListingSeconds || at < listing_->listed_at) {
-    listing_ = Listing{location, max_age_seconds, at, list_live_files(location, max_age_seconds)};
+  const bool reusable = listing_ && listing_->location == location &&
+                        listing_->max_age_seconds == max_age_seconds &&
+                        at - listing_->listed_at < kListingSeconds && at >= listing_->listed_at &&
+                        !folders_changed(listing_->folders);
+  if (!reusable) {
+    listing_ = list_live_files(location, max_age_seconds);
+    listing_->listed_at = at;
   }
   return listing_->files;
 }
 
-std::vector<fs::path> HudCore::list_live_files(const fs::path& location,
-                                               int max_age_seconds) const {
+HudCore::Listing HudCore::list_live_files(const fs::path& location, int max_age_seconds) const {
+  Listing listing{location, max_age_seconds, 0.0, {}, {}};
   const double cutoff = now() - max_age_seconds;
   const auto cutoff_ns = static_cast<int64_t>(cutoff * 1e9);
   std::vector<std::pair<int64_t, std::string>> found;  // (written, path text)
   std::error_code ec;
   visit_hand_history_files(location, true, ec, [&](const HistoryFileVisit& file) {
-    if (file.written_ns >= cutoff_ns) found.emplace_back(file.written_ns, file.path);
+    if (file.folder) {
+      listing.folders.emplace_back(file.path, file.written_ns);
+    } else if (file.written_ns >= cutoff_ns) {
+      found.emplace_back(file.written_ns, file.path);
+    }
   });
   // Newest first; equal times in path order (component by component: the separator sorts
   // before every other character).
@@ -226,10 +249,9 @@ std::vector<fs::path> HudCore::list_live_files(const fs::path& location,
   const size_t keep = std::min(found.size(), kMaxLiveFiles);
   std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(keep), found.end(),
                     newer);
-  std::vector<fs::path> files;
-  files.reserve(keep);
-  for (size_t i = 0; i < keep; ++i) files.emplace_back(std::move(found[i].second));
-  return files;
+  listing.files.reserve(keep);
+  for (size_t i = 0; i < keep; ++i) listing.files.emplace_back(std::move(found[i].second));
+  return listing;
 }
 
 std::map<std::string, PlayerStats> HudCore::table_state(std::string_view table) const {

@@ -13,8 +13,10 @@
 // once still plays no more tables than that. A table counts as recent while it was fed in the
 // window from one of the live files, so a file that drops out of them no longer keeps its
 // table on the HUD. The folder is listed once a second at most (kListingSeconds on the core's
-// monotonic clock): polls in between reuse the last listing, so a folder of many thousand
-// files costs one listing a second, not one per poll.
+// monotonic clock), unless a file was added to one of its folders, removed or renamed (a
+// folder's write time says so: one status call per folder): polls in between reuse the last
+// listing, so a folder of many thousand files costs one listing a second, not one per poll,
+// and a new table's file is seen at the next poll.
 //
 // Files are read through a FileCursor each (live/file_cursor.h): from byte offsets, in pieces of
 // bounded size, a character cut by a read kept back for the next one, other undecodable bytes
@@ -114,7 +116,8 @@ class HudCore {
   // most `max_age_seconds` ago, the kMaxLiveFiles most recently written, newest first, equal
   // times in path order. `location` itself when it is an existing file; none when it is
   // missing. Files that vanish while listed are skipped. A folder's answer is the last listing
-  // of the same folder and age while it is less than kListingSeconds old.
+  // of the same folder and age while it is less than kListingSeconds old and none of the
+  // folders it walked was written since.
   std::vector<std::filesystem::path> live_files(const std::filesystem::path& location,
                                                 int max_age_seconds = kRecentSeconds);
   // For each player of the table's latest hand who has live hands: his statistics over this
@@ -154,19 +157,19 @@ class HudCore {
   };
 
   // The last listing of live files of a folder: which folder, for which age, when
-  // (monotonic seconds) and what it found.
+  // (monotonic seconds), what it found, and the write time of every folder it walked.
   struct Listing {
     std::filesystem::path location;
     int max_age_seconds = 0;
     double listed_at = 0.0;
     std::vector<std::filesystem::path> files;
+    std::vector<std::pair<std::string, int64_t>> folders;  // (path text, written ns)
   };
 
   double now() const;
   double monotonic_now() const;
   // Lists the live files of the folder `location` (live_files without the reuse).
-  std::vector<std::filesystem::path> list_live_files(const std::filesystem::path& location,
-                                                     int max_age_seconds) const;
+  Listing list_live_files(const std::filesystem::path& location, int max_age_seconds) const;
   // Ingests the hands of `text` (pending text joined with new text, valid UTF-8); sets `rest`
   // to the part of it to keep pending and returns the new hands.
   // `file` is the key of the polled file the text came from, or null for fed text.

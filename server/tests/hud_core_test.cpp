@@ -691,9 +691,8 @@ TEST_F(HudCoreFiles, ListingIsReusedWithinASecondAndRenewedAfter) {
   HudCore core("", {}, {}, monotonic.fn());
   EXPECT_EQ(core.live_files(dir_), first);
 
-  date_file(files[0], std::chrono::seconds(0));  // T00 written again
-  fs::remove(files[25]);
-  write(path("new.txt"), hand("900"));
+  // T00 written again: its folder is not, so the listing stands for the rest of the second.
+  date_file(files[0], std::chrono::seconds(0));
   monotonic.now += HudCore::kListingSeconds - 0.01;
   EXPECT_EQ(core.live_files(dir_), first);
 
@@ -702,9 +701,19 @@ TEST_F(HudCoreFiles, ListingIsReusedWithinASecondAndRenewedAfter) {
   monotonic.now += 0.01;
   std::vector<fs::path> renewed = core.live_files(dir_);
   ASSERT_EQ(renewed.size(), 24u);
+  EXPECT_EQ(renewed.front(), files[0]) << "renewed after the second";
+  EXPECT_EQ(renewed.back(), files[3]);
+
+  // A file added or removed writes the folder: listed again at once, within the second. (The
+  // folder "other" made above wrote it too, and was listed again with the renewal.)
+  fs::remove(files[25]);
+  write(path("new.txt"), hand("900"));
+  renewed = core.live_files(dir_);
+  ASSERT_EQ(renewed.size(), 24u);
   EXPECT_EQ(std::set<fs::path>(renewed.begin(), renewed.begin() + 2),
             (std::set<fs::path>{files[0], path("new.txt")}));
-  EXPECT_EQ(renewed.back(), files[3]) << "T25 is gone";
+  EXPECT_EQ(std::count(renewed.begin(), renewed.end(), files[25]), 0) << "T25 is gone";
+  EXPECT_EQ(renewed.back(), files[3]);
   EXPECT_EQ(core.live_files(dir_, 297), std::vector<fs::path>(renewed.begin(), renewed.end() - 1))
       << "another age is listed at once";
 }

@@ -94,7 +94,7 @@ def inactive_answers(server_bin, c):
 def many_tables(server_bin, cli, c):
     """Thirty table files written in the last five minutes, as when a folder of histories is
     copied in at once: the HUD shows the tables of the 24 most recently written. A file written
-    again comes back in, and the table of the file it pushes out is gone at once."""
+    again comes back in within a second, and the table of the file it pushes out goes with it."""
     work = tempfile.mkdtemp(prefix="feltwise-hud-many-")
     try:
         gen_dir = os.path.join(work, "gen")
@@ -115,11 +115,18 @@ def many_tables(server_bin, cli, c):
             body = hud(c, srv, "thirty fresh files")
             c.equal(sorted(t["table"] for t in body.get("tables", [])), sorted(tables[6:]),
                     "the tables of the 24 most recently written files")
+            # Writing a file again leaves its folder as it was: the HUD lists the folder anew
+            # within a second (polled, as the overlay does, until it shows or 5 s pass).
             os.utime(paths[0], None)
-            body = hud(c, srv, "an old file written again")
-            c.equal(sorted(t["table"] for t in body.get("tables", [])),
-                    sorted(tables[:1] + tables[7:]),
-                    "the file written again is in, the oldest of the 24 is out")
+            want = sorted(tables[:1] + tables[7:])
+            deadline = time.monotonic() + 5
+            while True:
+                body = hud(c, srv, "an old file written again")
+                got = sorted(t["table"] for t in body.get("tables", []))
+                if got == want or time.monotonic() > deadline:
+                    break
+                time.sleep(0.1)
+            c.equal(got, want, "the file written again is in, the oldest of the 24 is out")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
