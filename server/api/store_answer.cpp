@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "base/log.h"
+
 namespace feltwise::api {
 
 namespace {
@@ -19,6 +21,18 @@ ErrorAnswer store_error_answer(const StoreError& error) {
   if (error.full()) return {507, std::string(kFullDetail), false};
   if (error.read_only()) return {503, std::string(kReadOnlyDetail), false};
   return {500, "Internal Server Error", true};
+}
+
+bool write_on_the_side(std::string_view what, const std::function<void()>& write) {
+  try {
+    write();
+    return true;
+  } catch (const StoreError& e) {
+    if (store_error_answer(e).fault) throw;
+    get_logger("api").warning(std::string(what) + " was not written (" + store_error_answer(e).detail +
+                              "): " + e.what());
+    return false;
+  }
 }
 
 }  // namespace feltwise::api
