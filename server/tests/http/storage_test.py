@@ -83,7 +83,7 @@ def test_full_and_read_only_folder(work):
         c.equal((r.status, r.json()), (507, {"detail": "disk full"}), "an import on a full disk")
         again = srv.get("/api/summary")
         c.equal((again.status, again.body), (200, summary.body), "reads go on on a full disk")
-        c.equal(srv.get("/api/player/Nobody/note").json()["note"], "first", "the note stays")
+        c.equal(srv.get("/api/player/Nobody/note").json().get("note"), "first", "the note stays")
         c.equal(srv.get("/api/settings").status, 200, "settings read on a full disk")
 
         # The first pass of the folder fails, and says why in the status.
@@ -119,15 +119,24 @@ def test_full_and_read_only_folder(work):
             r = srv.get(path)
             c.equal(r.status, 200, f"GET {path} in a read-only folder ({r.body[:200]!r})")
         c.equal(srv.get("/api/onboarding").json()["hand_count"], count, "every hand is kept")
-        c.equal(srv.get("/api/player/Nobody/note").json()["note"], "first", "the note is kept")
+        c.equal(srv.get("/api/player/Nobody/note").json().get("note"), "first",
+                "the note is kept")
 
 
 def test_database_deleted_while_running(work):
     folder = os.path.join(work, "watched")
     generate_hands(CLI, folder, 50, seed=5)
     home = os.path.join(work, "home")
-    os.makedirs(home)
+    # A data folder and key file that others may read are made private at start.
+    os.makedirs(os.path.join(home, ".feltwise"))
+    os.chmod(os.path.join(home, ".feltwise"), 0o755)
+    with open(os.path.join(home, ".feltwise", ".env"), "w") as f:
+        f.write("ZAI_API_KEY=k\n")
+    os.chmod(os.path.join(home, ".feltwise", ".env"), 0o644)
     with Server(SERVER, home=home) as srv:
+        c.equal([os.stat(os.path.join(home, ".feltwise", n)).st_mode & 0o777 for n in ("", ".env")],
+                [0o700, 0o600], "the data folder and key file made private")
+        c.equal(srv.stderr().count("it is made private"), 2, "one log line for each")
         c.equal(srv.put("/api/settings", {"hh_folder": folder, "hero_name": "Hero"}).status, 200,
                 "folder set")
         c.equal(status(srv)["folder"], folder, "the folder before")
