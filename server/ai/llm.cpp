@@ -16,6 +16,7 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "ai/key_file.h"
 #include "base/json_text.h"
 #include "base/log.h"
 #include "base/paths.h"
@@ -356,42 +357,7 @@ std::string api_key(std::string_view variable) {
   if (const char* value = std::getenv(name.c_str()); value != nullptr && *value != '\0') {
     return value;
   }
-  const fs::path path = data_folder() / ".env";
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return "";
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open the key file");
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      text.append(buffer, static_cast<size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      const int err = errno;
-      ::close(fd);
-      throw std::system_error(err, std::generic_category(), "cannot read the key file");
-    }
-  }
-  ::close(fd);
-
-  const std::string prefix = name + "=";
-  std::string_view rest(text);
-  while (!rest.empty()) {
-    const size_t end = rest.find('\n');
-    const std::string_view line = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    if (!line.starts_with(prefix)) continue;
-    std::string_view value = trim(line.substr(prefix.size()));
-    auto is_quote = [](char c) { return c == '"' || c == '\''; };
-    while (!value.empty() && is_quote(value.front())) value.remove_prefix(1);
-    while (!value.empty() && is_quote(value.back())) value.remove_suffix(1);
-    if (value.empty() || value.front() == '#') continue;
-    return std::string(value);
-  }
-  return "";
+  return read_key_file(data_folder() / ".env", variable);
 }
 
 std::string mask_secret(std::string_view text, std::string_view secret) {

@@ -102,10 +102,9 @@ enum class AiText {
 // key file exists but cannot be read.
 std::string model_for(AiText text);
 
-// The key of `variable` (e.g. "ZAI_API_KEY"): a non-empty environment value, else the first
-// line of data_folder()/.env that starts with "NAME=" and whose value (trimmed, then quote
-// characters stripped from both ends) is not empty and does not begin with "#"; else "".
-// Throws std::system_error when the key file exists but cannot be read.
+// The key of `variable` (e.g. "ZAI_API_KEY"): a non-empty environment value, else its value
+// in the key file data_folder()/.env, read as dotenv lines (ai/key_file.h); else "". Throws
+// std::system_error when the key file exists but cannot be read.
 std::string api_key(std::string_view variable);
 
 // The text put in front of every student-facing system prompt (ends with two line feeds).

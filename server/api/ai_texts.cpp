@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ai/llm.h"
+#include "api/store_answer.h"
 #include "base/timestamps.h"
 
 namespace feltwise::api {
@@ -17,9 +18,10 @@ bool store_text(Store& store, std::string_view key, std::string_view text,
                 std::string_view signature, Usage usage, std::string_view at) {
   if (text.empty()) return false;
   const std::string now = at.empty() ? iso_utc() : std::string(at);
-  store.set_summary(key, text, signature, now);
-  if (usage == Usage::kLogged) store.record_summary_usage(key, coach_model(), now);
-  return true;
+  return write_on_the_side("the cached AI text " + std::string(key), [&] {
+    store.set_summary(key, text, signature, now);
+    if (usage == Usage::kLogged) store.record_summary_usage(key, coach_model(), now);
+  });
 }
 
 AiBackoff::AiBackoff(Clock clock, double seconds) : clock_(std::move(clock)), seconds_(seconds) {}

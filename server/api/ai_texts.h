@@ -29,7 +29,8 @@ std::optional<std::string> cached_text(Store& store, std::string_view key,
                                        std::string_view signature);
 // Stores `text` under `key` with `signature` and the time `at` (ISO UTC text; the current
 // time when empty), and a usage record when `usage` says so. Does nothing for an empty text;
-// returns whether it stored.
+// returns whether it stored (a database that is full or cannot be written stores nothing and
+// fails nothing: the text is still answered).
 bool store_text(Store& store, std::string_view key, std::string_view text,
                 std::string_view signature, Usage usage, std::string_view at = {});
 

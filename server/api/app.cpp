@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,7 +15,9 @@
 #include "api/hud_index.h"
 #include "api/live_hud.h"
 #include "api/request_context.h"
+#include "api/store_answer.h"
 #include "base/log.h"
+#include "base/timestamps.h"
 #include "coach/reviews.h"
 #include "hand/play_order.h"
 
@@ -464,11 +467,9 @@ App::App(AppConfig config)
   ingestion_->subscribe([flagger = reviews_](const IngestResult& result) {
     if (result.inserted > 0) flagger->request();
   });
-  std::string folder;
-  {
-    Store store = open_store();
-    folder = store.get_setting("hh_watch_dir").value_or("");
-  }
+  keeper_ = feltwise::open_store(config_.db_path);
+  follow_database_file();  // notes the file the keeper holds
+  const std::string folder = keeper_->get_setting(kWatchDirSetting).value_or("");
   if (!folder.empty()) start_watcher(folder);
 }
 
@@ -481,7 +482,36 @@ void App::settle_reviews() { reviews_->settle(); }
 
 uint64_t App::clear_count() const { return cache_->clears.load(); }
 
-Store App::open_store() const { return feltwise::open_store(config_.db_path); }
+Store App::open_store() const {
+  Store store = feltwise::open_store(config_.db_path);
+  follow_database_file();
+  return store;
+}
+
+void App::follow_database_file() const {
+  struct stat st {};
+  if (::stat(config_.db_path.c_str(), &st) != 0) return;  // in memory, or gone again
+  const std::pair<uint64_t, uint64_t> file{st.st_dev, st.st_ino};
+  std::lock_guard lock(keeper_mu_);
+  if (db_file_ == file) return;
+  const bool replaced = db_file_.has_value();
+  db_file_ = file;
+  if (!replaced) return;  // the file the constructor's keeper opened
+  keeper_.reset();
+  keeper_ = feltwise::open_store(config_.db_path);
+  std::string folder;
+  {
+    std::lock_guard watcher_lock(watcher_mu_);
+    if (watcher_) folder = watch_folder_;
+  }
+  logger().warning("the database " + config_.db_path.string() +
+                   " was deleted or replaced while the server ran; the new one is used" +
+                   (folder.empty() ? "" : ", and the watched folder " + folder + " is saved in it"));
+  if (folder.empty() || keeper_->get_setting(kWatchDirSetting)) return;
+  write_on_the_side("the watched folder", [&] {
+    keeper_->set_setting(kWatchDirSetting, folder, iso_utc());
+  });
+}
 
 int64_t App::store_count() const { return open_store().count(); }
 
@@ -507,6 +537,7 @@ std::shared_ptr<FolderWatcher> App::start_watcher(const std::string& folder) {
   auto watcher = std::make_shared<FolderWatcher>(ingestion_, folder);
   watcher->start();
   watcher_ = watcher;
+  watch_folder_ = folder;
   return watcher;
 }
 

@@ -66,6 +66,9 @@ struct ListChange {
 struct HudIndex;  // hud_index.h
 struct LiveHud;   // live_hud.h
 
+// The setting that holds the watched hand-history folder.
+inline constexpr std::string_view kWatchDirSetting = "hh_watch_dir";
+
 // The cached copy of `probe` (same hand id) in `list`, or null.
 const Hand* find_in(const HandSnapshot& list, const Hand& probe);
 
@@ -91,6 +94,9 @@ class App {
   const AppConfig& config() const { return config_; }
 
   // Opens a new store on the database; the caller closes it (or lets it go) before answering.
+  // When the database file was deleted (or replaced) since the frame last looked, the new
+  // file is taken on: the watched folder the frame runs is saved in it again, so the sync
+  // status and the settings still show it.
   Store open_store() const;
   // The number of stored hands, through a store opened for the purpose.
   int64_t store_count() const;
@@ -178,10 +184,21 @@ class App {
   std::shared_ptr<Ingestion> ingestion_;
   mutable std::mutex watcher_mu_;  // orders changes of the slot
   std::shared_ptr<FolderWatcher> watcher_;
+  std::string watch_folder_;  // the folder of watcher_ as it was given; guarded by watcher_mu_
   AiBackoff ai_backoff_;
   std::unique_ptr<LiveHud> live_hud_;
   struct ReviewFlagger;  // the review inbox's thread
   std::shared_ptr<ReviewFlagger> reviews_;
+  // A store held open and never used, for the life of the frame: while one connection stays
+  // open the database's write-ahead log and its shared-memory index stay in place, so that a
+  // request's store opens without creating files, which a full disk or a file system remounted
+  // read-only would refuse (every read would fail then). Reopened on a new database file.
+  // Guarded by keeper_mu_, which is taken before watcher_mu_ and never while holding it.
+  mutable std::mutex keeper_mu_;
+  mutable std::optional<Store> keeper_;
+  mutable std::optional<std::pair<uint64_t, uint64_t>> db_file_;  // device and inode
+  // Takes on a database file other than the one the keeper holds (see open_store).
+  void follow_database_file() const;
 };
 
 // Runs `body` on a detached background thread named `name` (at most 15 characters are shown

@@ -16,6 +16,7 @@
 #include "api/handlers.h"
 #include "api/hud_index.h"
 #include "api/live_hud.h"
+#include "api/store_answer.h"
 #include "base/log.h"
 #include "base/money.h"
 #include "stats/showdowns.h"
@@ -66,7 +67,8 @@ void persist(App& app, TableMemo& memo, const std::vector<LiveHand>& hands) {
     sent.push_back(&hand);
   }
   if (copies.empty()) return;
-  app.ingestion().ingest_hands(copies);
+  // A database that cannot take them leaves them unstored: the next poll tries again.
+  if (!write_on_the_side("the live hands", [&] { app.ingestion().ingest_hands(copies); })) return;
   for (const LiveHand* hand : sent) memo.persisted[std::string((*hand)->hand_id())] = *hand;
 }
 

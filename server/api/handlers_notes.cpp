@@ -26,6 +26,7 @@
 #include "ai/llm.h"
 #include "ai/unavailable.h"
 #include "api/handlers.h"
+#include "api/store_answer.h"
 #include "base/timestamps.h"
 #include "coach/coach.h"
 #include "coach/progress.h"
@@ -270,7 +271,7 @@ void get_review_latest(RequestContext& context, Call& call) {
   Debrief debrief = session_debrief(app, latest, one.currency, refresh);
   {
     Store store = app.open_store();
-    mark_seen(store, &latest);
+    write_on_the_side("the review flag", [&] { mark_seen(store, &latest); });
   }
   out["available"] = true;
   out["pending"] = was_pending;

@@ -43,7 +43,6 @@ namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
 constexpr std::string_view kSkillLevel = "skill_level";
-constexpr std::string_view kWatchDir = "hh_watch_dir";
 constexpr std::string_view kOnboarded = "onboarded";
 constexpr std::string_view kDefaultSkill = "intermediate";
 
@@ -74,7 +73,7 @@ Json settings_json(Store& store) {
   Json out = Json::object();
   out["hero_name"] = setting_or(store, kHeroNameSetting, "");
   out["skill_level"] = setting_or(store, kSkillLevel, kDefaultSkill);
-  out["hh_folder"] = setting_or(store, kWatchDir, "");
+  out["hh_folder"] = setting_or(store, kWatchDirSetting, "");
   return out;
 }
 
@@ -111,7 +110,7 @@ void get_onboarding(RequestContext& context, Call& call) {
     out["onboarded"] = !store.get_setting(kOnboarded).value_or("").empty();
     out["hero_name"] = setting_or(store, kHeroNameSetting, "");
     out["skill_level"] = setting_or(store, kSkillLevel, kDefaultSkill);
-    out["hh_folder"] = setting_or(store, kWatchDir, "");
+    out["hh_folder"] = setting_or(store, kWatchDirSetting, "");
     out["hand_count"] = store.count();
   }
   call.json(out);
@@ -181,7 +180,7 @@ void post_onboarding(RequestContext& context, Call& call) {
     put_setting(store, kSkillLevel, skill_level);
     if (!hh_folder.empty()) {
       // Stored as entered; the watcher expands "~" and copes with a missing folder.
-      put_setting(store, kWatchDir, hh_folder);
+      put_setting(store, kWatchDirSetting, hh_folder);
       first_scan_in_background("onboarding-first-scan", app.start_watcher(hh_folder));
     }
     put_setting(store, kOnboarded, "true");
@@ -230,9 +229,9 @@ void put_settings(RequestContext& context, Call& call) {
     put_setting(store, kSkillLevel, skill_level);
     if (hh_folder) {
       if (hh_folder->empty()) {
-        store.clear_setting(kWatchDir);
+        store.clear_setting(kWatchDirSetting);
       } else {
-        put_setting(store, kWatchDir, *hh_folder);
+        put_setting(store, kWatchDirSetting, *hh_folder);
       }
     }
     out = settings_json(store);
@@ -286,7 +285,7 @@ void get_sync_status(RequestContext& context, Call& call) {
   std::optional<std::string> last_db_id;
   {
     Store store = app.open_store();
-    folder = setting_or(store, kWatchDir, "");
+    folder = setting_or(store, kWatchDirSetting, "");
     db_count = store.count();
     last_db_id = store.latest_hand_id();
   }
@@ -315,6 +314,7 @@ void get_sync_status(RequestContext& context, Call& call) {
     first["hands_stored"] = pass.hands_stored;
     first["bytes_done"] = pass.bytes_done;
     first["bytes_total"] = pass.bytes_total;
+    first["error"] = pass.error.empty() ? Json(nullptr) : Json(pass.error);
     out["first_scan"] = std::move(first);
   } else {
     out["first_scan"] = nullptr;
@@ -329,7 +329,7 @@ void post_sync_folder(RequestContext& context, Call& call) {
   if (folder.empty()) {
     {
       Store store = app.open_store();
-      store.clear_setting(kWatchDir);
+      store.clear_setting(kWatchDirSetting);
     }
     app.stop_watcher();
     out["active"] = false;
@@ -337,7 +337,7 @@ void post_sync_folder(RequestContext& context, Call& call) {
   } else {
     {
       Store store = app.open_store();
-      put_setting(store, kWatchDir, folder);
+      put_setting(store, kWatchDirSetting, folder);
     }
     std::shared_ptr<FolderWatcher> watcher = app.start_watcher(folder);
     const int64_t inserted = watcher->lifetime_inserted();

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <utility>
 
+#include "api/store_answer.h"
 #include "base/json_text.h"
 #include "base/log.h"
 #include "base/utf8.h"
@@ -16,10 +17,6 @@ namespace feltwise::api {
 namespace {
 
 const Logger& logger() { return get_logger("api"); }
-
-constexpr std::string_view kBusyDetail =
-    "the database is busy: another program (a feltwise-cli import, or a second server) is "
-    "writing to it; nothing was changed, try again in a moment";
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -422,14 +419,14 @@ void Router::dispatch(const httplib::Request& request, httplib::Response& respon
       answer_error(response, e.status(), e.detail());
     } catch (const StoreError& e) {
       start_anew();
-      if (e.busy()) {
-        // Another program held the database past the busy timeout: nothing was changed.
-        logger().warning(request.method + " " + request.path + ": " + e.what());
-        answer_error(response, 503, std::string(kBusyDetail));
-      } else {
+      // Busy, full or read-only: nothing was changed, and the answer says why.
+      const ErrorAnswer answer = store_error_answer(e);
+      if (answer.fault) {
         logger().error(request.method + " " + request.path + " failed: " + e.what());
-        answer_error(response, 500, "Internal Server Error");
+      } else {
+        logger().warning(request.method + " " + request.path + ": " + e.what());
       }
+      answer_error(response, answer.status, answer.detail);
     } catch (...) {
       logger().error(request.method + " " + request.path + " failed: " + current_exception_text());
       start_anew();

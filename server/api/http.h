@@ -7,7 +7,8 @@
 // stays inside his segment). A request whose path matches no route answers 404 "Not Found";
 // one whose path matches only routes of other methods answers 405 "Method Not Allowed".
 // A value that cannot be read as its type, a missing required value, a path value that is not
-// UTF-8 or a body that is not a JSON object answers 422 with a detail naming the value. Any
+// UTF-8 or a body that is not a JSON object answers 422 with a detail naming the value. A
+// database error answers as store_answer.h says (503 busy or read-only, 507 disk full). Any
 // other exception that escapes a handler answers 500 "Internal Server Error" and is logged;
 // the server goes on serving.
 //

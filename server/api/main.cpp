@@ -61,6 +61,9 @@ constexpr std::string_view kEnvTemplate =
     "# Get a Z.AI key from https://z.ai/manage-apikey/apikey-list  (free tier available)\n"
     "# Paste a key below and remove the \"# \" before it (no quotes needed). A key set in the\n"
     "# environment wins over this file.\n"
+    "# Lines read NAME=value, as in other .env files: the value may be in double or single\n"
+    "# quotes, a \" # comment\" may follow it, and \"export \", blanks around \"=\", indentation\n"
+    "# and Windows line ends are all fine. Lines that begin with \"#\" are comments.\n"
     "#\n"
     "# ZAI_API_KEY=your-key-here\n"
     "#\n"
@@ -212,6 +215,7 @@ int main(int argc, char** argv) {
     const fs::path data = ensure_data_folder();
     const fs::path db_path = data / "feltwise.db";
     ensure_env_template(data / ".env");
+    keep_private(data / ".env", 0600);  // the user's keys
     if (const int removed = api::remove_upload_leftovers(); removed > 0)
       std::cout << "Removed " << removed << " temporary upload folder(s) left by an earlier run\n";
 

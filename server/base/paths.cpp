@@ -1,5 +1,7 @@
 #include "base/paths.h"
 
+#include <fmt/format.h>
+
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +13,8 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "base/log.h"
 
 namespace feltwise {
 
@@ -48,7 +52,25 @@ fs::path ensure_data_folder() {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
       throw std::runtime_error("cannot create " + folder.string() + ": " + std::strerror(errno));
   }
+  keep_private(folder, 0700);
   return folder;
+}
+
+bool keep_private(const fs::path& path, unsigned mode) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
+  const unsigned old_mode = st.st_mode & 07777;
+  if ((old_mode & 077) == 0) return false;
+  if (::chmod(path.c_str(), mode) != 0) {
+    get_logger("paths").warning(fmt::format("{} can be read by others (mode {:04o}) and cannot be "
+                                            "made private: {}",
+                                            path.string(), old_mode, std::strerror(errno)));
+    return false;
+  }
+  get_logger("paths").warning(fmt::format("{} could be used by others (mode {:04o}); it is made "
+                                          "private to the user (mode {:04o})",
+                                          path.string(), old_mode, mode));
+  return true;
 }
 
 bool is_folder(const std::filesystem::path& path) {

@@ -4,7 +4,7 @@
 // ~/.feltwise: the database, the key file and the AI error log. This module is the one place
 // that names it.
 //
-// Threading: pure functions of the environment; thread-safe.
+// Threading: functions of the environment and the file system; thread-safe.
 #pragma once
 
 #include <filesystem>
@@ -20,9 +20,15 @@ std::filesystem::path expand_home(const std::filesystem::path& path);
 std::filesystem::path data_folder();
 
 // data_folder(), created private to the user (mode 0700) when missing; its parents are
-// created as needed. Throws std::runtime_error naming the folder when it cannot be created
-// or when no home folder can be found.
+// created as needed. An existing folder that group or others may use is made private
+// (keep_private). Throws std::runtime_error naming the folder when it cannot be created or
+// when no home folder can be found.
 std::filesystem::path ensure_data_folder();
+
+// Sets `path` (a folder or file itself, not a symbolic link) to `mode` when group or others
+// have any permission on it, logging one warning with the old and new modes; returns whether
+// it changed. Nothing happens to a missing path or a link; a failed change is logged.
+bool keep_private(const std::filesystem::path& path, unsigned mode);
 
 // Whether `path` names a folder (following links); false when it cannot be looked at.
 bool is_folder(const std::filesystem::path& path);

@@ -182,7 +182,9 @@ int64_t FolderWatcher::State::scan() {
   {
     std::lock_guard lock(pass_mu);
     if (!first_pass.done) {
-      first_pass = FirstPass{.running = true, .files_total = static_cast<int64_t>(listed.size())};
+      first_pass = FirstPass{.running = true,
+                             .files_total = static_cast<int64_t>(listed.size()),
+                             .error = std::move(first_pass.error)};
       for (const fs::path& path : listed) {
         std::error_code size_ec;
         const uintmax_t size = fs::file_size(path, size_ec);
@@ -194,23 +196,31 @@ int64_t FolderWatcher::State::scan() {
   struct PassEnd {  // a pass cut short by an error is counted afresh by the next scan
     State& state;
     bool completed = false;
+    std::optional<std::string> error;  // why the pass failed, when it did
     ~PassEnd() {
       if (!state.in_first_pass) return;
       std::lock_guard lock(state.pass_mu);
       state.first_pass.running = false;
       state.first_pass.done = completed;
+      if (completed) state.first_pass.error.clear();
+      if (error) state.first_pass.error = std::move(*error);
       state.in_first_pass = false;
     }
-  } pass_end{*this};
+  } pass_end{*this, false, std::nullopt};
 
   int64_t stored = 0;
   const uint64_t stops_at_start = stops;
-  for (const fs::path& path : listed) {
-    // A scan running when its watcher is stopped (a first pass on a thread of its own, or the
-    // loop's) ends between two files.
-    if (stops != stops_at_start) return stored;
-    stored += tail(path);
-    count_pass(1, 0, 0, 0);
+  try {
+    for (const fs::path& path : listed) {
+      // A scan running when its watcher is stopped (a first pass on a thread of its own, or the
+      // loop's) ends between two files.
+      if (stops != stops_at_start) return stored;
+      stored += tail(path);
+      count_pass(1, 0, 0, 0);
+    }
+  } catch (...) {
+    pass_end.error = current_exception_text();
+    throw;
   }
   pass_end.completed = true;
   return stored;

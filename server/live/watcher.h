@@ -50,6 +50,8 @@ struct FileProgress {
 
 // The first pass over the folder: running, then done once it read every file listed at its
 // start (a pass cut short by an error or a stop is not done, and the next scan counts afresh).
+// `error` tells why the latest try stopped short (a database that is full or cannot be
+// written, say); it stays while the next try runs and is cleared once a try completes.
 struct FirstPass {
   bool running = false;
   bool done = false;
@@ -59,6 +61,7 @@ struct FirstPass {
   int64_t bytes_total = 0;   // their sizes at its start
   int64_t hands_read = 0;    // hands parsed from them
   int64_t hands_stored = 0;  // of which new to the store (or richer copies)
+  std::string error;         // "" unless the latest try failed
 };
 
 class FolderWatcher {

@@ -40,8 +40,9 @@ enum Sql : size_t {
   kHandsAfter,
   kHandsWith,
   kCountHandsWith,
-  kDeletePlayers,
-  kDeleteHands,
+  kMaxRow,
+  kBatchEnd,
+  kDeleteHandRows,
   kGetNote,
   kSetNote,
   kGetSetting,
@@ -94,8 +95,14 @@ constexpr std::array<std::string_view, kSqlCount> kSqlText = [] {
   t[kHandsAfter] = "SELECT rowid, hand_id, blob FROM hands WHERE rowid > ?1";
   t[kHandsWith] = kHandsWithSql;
   t[kCountHandsWith] = "SELECT count(*) FROM hand_players WHERE player = ?1";
-  t[kDeletePlayers] = "DELETE FROM hand_players";
-  t[kDeleteHands] = "DELETE FROM hands";
+  t[kMaxRow] = "SELECT coalesce(max(rowid), 0) FROM hands";
+  // The row that ends a batch of ?3 hands after row ?1, or nothing when fewer than ?3 are left
+  // up to row ?2.
+  t[kBatchEnd] =
+      "SELECT rowid FROM hands WHERE rowid > ?1 AND rowid <= ?2 ORDER BY rowid LIMIT 1 "
+      "OFFSET ?3 - 1";
+  // The hands of rows ?1 (exclusive) to ?2; their seat rows go with them (cascading delete).
+  t[kDeleteHandRows] = "DELETE FROM hands WHERE rowid > ?1 AND rowid <= ?2";
   t[kGetNote] = "SELECT note, tag, updated_at FROM player_notes WHERE player = ?1";
   t[kSetNote] =
       "INSERT INTO player_notes (player, note, tag, updated_at) VALUES (?1, ?2, ?3, ?4) "
@@ -315,6 +322,8 @@ void read_hands(Query& q, std::vector<Hand>& out) {
 }  // namespace
 
 bool StoreError::busy() const { return code_ == SQLITE_BUSY || code_ == SQLITE_LOCKED; }
+bool StoreError::full() const { return code_ == SQLITE_FULL; }
+bool StoreError::read_only() const { return code_ == SQLITE_READONLY; }
 
 Store::Impl::Transaction::Transaction(Impl& impl, std::string_view what)
     : impl_(impl), what_(what), writer_(impl.writer_lock()) {
@@ -460,15 +469,30 @@ int64_t Store::count() {
       .single_integer();
 }
 
-int64_t Store::clear_all_hands() {
+int64_t Store::clear_all_hands(const ClearProgress& progress) {
   Impl& impl = open_impl();
   constexpr std::string_view kWhat = "clearing hands";
-  Impl::Transaction tx(impl, kWhat);
-  const int64_t n = Query(impl.db, impl.stmt(kCountHands), kWhat).single_integer();
-  Query(impl.db, impl.stmt(kDeletePlayers), kWhat).run();
-  Query(impl.db, impl.stmt(kDeleteHands), kWhat).run();
-  tx.commit();
-  return n;
+  // Rows stored from now on have greater numbers (StoredHand) and are not part of this clear;
+  // the batches go up through the row numbers, so a row numbered anew once the table is empty
+  // falls below the batches already done.
+  const int64_t last_row = Query(impl.db, impl.stmt(kMaxRow), kWhat).single_integer();
+  int64_t deleted = 0;
+  for (int64_t after = 0; after < last_row;) {
+    {
+      Impl::Transaction tx(impl, kWhat);
+      const int64_t upto = [&] {
+        Query end(impl.db, impl.stmt(kBatchEnd), kWhat);
+        end.integer(1, after).integer(2, last_row).integer(3, kClearBatchHands);
+        return end.step() ? sqlite3_column_int64(end.stmt(), 0) : last_row;
+      }();
+      Query(impl.db, impl.stmt(kDeleteHandRows), kWhat).integer(1, after).integer(2, upto).run();
+      deleted += sqlite3_changes64(impl.db);
+      tx.commit();
+      after = upto;
+    }
+    if (progress) progress(deleted);
+  }
+  return deleted;
 }
 
 PlayerNote Store::get_note(std::string_view player) {

@@ -38,6 +38,12 @@ class StoreError : public std::runtime_error {
   // Whether another connection held the database past the busy timeout (SQLITE_BUSY or
   // SQLITE_LOCKED): nothing was changed, and the same call may succeed later.
   bool busy() const;
+  // Whether the disk (or the database's size limit) is full (SQLITE_FULL): the call changed
+  // nothing; what was stored before stays.
+  bool full() const;
+  // Whether the database cannot be written at all (SQLITE_READONLY and its extended forms: a
+  // read-only file, folder or file system): reads still work, writes change nothing.
+  bool read_only() const;
 
  private:
   int code_;
@@ -108,6 +114,15 @@ struct StoreOptions {
 // skipped), before its commit; called on the thread of the call.
 using InsertProgress = std::function<void(int64_t hands_done)>;
 
+// Told, after each batch of clear_all_hands is committed, how many hands it has deleted so
+// far; called on the thread of the call, with no lock held.
+using ClearProgress = std::function<void(int64_t hands_deleted)>;
+
+// The hands clear_all_hands deletes per transaction: each holds the write lock for a fraction
+// of a second, so writers of other programs (feltwise-cli) get their turn within their busy
+// timeout.
+inline constexpr int64_t kClearBatchHands = 5000;
+
 class Store {
  public:
   Store(Store&&) noexcept;
@@ -141,9 +156,11 @@ class Store {
   // hand: the sync status shows it as the database's own latest hand beside the cache's last
   // one, and the two differ where hours of one and two digits mix.
   std::optional<std::string> latest_hand_id();
-  // Deletes every hand and seat row, commits, and returns how many hands there were. Notes,
-  // settings, cached texts and the generation log stay.
-  int64_t clear_all_hands();
+  // Deletes every hand stored when it starts, with its seat rows, in transactions of
+  // kClearBatchHands hands, and returns how many it deleted; hands stored meanwhile by others
+  // stay. Notes, settings, cached texts and the generation log stay. A failure throws after
+  // the batches committed before it (those hands are gone).
+  int64_t clear_all_hands(const ClearProgress& progress = {});
 
   PlayerNote get_note(std::string_view player);
   void set_note(std::string_view player, std::string_view note, std::string_view tag,

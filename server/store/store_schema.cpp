@@ -180,6 +180,9 @@ void apply_connection_settings(sqlite3* db, int busy_timeout_ms) {
     }
   }
   exec_script(db, "PRAGMA synchronous = NORMAL", "setting the sync level");
+  // A connection that stays open (the server keeps one) keeps the write-ahead log from being
+  // removed; after a checkpoint that rewinds it, a log grown by a large import is cut back.
+  exec_script(db, "PRAGMA journal_size_limit = 16777216", "limiting the log's size");
 }
 
 void ensure_schema(sqlite3* db) {

@@ -23,6 +23,7 @@
 #include "api/app.h"
 #include "api/hud_index.h"
 #include "api/request_context.h"
+#include "api/store_answer.h"
 #include "cache_check.h"
 #include "base/log.h"
 #include "generator.h"
@@ -656,6 +657,78 @@ TEST(HandIsLater, ByTimeThenNumericId) {
     ASSERT_TRUE(a && b) << c.a_stamp << " / " << c.b_stamp;
     EXPECT_EQ(hand_is_later(*a, *b), c.a_later) << c.a_id << " " << c.a_stamp << " vs " << c.b_id
                                                 << " " << c.b_stamp;
+  }
+}
+
+}  // namespace
+}  // namespace feltwise::api
+
+namespace feltwise::api {
+namespace {
+
+// The answer to each kind of database error, made by real SQLite faults on a real file: a
+// size limit that the write would pass (as a full disk), a connection that may not write (as a
+// read-only folder), another connection holding the lock past the busy timeout. A write on the
+// side of a read swallows those three and nothing else.
+TEST_F(AppTest, EachDatabaseFaultHasItsAnswer) {
+  auto error_of = [&](const std::string& fault, const std::function<void(sqlite3*)>& before = {}) {
+    StoreOptions quick;
+    quick.busy_timeout_ms = 20;
+    Store store = feltwise::open_store(app().config().db_path, quick);
+    sqlite3* db = StoreTestAccess::connection(store);
+    if (before) before(db);
+    EXPECT_EQ(sqlite3_exec(db, fault.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << fault;
+    try {
+      store.set_note("Bob", std::string(100000, 'x'), "", "t");
+    } catch (const StoreError& e) {
+      return std::optional<StoreError>(e);
+    }
+    return std::optional<StoreError>();
+  };
+  sqlite3* locker = nullptr;
+  ASSERT_EQ(sqlite3_open(app().config().db_path.c_str(), &locker), SQLITE_OK);
+  struct Case {
+    std::string name;
+    std::optional<StoreError> error;
+    ErrorAnswer want;
+  };
+  const std::string page_count = [&] {
+    Store store = app().open_store();
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(StoreTestAccess::connection(store), "PRAGMA page_count", -1, &stmt, nullptr);
+    sqlite3_step(stmt);
+    const std::string n = std::to_string(sqlite3_column_int64(stmt, 0));
+    sqlite3_finalize(stmt);
+    return n;
+  }();
+  std::vector<Case> cases;
+  cases.push_back({"full", error_of("PRAGMA max_page_count = " + page_count),
+                   {507, "disk full", false}});
+  cases.push_back({"read-only", error_of("PRAGMA query_only = 1"),
+                   {503, "the database is read-only", false}});
+  ASSERT_EQ(sqlite3_exec(locker, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  cases.push_back({"busy", error_of("SELECT 1"), {503, "", false}});
+  sqlite3_exec(locker, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(locker);
+  cases.push_back({"damaged", StoreError("a damaged page", SQLITE_CORRUPT),
+                   {500, "Internal Server Error", true}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.error.has_value());
+    ErrorAnswer got = store_error_answer(*c.error);
+    if (c.name == "busy") {
+      EXPECT_NE(got.detail.find("the database is busy"), std::string::npos) << got.detail;
+      got.detail.clear();
+    }
+    EXPECT_EQ(got, c.want);
+    const auto side = [&] { return write_on_the_side("a test write", [&] { throw *c.error; }); };
+    if (c.want.fault) {
+      EXPECT_THROW(side(), StoreError);
+    } else {
+      LogCapture log;
+      EXPECT_FALSE(side());
+      EXPECT_NE(log.text().find("a test write was not written"), std::string::npos) << log.text();
+    }
   }
 }
 

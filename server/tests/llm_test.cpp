@@ -1,5 +1,6 @@
 // Tests of the AI gateway against the fake provider server on loopback, with a private HOME
 // per test for the key file and the AI error log.
+#include "ai/key_file.h"
 #include "ai/llm.h"
 
 #include <gtest/gtest.h>
@@ -444,9 +445,28 @@ TEST_F(LlmTest, KeyLookup) {
       {"quotes only passed over", std::nullopt, "ZAI_API_KEY=\"\"\nZAI_API_KEY=second", "second"},
       {"comment value passed over", std::nullopt, "ZAI_API_KEY=#todo\nZAI_API_KEY=real\n", "real"},
       {"first valid wins", std::nullopt, "ZAI_API_KEY=one\nZAI_API_KEY=two\n", "one"},
-      {"commented line", std::nullopt, "#ZAI_API_KEY=x\n", ""},
-      {"indented line", std::nullopt, " ZAI_API_KEY=x\n\tZAI_API_KEY=y\n", ""},
-      {"space before =", std::nullopt, "ZAI_API_KEY =x\n", ""},
+      {"commented line", std::nullopt, "#ZAI_API_KEY=x\n  # ZAI_API_KEY=y\n", ""},
+      {"indented line", std::nullopt, "  ZAI_API_KEY=x\n", "x"},
+      {"tab-indented line", std::nullopt, "\tZAI_API_KEY=y\n", "y"},
+      {"blanks around =", std::nullopt, "ZAI_API_KEY = k\n", "k"},
+      {"export", std::nullopt, "export ZAI_API_KEY=k\n", "k"},
+      {"export, indented, blanks", std::nullopt, "  export  ZAI_API_KEY\t=\t'k'\n", "k"},
+      {"exported is a name", std::nullopt, "exportZAI_API_KEY=k\n", ""},
+      {"quoted, then a comment", std::nullopt, "ZAI_API_KEY=\"k\" # my key\n", "k"},
+      {"single-quoted, then a comment", std::nullopt, "ZAI_API_KEY='k'  # my key\n", "k"},
+      {"unquoted, then a comment", std::nullopt, "ZAI_API_KEY=k # my key\n", "k"},
+      {"unquoted, tab and comment", std::nullopt, "ZAI_API_KEY=k\t# my key\n", "k"},
+      {"trailing tab", std::nullopt, "ZAI_API_KEY=k\t\r\n", "k"},
+      {"# inside a value", std::nullopt, "ZAI_API_KEY=k#1\n", "k#1"},
+      {"# inside quotes", std::nullopt, "ZAI_API_KEY=\"k #1\"\n", "k #1"},
+      {"escaped quote", std::nullopt, "ZAI_API_KEY=\"a\\\"b\\\\c\"\n", "a\"b\\c"},
+      {"single quotes keep backslashes", std::nullopt, "ZAI_API_KEY='a\\\"b'\n", "a\\\"b"},
+      {"unclosed quote", std::nullopt, "ZAI_API_KEY=\"k\n", "k"},
+      {"empty quotes then comment", std::nullopt, "ZAI_API_KEY=\"\" # none\nZAI_API_KEY=b", "b"},
+      {"blank value then comment", std::nullopt, "ZAI_API_KEY= # none\nZAI_API_KEY=b\n", "b"},
+      {"CRLF lines", std::nullopt, "# keys\r\nZAI_API_KEY=k\r\n", "k"},
+      {"byte-order mark", std::nullopt, "\xEF\xBB\xBFZAI_API_KEY=k\n", "k"},
+      {"no = after the name", std::nullopt, "ZAI_API_KEY k\nZAI_API_KEY\n", ""},
       {"longer name", std::nullopt, "ZAI_API_KEY_OLD=x\nXZAI_API_KEY=y\n", ""},
       {"value keeps later =", std::nullopt, "ZAI_API_KEY=a=b\n", "a=b"},
       {"other names skipped", std::nullopt, "XAI_API_KEY=x\nZAI_API_KEY=z", "z"},
@@ -466,6 +486,38 @@ TEST_F(LlmTest, KeyLookup) {
   fs::remove(home_ / ".feltwise" / ".env");
   fs::create_directories(home_ / ".feltwise" / ".env");
   EXPECT_EQ(api_key("ZAI_API_KEY"), "");
+}
+
+TEST_F(LlmTest, OversizedKeyFileIsRefusedWithOneWarningPerChange) {
+  const std::string warning = "the key file " + (home_ / ".feltwise" / ".env").string();
+  auto count = [&](const std::string& text) {
+    size_t n = 0;
+    for (size_t at = text.find(warning); at != std::string::npos; at = text.find(warning, at + 1))
+      ++n;
+    return n;
+  };
+  const std::string key_line = "ZAI_API_KEY=k\n";
+  // At the limit the file is read; one byte past it, it is refused, whatever it holds.
+  write_key_file(key_line + std::string(kMaxKeyFileBytes - key_line.size(), '#'));
+  EXPECT_EQ(api_key("ZAI_API_KEY"), "k");
+  write_key_file(key_line + std::string(kMaxKeyFileBytes - key_line.size() + 1, '#'));
+  {
+    LogCapture log;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(api_key("ZAI_API_KEY"), "");
+    EXPECT_EQ(count(log.text()), 1u) << log.text();
+  }
+  {
+    LogCapture log;  // the same file again: no second warning
+    EXPECT_EQ(api_key("ZAI_API_KEY"), "");
+    EXPECT_EQ(count(log.text()), 0u) << log.text();
+  }
+  write_key_file(key_line + std::string(kMaxKeyFileBytes, '#'));  // changed: warned anew
+  {
+    LogCapture log;
+    EXPECT_EQ(api_key("ZAI_API_KEY"), "");
+    EXPECT_EQ(api_key("ZAI_API_KEY"), "");
+    EXPECT_EQ(count(log.text()), 1u) << log.text();
+  }
 }
 
 TEST_F(LlmTest, ChatUsesTheKeyFileOnEveryCall) {

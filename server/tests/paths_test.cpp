@@ -1,6 +1,7 @@
-// Tests of the data folder: where it is and how it is created.
+// Tests of the data folder: where it is, how it is created and kept private.
 #include "base/paths.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -10,6 +11,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+
+#include "base/log.h"
 
 namespace feltwise {
 namespace {
@@ -62,12 +65,44 @@ TEST_F(DataFolderTest, IsCreatedPrivateWithItsParentsAndKeptWhenPresent) {
   EXPECT_TRUE(fs::is_directory(folder));
   EXPECT_EQ(mode_of(folder), 0700u);
 
-  // An existing folder is used as it is: its mode and contents stay.
-  ::chmod(folder.c_str(), 0750);
+  // An existing folder keeps its contents; one that others may use is made private, once.
   std::ofstream(folder / "feltwise.db") << "kept";
-  EXPECT_EQ(ensure_data_folder(), folder);
-  EXPECT_EQ(mode_of(folder), 0750u);
+  for (const unsigned mode : {0750u, 0705u, 0777u}) {
+    SCOPED_TRACE(mode);
+    ::chmod(folder.c_str(), mode);
+    LogCapture log;
+    EXPECT_EQ(ensure_data_folder(), folder);
+    EXPECT_EQ(mode_of(folder), 0700u);
+    EXPECT_NE(log.text().find(fmt::format("mode {:04o}); it is made private", mode)),
+              std::string::npos)
+        << log.text();
+    LogCapture quiet;
+    ensure_data_folder();
+    EXPECT_EQ(quiet.text(), "");
+  }
   EXPECT_TRUE(fs::exists(folder / "feltwise.db"));
+}
+
+TEST_F(DataFolderTest, AFileOthersCanReadIsMadePrivateButNotALinksTarget) {
+  const fs::path key_file = home_ / ".env";
+  std::ofstream(key_file) << "ZAI_API_KEY=k\n";
+  struct Case {
+    unsigned before, after;
+    bool changed;
+  };
+  for (const Case c : {Case{0644, 0600, true}, Case{0640, 0600, true}, Case{0600, 0600, false},
+                       Case{0400, 0400, false}}) {
+    SCOPED_TRACE(c.before);
+    ::chmod(key_file.c_str(), c.before);
+    EXPECT_EQ(keep_private(key_file, 0600), c.changed);
+    EXPECT_EQ(mode_of(key_file), c.after);
+  }
+  ::chmod(key_file.c_str(), 0644);
+  const fs::path link = home_ / "link";
+  fs::create_symlink(key_file, link);
+  EXPECT_FALSE(keep_private(link, 0600));
+  EXPECT_EQ(mode_of(key_file), 0644u);
+  EXPECT_FALSE(keep_private(home_ / "missing", 0600));
 }
 
 TEST_F(DataFolderTest, FailsWithTheFolderNamedWhenItCannotBeMade) {

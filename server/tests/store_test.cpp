@@ -637,6 +637,98 @@ TEST_F(StoreTest, WritersOfOneProcessTakeTurns) {
   EXPECT_EQ(failures, 0);
 }
 
+// Clearing a large history holds the write lock one batch at a time, so another program's
+// writer (which does not share this process's writer mutex) gets in between the batches within
+// a busy timeout of nothing at all; the count is that of the hands there were, and a hand
+// stored meanwhile stays.
+TEST_F(StoreTest, ClearingDeletesInBatchesThatLetOtherWritersIn) {
+  const int64_t total = 2 * kClearBatchHands + 1;
+  {
+    std::vector<Hand> hands;
+    for (int64_t i = 1; i <= total; ++i) hands.push_back(make_hand(std::to_string(i)));
+    Store store = open_store(db_path());
+    ASSERT_EQ(store.insert_hands(hands).stored, total);
+  }
+  Store store = open_store(db_path());
+  int commits = 0;
+  sqlite3_commit_hook(
+      StoreTestAccess::connection(store),
+      [](void* n) {
+        ++*static_cast<int*>(n);
+        return 0;
+      },
+      &commits);
+  RawDb other(db_path());
+  sqlite3_busy_timeout(other.get(), 0);
+  std::vector<int64_t> told;
+  const int64_t deleted = store.clear_all_hands([&](int64_t so_far) {
+    if (told.empty()) {
+      // Between two batches: the lock is free, and a hand stored now is not part of the clear.
+      exec(other.get(), "BEGIN IMMEDIATE");
+      exec(other.get(), "INSERT INTO settings (key, value, updated_at) VALUES ('k', 'v', 't')");
+      exec(other.get(), "COMMIT");
+      Store own = open_store(db_path());
+      EXPECT_EQ(own.insert_hands(std::vector<Hand>{make_hand("999999")}).stored, 1);
+    }
+    told.push_back(so_far);
+  });
+  sqlite3_commit_hook(StoreTestAccess::connection(store), nullptr, nullptr);
+  EXPECT_EQ(deleted, total);
+  EXPECT_EQ(told, (std::vector<int64_t>{kClearBatchHands, 2 * kClearBatchHands, total}));
+  EXPECT_EQ(commits, 3);
+  EXPECT_EQ(ids_of(store.load_hands()), (std::vector<std::string>{"999999"}));
+  EXPECT_EQ(single(StoreTestAccess::connection(store),
+                   "SELECT count(*) FROM hand_players WHERE hand_id <> '999999'"),
+            "0");
+  EXPECT_EQ(store.get_setting("k"), "v");
+  EXPECT_EQ(store.count(), 1);
+}
+
+// A full disk and a database that cannot be written fail the write with their own kind of
+// error, and change nothing: what was stored before still reads back.
+TEST_F(StoreTest, AFullOrReadOnlyDatabaseFailsWritesAndKeepsReads) {
+  Store store = open_store(db_path());
+  store.insert_hands(std::vector<Hand>{make_hand("1"), make_hand("2")});
+  store.set_note("Bob", "calls too much", "fish", "t0");
+  sqlite3* db = StoreTestAccess::connection(store);
+  struct Case {
+    std::string name;
+    std::string pragma;  // how the fault is made
+    bool full;
+  };
+  const Case cases[] = {
+      // No page may be added: the next page a write needs fails as a full disk would.
+      {"disk full", "PRAGMA max_page_count = " + single(db, "PRAGMA page_count"), true},
+      {"read-only", "PRAGMA query_only = 1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    exec(db, c.pragma);
+    const std::vector<std::function<void()>> writes = {
+        [&] { store.set_note("Bob", std::string(200000, 'x'), "", "t1"); },
+        [&] {
+          store.insert_hands(std::vector<Hand>{make_hand("3", "", 2000), make_hand("4")});
+        },
+        [&] { store.set_setting("hero_name", std::string(100000, 'h'), "t1"); },
+    };
+    for (const auto& write : writes) {
+      try {
+        write();
+        ADD_FAILURE() << "the write succeeded";
+      } catch (const StoreError& e) {
+        EXPECT_EQ(e.full(), c.full) << e.what();
+        EXPECT_EQ(e.read_only(), !c.full) << e.what();
+        EXPECT_FALSE(e.busy());
+      }
+    }
+    EXPECT_EQ(ids_of(store.load_hands()), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(store.get_note("Bob").note, "calls too much");
+    EXPECT_EQ(store.get_setting("hero_name"), std::nullopt);
+    exec(db, "PRAGMA query_only = 0");
+    exec(db, "PRAGMA max_page_count = 1073741823");
+  }
+}
+
 TEST_F(StoreTest, AFailedMigrationIsRolledBackAndFailsTheOpen) {
   LogCapture log;
   const std::string_view v1[] = {""};

@@ -109,11 +109,13 @@ def peak_resident_bytes(pid):
 
 class Server:
     """One feltwise-server process. HOME is a fresh temporary folder unless `home` is given;
-    the data folder is HOME/.feltwise. `args` are extra command-line arguments."""
+    the data folder is HOME/.feltwise. `args` are extra command-line arguments; `wrapper` is a
+    command line the server's is appended to (one that ends by running it in place)."""
 
     def __init__(self, binary, home=None, port=None, args=(), env=None, no_browser=True,
-                 wait=True):
+                 wait=True, wrapper=()):
         self.binary = binary
+        self.wrapper = list(wrapper)
         self._own_home = home is None
         self.home = home or tempfile.mkdtemp(prefix="feltwise-http-")
         self.port = port or free_port()
@@ -149,7 +151,7 @@ class Server:
             env.pop(name, None)
         env.setdefault("FELTWISE_LOG_LEVEL", "INFO")
         env.update(self.env)
-        argv = [self.binary, "--port", str(self.port)] + self.args
+        argv = self.wrapper + [self.binary, "--port", str(self.port)] + self.args
         if self.no_browser:
             argv.append("--no-browser")
         self._out = open(os.path.join(self._log_dir, "stdout"), "wb")

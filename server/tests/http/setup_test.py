@@ -24,7 +24,7 @@ SETTINGS_KEYS = ["hero_name", "skill_level", "hh_folder"]
 STATUS_KEYS = ["active", "folder", "last_scan", "lifetime_inserted", "db_count", "cache_loaded",
                "cache_count", "cache_stale", "last_cache_hand_id", "last_db_hand_id", "first_scan"]
 FIRST_SCAN_KEYS = ["running", "done", "files_done", "files_total", "hands_read", "hands_stored",
-                   "bytes_done", "bytes_total"]
+                   "bytes_done", "bytes_total", "error"]
 SITE_KEYS = ["key", "name", "tier", "hud_allowed", "hh_available", "parser_status", "notes",
              "hh_paths", "hh_path_variants"]
 SITE_ORDER = ["pokerstars", "ipoker", "winamax", "acr_wpn", "888poker", "chico", "ggpoker",
@@ -179,7 +179,7 @@ def test_onboarding_and_settings(c, server_bin, cli):
                      "files_total": len(files), "hands_read": len(settings_ids),
                      "hands_stored": len(settings_ids - onboard_ids),
                      "bytes_done": sum(os.path.getsize(f) for f in files),
-                     "bytes_total": sum(os.path.getsize(f) for f in files)},
+                     "bytes_total": sum(os.path.getsize(f) for f in files), "error": None},
                     "PUT settings with a folder: the first pass's counts")
             c.equal((st["active"], st["folder"], st["lifetime_inserted"]),
                     (True, settings_dir, len(settings_ids - onboard_ids)), "PUT settings with a folder: the new watcher")
