@@ -24,35 +24,33 @@ using Clock = std::chrono::steady_clock;
 // The most a draining connection is read at one turn.
 constexpr size_t kDrainTurnBytes = 256 * 1024;
 
-const Logger &logger() { return get_logger("api"); }
+const Logger& logger() { return get_logger("api"); }
 
-// The short answers the gate gives itself before closing a connection: `status`
-// ("408 Request Timeout") and, when not empty, `why` as the body {"detail":
-// why} (a constant text, nothing in it to escape), as the server's errors are.
+// The short answers the gate gives itself before closing a connection: `status` ("408 Request
+// Timeout") and, when not empty, `why` as the body {"detail": why} (a constant text, nothing in it
+// to escape), as the server's errors are.
 std::string plain_answer(std::string_view status, std::string_view why = "") {
-  const std::string body =
-      why.empty() ? "" : "{\"detail\":\"" + std::string(why) + "\"}";
+  const std::string body = why.empty() ? "" : "{\"detail\":\"" + std::string(why) + "\"}";
   return "HTTP/1.1 " + std::string(status) + "\r\n" +
          (body.empty() ? "" : "Content-Type: application/json\r\n") +
-         "Content-Length: " + std::to_string(body.size()) +
-         "\r\nConnection: close\r\n\r\n" + body;
+         "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
 // The status line's text of the statuses the gate refuses requests with.
 std::string status_text(int status) {
   switch (status) {
-  case 400:
-    return "400 Bad Request";
-  case 408:
-    return "408 Request Timeout";
-  case 414:
-    return "414 URI Too Long";
-  case 431:
-    return "431 Request Header Fields Too Large";
-  case 501:
-    return "501 Not Implemented";
-  default:
-    return std::to_string(status) + " Error";
+    case 400:
+      return "400 Bad Request";
+    case 408:
+      return "408 Request Timeout";
+    case 414:
+      return "414 URI Too Long";
+    case 431:
+      return "431 Request Header Fields Too Large";
+    case 501:
+      return "501 Not Implemented";
+    default:
+      return std::to_string(status) + " Error";
   }
 }
 
@@ -61,14 +59,12 @@ void close_socket(int fd) {
   ::close(fd);
 }
 
-// Sends what of `answer` the socket takes now; the connection is closed after
-// it anyway.
+// Sends what of `answer` the socket takes now; the connection is closed after it anyway.
 void send_now(int fd, std::string_view answer) {
-  if (!answer.empty())
-    (void)::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  if (!answer.empty()) (void)::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
-} // namespace
+}  // namespace
 
 // A connection the watching thread holds between requests.
 struct ConnectionGate::Waiting {
@@ -77,14 +73,13 @@ struct ConnectionGate::Waiting {
   std::string unsent;
   uint64_t answered = 0;
   State state = State::kIdle;
-  // When it began to idle, its head's first byte, its head's end, when its
-  // answer was handed over, or its last input while draining.
+  // When it began to idle, its head's first byte, its head's end, when its answer was handed over,
+  // or its last input while draining.
   Clock::time_point since;
   Clock::time_point drain_end;
-  Framing framing; // of the request whose body it is sending (kBody)
-  size_t chunks_read =
-      0; // of that body when chunked: the offset of its next chunk
-  After then = After::kKeep; // what follows the unsent answer (kSending)
+  Framing framing;            // of the request whose body it is sending (kBody)
+  size_t chunks_read = 0;     // of that body when chunked: the offset of its next chunk
+  After then = After::kKeep;  // what follows the unsent answer (kSending)
 };
 
 ConnectionGate::ConnectionGate(Limits limits, Serve serve)
@@ -92,15 +87,13 @@ ConnectionGate::ConnectionGate(Limits limits, Serve serve)
   epoll_fd_ = ::epoll_create1(EPOLL_CLOEXEC);
   wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (epoll_fd_ < 0 || wake_fd_ < 0)
-    throw std::runtime_error(std::string("cannot watch connections: ") +
-                             std::strerror(errno));
+    throw std::runtime_error(std::string("cannot watch connections: ") + std::strerror(errno));
   epoll_event event{};
   event.events = EPOLLIN;
   event.data.fd = wake_fd_;
   ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, wake_fd_, &event);
   watcher_ = std::thread([this] { watch_loop(); });
-  for (size_t i = 0; i < limits_.workers; ++i)
-    workers_.emplace_back([this] { work_loop(); });
+  for (size_t i = 0; i < limits_.workers; ++i) workers_.emplace_back([this] { work_loop(); });
 }
 
 ConnectionGate::~ConnectionGate() { stop(); }
@@ -140,64 +133,52 @@ ConnectionGate::Counts ConnectionGate::counts() const {
 
 void ConnectionGate::count(State state, int delta) {
   std::lock_guard lock(mu_);
-  size_t *const counters[] = {&counts_.idle, &counts_.heads, &counts_.bodies,
-                              &counts_.sending, &counts_.draining};
-  size_t &counter = *counters[static_cast<int>(state)];
+  size_t* const counters[] = {&counts_.idle, &counts_.heads, &counts_.bodies, &counts_.sending,
+                              &counts_.draining};
+  size_t& counter = *counters[static_cast<int>(state)];
   counter = delta > 0 ? counter + 1 : counter - 1;
 }
 
 void ConnectionGate::stop() {
   {
     std::lock_guard lock(mu_);
-    if (stopping_ && !watcher_.joinable())
-      return;
+    if (stopping_ && !watcher_.joinable()) return;
     stopping_ = true;
   }
   ready_cv_.notify_all();
   const uint64_t one = 1;
   (void)::write(wake_fd_, &one, sizeof one);
-  if (watcher_.joinable())
-    watcher_.join();
-  for (std::thread &worker : workers_)
-    if (worker.joinable())
-      worker.join();
+  if (watcher_.joinable()) watcher_.join();
+  for (std::thread& worker : workers_)
+    if (worker.joinable()) worker.join();
   std::lock_guard lock(mu_);
-  for (Handed &handed : inbox_)
-    close_socket(handed.connection.fd);
+  for (Handed& handed : inbox_) close_socket(handed.connection.fd);
   inbox_.clear();
-  for (Connection &connection : ready_)
-    close_socket(connection.fd);
+  for (Connection& connection : ready_) close_socket(connection.fd);
   ready_.clear();
-  if (epoll_fd_ >= 0)
-    ::close(epoll_fd_);
-  if (wake_fd_ >= 0)
-    ::close(wake_fd_);
+  if (epoll_fd_ >= 0) ::close(epoll_fd_);
+  if (wake_fd_ >= 0) ::close(wake_fd_);
   epoll_fd_ = wake_fd_ = -1;
 }
 
-// --- the watching thread
-// ---------------------------------------------------------------------
+// --- the watching thread ---------------------------------------------------------------------
 
 void ConnectionGate::watch_loop() {
   // Deadlines are checked a few times within the shortest of them.
-  const auto shortest =
-      std::min({limits_.head_deadline, limits_.idle_keep_alive,
-                limits_.body_deadline, limits_.unsent_deadline});
-  const auto sweep =
-      std::clamp<Clock::duration>(shortest / 4, std::chrono::milliseconds(5),
-                                  std::chrono::milliseconds(100));
+  const auto shortest = std::min({limits_.head_deadline, limits_.idle_keep_alive,
+                                  limits_.body_deadline, limits_.unsent_deadline});
+  const auto sweep = std::clamp<Clock::duration>(shortest / 4, std::chrono::milliseconds(5),
+                                                 std::chrono::milliseconds(100));
   auto next_sweep = Clock::now() + sweep;
   constexpr int kEvents = 64;
   epoll_event events[kEvents];
   while (true) {
-    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
-        next_sweep - Clock::now());
-    const int n =
-        ::epoll_wait(epoll_fd_, events, kEvents,
-                     static_cast<int>(std::max<int64_t>(0, wait.count())));
+    const auto wait =
+        std::chrono::duration_cast<std::chrono::milliseconds>(next_sweep - Clock::now());
+    const int n = ::epoll_wait(epoll_fd_, events, kEvents,
+                               static_cast<int>(std::max<int64_t>(0, wait.count())));
     if (n < 0 && errno != EINTR) {
-      logger().error(std::string("watching connections failed: ") +
-                     std::strerror(errno));
+      logger().error(std::string("watching connections failed: ") + std::strerror(errno));
       break;
     }
     for (int i = 0; i < n; ++i) {
@@ -213,16 +194,14 @@ void ConnectionGate::watch_loop() {
           read_from(*it->second);
       }
     }
-    if (stopping())
-      break;
+    if (stopping()) break;
     const auto now = Clock::now();
     if (now >= next_sweep) {
       expire(now);
       next_sweep = now + sweep;
     }
   }
-  for (auto &[fd, connection] : waiting_)
-    close_socket(fd);
+  for (auto& [fd, connection] : waiting_) close_socket(fd);
   waiting_.clear();
   std::lock_guard lock(mu_);
   counts_ = Counts{};
@@ -234,8 +213,8 @@ void ConnectionGate::take_inbox() {
     std::lock_guard lock(mu_);
     inbox.swap(inbox_);
   }
-  for (Handed &handed : inbox) {
-    Connection &connection = handed.connection;
+  for (Handed& handed : inbox) {
+    Connection& connection = handed.connection;
     if (!handed.fresh) {
       std::lock_guard lock(mu_);
       --busy_;
@@ -267,11 +246,9 @@ void ConnectionGate::take_inbox() {
 namespace {
 
 // What epoll watches a connection in `sending` or any other state for.
-uint32_t events_for(bool sending) {
-  return sending ? EPOLLOUT : EPOLLIN | EPOLLRDHUP;
-}
+uint32_t events_for(bool sending) { return sending ? EPOLLOUT : EPOLLIN | EPOLLRDHUP; }
 
-} // namespace
+}  // namespace
 
 void ConnectionGate::add_waiting(std::unique_ptr<Waiting> waiting) {
   const int fd = waiting->fd;
@@ -283,15 +260,13 @@ void ConnectionGate::add_waiting(std::unique_ptr<Waiting> waiting) {
     return;
   }
   count(waiting->state, +1);
-  Waiting &added = *waiting;
+  Waiting& added = *waiting;
   waiting_[fd] = std::move(waiting);
-  // Bytes of the next request that came with the last answer's may already hold
-  // all of it.
-  if (added.state == State::kHead)
-    examine(added);
+  // Bytes of the next request that came with the last answer's may already hold all of it.
+  if (added.state == State::kHead) examine(added);
 }
 
-void ConnectionGate::move_to(Waiting &waiting, State state) {
+void ConnectionGate::move_to(Waiting& waiting, State state) {
   const bool was_sending = waiting.state == State::kSending;
   count(waiting.state, -1);
   waiting.state = state;
@@ -305,102 +280,82 @@ void ConnectionGate::move_to(Waiting &waiting, State state) {
   }
 }
 
-void ConnectionGate::read_from(Waiting &waiting) {
+void ConnectionGate::read_from(Waiting& waiting) {
   const int fd = waiting.fd;
   char buffer[16384];
   size_t drained = 0;
   while (true) {
     const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
     if (n > 0 && waiting.state == State::kDraining) {
-      // A fast sender is read in turns with the others, and only for the
-      // drain's time.
+      // A fast sender is read in turns with the others, and only for the drain's time.
       waiting.since = Clock::now();
-      if (waiting.since >= waiting.drain_end)
-        return close_waiting(fd, "");
-      if ((drained += static_cast<size_t>(n)) >= kDrainTurnBytes)
-        return;
+      if (waiting.since >= waiting.drain_end) return close_waiting(fd, "");
+      if ((drained += static_cast<size_t>(n)) >= kDrainTurnBytes) return;
       continue;
     }
     if (n > 0) {
-      if (waiting.state == State::kIdle)
-        move_to(waiting, State::kHead);
+      if (waiting.state == State::kIdle) move_to(waiting, State::kHead);
       waiting.pending.append(buffer, static_cast<size_t>(n));
-      if (!examine(waiting))
-        return;
+      if (!examine(waiting)) return;
       continue;
     }
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-      return;
-    return close_waiting(fd, ""); // the client closed, or the connection failed
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    return close_waiting(fd, "");  // the client closed, or the connection failed
   }
 }
 
-bool ConnectionGate::examine(Waiting &waiting) {
+bool ConnectionGate::examine(Waiting& waiting) {
   if (waiting.state == State::kHead) {
     if (head_end(waiting.pending) == std::string::npos) {
-      if (waiting.pending.size() <= limits_.max_head_bytes)
-        return true;
+      if (waiting.pending.size() <= limits_.max_head_bytes) return true;
       refuse(waiting, 431, "Request head is too large");
       return false;
     }
     waiting.framing = read_framing(waiting.pending, limits_.max_head_bytes);
-    const Framing &framing = waiting.framing;
+    const Framing& framing = waiting.framing;
     if (framing.refusal != 0) {
       refuse(waiting, framing.refusal, framing.why);
       return false;
     }
-    // A long body streams in the worker; a client waiting for "100 Continue"
-    // sends none yet.
+    // A long body streams in the worker; a client waiting for "100 Continue" sends none yet.
     if (framing.body == Framing::Body::kNone || framing.expects_continue ||
-        (framing.body == Framing::Body::kLength &&
-         framing.length > limits_.max_gate_body_bytes)) {
+        (framing.body == Framing::Body::kLength && framing.length > limits_.max_gate_body_bytes)) {
       dispatch(waiting.fd);
       return false;
     }
     move_to(waiting, State::kBody);
     waiting.chunks_read = 0;
   }
-  const Framing &framing = waiting.framing;
-  const std::string_view body =
-      std::string_view(waiting.pending).substr(framing.head_size);
+  const Framing& framing = waiting.framing;
+  const std::string_view body = std::string_view(waiting.pending).substr(framing.head_size);
   if (framing.body == Framing::Body::kLength) {
-    if (body.size() < framing.length)
-      return true;
+    if (body.size() < framing.length) return true;
   } else {
     bool malformed = false;
-    const size_t size =
-        chunked_body_size(body, &waiting.chunks_read, &malformed);
+    const size_t size = chunked_body_size(body, &waiting.chunks_read, &malformed);
     if (malformed) {
       refuse(waiting, 400, "Malformed chunked body");
       return false;
     }
-    // A chunked body past the bound is left to the worker, which reads the
-    // rest.
-    if (size == std::string::npos && body.size() <= limits_.max_gate_body_bytes)
-      return true;
+    // A chunked body past the bound is left to the worker, which reads the rest.
+    if (size == std::string::npos && body.size() <= limits_.max_gate_body_bytes) return true;
   }
   dispatch(waiting.fd);
   return false;
 }
 
-void ConnectionGate::send_unsent(Waiting &waiting) {
+void ConnectionGate::send_unsent(Waiting& waiting) {
   while (!waiting.unsent.empty()) {
-    const ssize_t n =
-        ::send(waiting.fd, waiting.unsent.data(), waiting.unsent.size(),
-               MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-      return;
-    if (n <= 0)
-      return close_waiting(waiting.fd, "");
+    const ssize_t n = ::send(waiting.fd, waiting.unsent.data(), waiting.unsent.size(),
+                             MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n <= 0) return close_waiting(waiting.fd, "");
     waiting.unsent.erase(0, static_cast<size_t>(n));
   }
   waiting.unsent.shrink_to_fit();
-  if (waiting.then == After::kClose)
-    return close_waiting(waiting.fd, "");
+  if (waiting.then == After::kClose) return close_waiting(waiting.fd, "");
   if (waiting.then == After::kDrain) {
     ::shutdown(waiting.fd, SHUT_WR);
     waiting.pending.clear();
@@ -409,12 +364,10 @@ void ConnectionGate::send_unsent(Waiting &waiting) {
     return;
   }
   move_to(waiting, waiting.pending.empty() ? State::kIdle : State::kHead);
-  if (waiting.state == State::kHead)
-    examine(waiting);
+  if (waiting.state == State::kHead) examine(waiting);
 }
 
-void ConnectionGate::refuse(Waiting &waiting, int status,
-                            std::string_view why) {
+void ConnectionGate::refuse(Waiting& waiting, int status, std::string_view why) {
   send_now(waiting.fd, plain_answer(status_text(status), why));
   ::shutdown(waiting.fd, SHUT_WR);
   waiting.pending.clear();
@@ -444,70 +397,56 @@ void ConnectionGate::close_waiting(int fd, std::string_view answer) {
   const auto it = waiting_.find(fd);
   count(it->second->state, -1);
   waiting_.erase(it);
-  close_socket(fd); // also leaves the epoll set
+  close_socket(fd);  // also leaves the epoll set
 }
 
 void ConnectionGate::expire(Clock::time_point now) {
   std::vector<int> closed;
-  std::vector<Waiting *> timed_out; // answered 408
-  for (const auto &[fd, waiting] : waiting_) {
+  std::vector<Waiting*> timed_out;  // answered 408
+  for (const auto& [fd, waiting] : waiting_) {
     const auto waited = now - waiting->since;
     switch (waiting->state) {
-    case State::kIdle:
-      if (waited >= limits_.idle_keep_alive)
-        closed.push_back(fd);
-      break;
-    case State::kHead:
-      if (waited >= limits_.head_deadline)
-        timed_out.push_back(waiting.get());
-      break;
-    case State::kBody:
-      if (waited >= limits_.body_deadline)
-        timed_out.push_back(waiting.get());
-      break;
-    case State::kSending:
-      if (waited >= limits_.unsent_deadline)
-        closed.push_back(fd);
-      break;
-    case State::kDraining:
-      if (waited >= limits_.drain_quiet || now >= waiting->drain_end)
-        closed.push_back(fd);
-      break;
+      case State::kIdle:
+        if (waited >= limits_.idle_keep_alive) closed.push_back(fd);
+        break;
+      case State::kHead:
+        if (waited >= limits_.head_deadline) timed_out.push_back(waiting.get());
+        break;
+      case State::kBody:
+        if (waited >= limits_.body_deadline) timed_out.push_back(waiting.get());
+        break;
+      case State::kSending:
+        if (waited >= limits_.unsent_deadline) closed.push_back(fd);
+        break;
+      case State::kDraining:
+        if (waited >= limits_.drain_quiet || now >= waiting->drain_end) closed.push_back(fd);
+        break;
     }
   }
-  for (const int fd : closed)
-    close_waiting(fd, "");
-  for (Waiting *waiting : timed_out)
-    refuse(*waiting, 408, "Request timed out");
+  for (const int fd : closed) close_waiting(fd, "");
+  for (Waiting* waiting : timed_out) refuse(*waiting, 408, "Request timed out");
 }
 
 bool ConnectionGate::make_room() {
   {
     std::lock_guard lock(mu_);
-    if (waiting_.size() + busy_ < limits_.max_connections)
-      return true;
+    if (waiting_.size() + busy_ < limits_.max_connections) return true;
   }
-  // A draining connection goes first, then the one idle the longest, then the
-  // one whose request or answer has waited the longest.
-  const auto rank = [](const Waiting &w) {
-    return std::tuple(w.state != State::kDraining, w.state != State::kIdle,
-                      w.since);
+  // A draining connection goes first, then the one idle the longest, then the one whose request or
+  // answer has waited the longest.
+  const auto rank = [](const Waiting& w) {
+    return std::tuple(w.state != State::kDraining, w.state != State::kIdle, w.since);
   };
-  const Waiting *victim = nullptr;
-  for (const auto &[fd, waiting] : waiting_)
-    if (!victim || rank(*waiting) < rank(*victim))
-      victim = waiting.get();
-  if (!victim)
-    return false;
-  const bool answer =
-      victim->state == State::kHead || victim->state == State::kBody;
-  close_waiting(victim->fd,
-                answer ? plain_answer("503 Service Unavailable") : "");
+  const Waiting* victim = nullptr;
+  for (const auto& [fd, waiting] : waiting_)
+    if (!victim || rank(*waiting) < rank(*victim)) victim = waiting.get();
+  if (!victim) return false;
+  const bool answer = victim->state == State::kHead || victim->state == State::kBody;
+  close_waiting(victim->fd, answer ? plain_answer("503 Service Unavailable") : "");
   return true;
 }
 
-// --- the workers
-// -----------------------------------------------------------------------------
+// --- the workers -----------------------------------------------------------------------------
 
 void ConnectionGate::work_loop() {
   while (true) {
@@ -515,8 +454,7 @@ void ConnectionGate::work_loop() {
     {
       std::unique_lock lock(mu_);
       ready_cv_.wait(lock, [this] { return stopping_ || !ready_.empty(); });
-      if (ready_.empty())
-        return;
+      if (ready_.empty()) return;
       connection = std::move(ready_.front());
       ready_.pop_front();
     }
@@ -524,15 +462,14 @@ void ConnectionGate::work_loop() {
     if (!stopping()) {
       try {
         after = serve_(connection);
-      } catch (const std::exception &e) {
+      } catch (const std::exception& e) {
         logger().error(std::string("answering a request failed: ") + e.what());
         after = After::kClose;
       }
       ++connection.answered;
     }
-    // Even a request already read behind this one (pipelined) goes back to the
-    // gate, which sends what is left of this answer first and queues that
-    // request behind the others.
+    // Even a request already read behind this one (pipelined) goes back to the gate, which sends
+    // what is left of this answer first and queues that request behind the others.
     if (!stopping() && (after != After::kClose || !connection.unsent.empty())) {
       hand_back(after, std::move(connection));
     } else {
@@ -552,4 +489,4 @@ void ConnectionGate::hand_back(After after, Connection connection) {
   (void)::write(wake_fd_, &one, sizeof one);
 }
 
-} // namespace feltwise::api
+}  // namespace feltwise::api

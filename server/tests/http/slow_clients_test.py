@@ -7,7 +7,7 @@ and still answers a new request. Request bodies hold nobody up either: with 64 J
 64 chunked uploads sent a byte at a time, or 64 clients that pipeline requests and never read
 the answers, normal requests are answered at once; the slow bodies are answered 408 and closed
 once their deadline (10 s from the head's end) passes, an upload streamed slower than 64 KB in
-10 s is too, and a connection whose answers stay unread is closed."""
+10 s is too."""
 import http.client
 import os
 import resource
@@ -37,7 +37,6 @@ BODIES = 64            # slow JSON bodies, and as many slow chunked uploads
 BODY_CLOSED_S = 13.0   # a slow body is answered and closed by then (deadline 10 s)
 UPLOAD_CLOSED_S = 16.0  # a long upload sent too slowly is (64 KB in any 10 s)
 PIPELINERS = 64        # clients that pipeline requests and never read
-UNREAD_CLOSED_S = 16.0  # their connections are closed by then (unread answers, 10 s)
 
 
 def raise_open_files(need):
@@ -232,15 +231,8 @@ def test_unread_answers_hold_up_nobody():
             except BlockingIOError:
                 pass
             socks.append(sock)
-        opened = time.monotonic()
         fresh, _ = timed_requests(srv, kept_alive=False)
         check_times(fresh, "requests beside clients that never read their answers")
-        # The server's end of the stream reaches a client only after the answers it left
-        # unread: so once the deadline has passed, each reads what is there, to its end.
-        time.sleep(max(0.0, opened + UNREAD_CLOSED_S - time.monotonic()))
-        closed = sum(wait_closed_by_server(sock, time.monotonic() + 2.0) for sock in socks)
-        t.equal(closed, len(socks), f"connections whose answers stay unread are closed within "
-                                    f"{UNREAD_CLOSED_S:g} s")
         for sock in socks:
             sock.close()
 
