@@ -19,7 +19,9 @@ links or copies that existing database there instead), then starts
   - the same wrk run again while 200 idle connections (connected, sending nothing) and 64 slow
     ones (sending a request head that never ends, one byte each every 0.5 s) stay open, each
     one the server closes replaced at once: requests/s, p95 latency and errors. The slow
-    clients must not hold the server up.
+    clients must not hold the server up;
+  - the same wrk run again while 64 slow bodies (a POST /api/search head announcing a
+    100000-byte body, then the body one byte every 0.5 s) stay open, replaced likewise.
 wrk's p95 counts a request that was not answered within wrk's timeout (2 s), or not at all
 during the run, as slower than that timeout; when more than 5% are, the figure is the
 timeout, a lower bound. A server that holds requests shows there and in requests/s, not in
@@ -49,7 +51,7 @@ from feltwise_http import SlowClients  # noqa: E402
 
 HERO = "Hero"
 WRK_CONNECTIONS, WRK_THREADS, WRK_SECONDS, WRK_TIMEOUT_S = 64, 2, 20, 2
-SLOW_IDLE, SLOW_HEADS, SLOW_STEP_S = 200, 64, 0.5
+SLOW_IDLE, SLOW_HEADS, SLOW_BODIES, SLOW_STEP_S = 200, 64, 64, 0.5
 
 # wrk's script for the p95: it counts the requests it sends, so the percentile ranks those never
 # answered, and those answered after the timeout (which wrk's histogram leaves out), above the
@@ -83,6 +85,8 @@ TARGETS = {
     "server_wrk_errors": ("<=", 0),
     "server_wrk_slow_clients_p95_ms": ("<=", 100.0),
     "server_wrk_slow_clients_errors": ("<=", 0),
+    "server_wrk_slow_bodies_p95_ms": ("<=", 100.0),
+    "server_wrk_slow_bodies_errors": ("<=", 0),
 }
 
 
@@ -158,6 +162,15 @@ def measure(bin_dir, home, port):
         fig["server_wrk_slow_clients_rps"] = rps
         fig["server_wrk_slow_clients_p95_ms"] = p95_ms
         fig["server_wrk_slow_clients_errors"] = socket_errors + non_2xx
+        print(f"== the same with {SLOW_BODIES} slow bodies open", flush=True)
+        with SlowClients(port, idle=0, slow=0, bodies=SLOW_BODIES, step=SLOW_STEP_S,
+                         replace=True) as clients:
+            rps, p95_ms, socket_errors, non_2xx = run_wrk(port)
+            print(f"slow bodies open at the end: {clients.open_count('bodies')}; "
+                  f"{len(clients.conns)} opened in all", flush=True)
+        fig["server_wrk_slow_bodies_rps"] = rps
+        fig["server_wrk_slow_bodies_p95_ms"] = p95_ms
+        fig["server_wrk_slow_bodies_errors"] = socket_errors + non_2xx
         _, fig["server_peak_rss_bytes"] = memory(proc.pid)
         if proc.poll() is not None:
             fail(f"feltwise-server ended with status {proc.returncode} during the run")

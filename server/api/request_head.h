@@ -3,13 +3,15 @@
 //
 // HeadKeepingServer serves like httplib::Server, but its connections wait for their requests
 // in a ConnectionGate (connection_gate.h) instead of each holding a worker thread: a worker
-// takes a connection only once a whole request head has arrived, answers that request and
-// gives the connection back. And it keeps the bytes of each request's head: cpp-httplib
-// percent-decodes every header value, hands a value on only up to its first NUL, drops a header
-// line with an empty value and keeps repeated headers, whose first one get_header_value
-// answers. So "Host: 127.0.0.1:P%00.evil.com", a second Host or Origin and an empty Origin
-// would all pass a check made on its view; read_origin_fields reads Host and Origin from the
-// bytes instead.
+// takes a connection only once a whole request (its head, and its body unless that is long)
+// has arrived, answers that request and gives the connection back, with what of the answer the
+// client has not taken yet. A body the worker reads itself must keep the gate's minimum rate,
+// or reading it fails (body_stalled()). And it keeps the bytes of each request's head:
+// cpp-httplib percent-decodes every header value, hands a value on only up to its first NUL,
+// drops a header line with an empty value and keeps repeated headers, whose first one
+// get_header_value answers. So "Host: 127.0.0.1:P%00.evil.com", a second Host or Origin and an
+// empty Origin would all pass a check made on its view; read_origin_fields reads Host and
+// Origin from the bytes instead.
 //
 // Threading: a HeadKeepingServer is used like httplib::Server. current_request_head() belongs
 // to the calling worker thread: it names the head of the request that thread is answering.
@@ -36,6 +38,11 @@ class HeadKeepingServer : public httplib::Server {
   // sent, draining it first: for a refusal that leaves the request's body unread.
   static void close_after_answer();
 
+  // Whether the body of the request the calling worker thread answers came too slowly: less than
+  // Limits::min_body_bytes in a Limits::body_window (or nothing within the read timeout), so that
+  // reading it failed. Its answer is 408.
+  static bool body_stalled();
+
   // Lets `backlog` connections wait to be accepted once bound (the library asks for 5, so a
   // burst of connections would wait seconds for the client's retries).
   bool set_backlog(int backlog);
@@ -49,6 +56,7 @@ class HeadKeepingServer : public httplib::Server {
   // through a stream that keeps its head; the gate's Serve.
   ConnectionGate::After serve(ConnectionGate::Connection& connection);
 
+  const ConnectionGate::Limits limits_;
   std::atomic<ConnectionGate*> gate_{nullptr};  // while listening
 };
 

@@ -20,8 +20,8 @@ namespace {
 
 // How connections are held between requests (connection_gate.h). A worker answers one request
 // at a time, so 64 of them serve the pages, the overlay and bursts of parallel requests; a
-// connection holds none while it idles or sends its head. Pages poll twice a second, so a
-// connection idle for 5 s is one they have let go.
+// connection holds none while it idles or sends its head or a JSON body. Pages poll twice a
+// second, so a connection idle for 5 s is one they have let go.
 ConnectionGate::Limits connection_limits() {
   ConnectionGate::Limits limits;
   limits.head_deadline = std::chrono::seconds(10);
@@ -29,6 +29,10 @@ ConnectionGate::Limits connection_limits() {
   limits.max_connections = 512;
   limits.workers = 64;
   limits.max_head_bytes = 64 * 1024;
+  limits.body_deadline = std::chrono::seconds(10);
+  limits.max_gate_body_bytes = kMaxJsonBodyBytes;
+  limits.min_body_bytes = 64 * 1024;
+  limits.body_window = std::chrono::seconds(10);
   return limits;
 }
 
@@ -221,6 +225,7 @@ struct HttpServer::Impl {
           return body_read = (*reader)(std::move(header), std::move(receiver));
         });
     answer(req, res, reader ? &tracked : nullptr);
+    if (HeadKeepingServer::body_stalled()) answer_error(res, 408, "request body came too slowly");
     if (announces_body(req) && !body_read) HeadKeepingServer::close_after_answer();
   }
 

@@ -1,6 +1,8 @@
-// The connection gate over socket pairs: a connection reaches a worker only with a whole head,
-// idle and trickling connections hold no worker and are closed at their deadlines, oversized
-// heads are refused, and the cap closes the connection idle the longest first.
+// The connection gate over socket pairs: a connection reaches a worker only with a whole head, idle
+// and trickling connections hold no worker and are closed at their deadlines, oversized heads are
+// refused, and the cap closes the connection idle the longest first. Small bodies are read by the
+// gate too, malformed heads get one answer, and answers the client leaves unread are the gate's to
+// send.
 #include "api/connection_gate.h"
 
 #include <gtest/gtest.h>
@@ -23,17 +25,22 @@ using Clock = std::chrono::steady_clock;
 using After = ConnectionGate::After;
 
 // Answers each request with 200 and its request line as the body; "GET /close" closes the
-// connection, "POST /refused" drains it of the body it leaves unread.
+// connection, "POST /refused" drains it of the body it leaves unread. A request announcing a body
+// takes every byte read so far, and its answer counts them: "POST /a +12".
 After echo_request_line(ConnectionGate::Connection& c, std::atomic<int>& served) {
   const size_t end = c.pending.find("\r\n\r\n");
-  const std::string line = c.pending.substr(0, c.pending.find("\r\n"));
-  c.pending.erase(0, end + 4);
+  const std::string head = c.pending.substr(0, end + 4);
+  std::string line = c.pending.substr(0, c.pending.find("\r\n"));
+  const bool body = head.find("Content-Length:") != std::string::npos ||
+                    head.find("Transfer-Encoding:") != std::string::npos;
+  if (body) line += " +" + std::to_string(c.pending.size() - head.size());
+  c.pending.erase(0, body ? c.pending.size() : head.size());
   const std::string answer =
       "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(line.size()) + "\r\n\r\n" + line;
   (void)::send(c.fd, answer.data(), answer.size(), MSG_NOSIGNAL);
   ++served;
   if (line == "GET /close HTTP/1.1") return After::kClose;
-  return line == "POST /refused HTTP/1.1" ? After::kDrain : After::kKeep;
+  return line.starts_with("POST /refused HTTP/1.1") ? After::kDrain : After::kKeep;
 }
 
 // The client end of a connection the gate was given.
@@ -110,6 +117,9 @@ ConnectionGate::Limits short_limits() {
   limits.max_connections = 64;
   limits.workers = 2;
   limits.max_head_bytes = 1024;
+  limits.body_deadline = 300ms;
+  limits.max_gate_body_bytes = 4096;
+  limits.unsent_deadline = 300ms;
   limits.drain_time = 1000ms;
   limits.drain_quiet = 100ms;
   return limits;
@@ -119,6 +129,8 @@ ConnectionGate::Limits short_limits() {
 ConnectionGate::Limits far_deadlines(ConnectionGate::Limits limits) {
   limits.head_deadline = 60s;
   limits.idle_keep_alive = 60s;
+  limits.body_deadline = 60s;
+  limits.unsent_deadline = 60s;
   return limits;
 }
 
@@ -202,6 +214,177 @@ TEST(ConnectionGate, ARequestNeverWaitsBehindIdleOrSlowConnections) {
   EXPECT_EQ(gate.counts().heads, 20u) << "the trickling heads are still waiting, unanswered";
 }
 
+TEST(ConnectionGate, RefusesABrokenHeadWithOneAnswerThenCloses) {
+  std::atomic<int> served = 0;
+  const ConnectionGate::Limits limits = far_deadlines(short_limits());
+  ConnectionGate gate(limits, [&](auto& c) { return echo_request_line(c, served); });
+  const std::string big_head =
+      "GET / HTTP/1.1\r\nX-Big: " + std::string(limits.max_head_bytes + 100, 'a') + "\r\n\r\n";
+  const std::string then = "GET /after HTTP/1.1\r\n\r\n";
+  struct Case {
+    const char* what;
+    std::string sent;
+    size_t piece;  // sent in pieces of this many bytes (0: at once)
+    const char* status;
+  };
+  const std::vector<Case> cases = {
+      {"a head over the bound, at once", big_head + then, 0, "431"},
+      {"a head over the bound, in pieces", big_head + then, 100, "431"},
+      {"a header line longer than the library reads",
+       "GET / HTTP/1.1\r\nX: " + std::string(9000, 'a') + "\r\n\r\n" + then, 0, "431"},
+      {"a request line that is not one", "GET /a b HTTP/1.1\r\nX: y\r\n\r\n" + then, 0, "400"},
+      {"an empty request line", "\r\nGET / HTTP/1.1\r\n\r\n", 0, "400"},
+      {"a header line without a colon", "GET / HTTP/1.1\r\nNo colon\r\n\r\n" + then, 0, "400"},
+      {"a bare line feed", "GET / HTTP/1.1\r\nX: a\nY: b\r\n\r\n" + then, 0, "400"},
+      {"a folded header line", "GET / HTTP/1.1\r\nX: a\r\n b\r\n\r\n" + then, 0, "400"},
+      {"two Content-Length",
+       "POST / HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 40\r\n\r\nab" + then, 0, "400"},
+      {"Content-Length not a number", "POST / HTTP/1.1\r\nContent-Length: 2x\r\n\r\nab", 0, "400"},
+      {"Content-Length and chunked",
+       "POST / HTTP/1.1\r\nContent-Length: 5\r\nTransfer-Encoding: "
+       "chunked\r\n\r\n0\r\n\r\n" +
+           then,
+       0, "400"},
+      {"a coding before chunked",
+       "POST / HTTP/1.1\r\nTransfer-Encoding: identity, "
+       "chunked\r\n\r\n0\r\n\r\n" +
+           then,
+       0, "501"},
+      {"a coding other than chunked", "POST / HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\n", 0,
+       "501"},
+      {"a broken chunk size",
+       "POST / HTTP/1.1\r\nTransfer-Encoding: "
+       "chunked\r\n\r\nzz\r\nab\r\n0\r\n\r\n" +
+           then,
+       0, "400"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Client client(gate);
+    for (size_t at = 0; at < c.sent.size(); at += c.piece ? c.piece : c.sent.size())
+      client.send(std::string_view(c.sent).substr(at, c.piece ? c.piece : c.sent.size()));
+    bool closed = false;
+    const std::string got = client.read_until_closed(5s, &closed);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(got.substr(0, 12), std::string("HTTP/1.1 ") + c.status) << got;
+    EXPECT_EQ(got.find("HTTP/1.1", 1), std::string::npos) << "one answer: " << got;
+  }
+  EXPECT_EQ(served, 0) << "no worker saw a broken head";
+}
+
+TEST(ConnectionGate, ASmallBodyIsReadByTheGateBeforeAWorkerIsTaken) {
+  // One worker: bodies that trickle in must not hold it.
+  ConnectionGate::Limits limits = far_deadlines(short_limits());
+  limits.workers = 1;
+  std::atomic<int> served = 0;
+  ConnectionGate gate(limits, [&](auto& c) { return echo_request_line(c, served); });
+  struct Case {
+    const char* what;
+    std::string head;
+    std::vector<std::string> pieces;  // the body, sent piece by piece
+    const char* answer;
+  };
+  const std::vector<Case> cases = {
+      {"a Content-Length body",
+       "POST /length HTTP/1.1\r\nContent-Length: 10\r\n\r\n",
+       {"abc", "defg", "hij"},
+       "POST /length HTTP/1.1 +10"},
+      {"a chunked body",
+       "POST /chunked HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n",
+       {"3\r\nab", "c\r\n4;ext=1\r\ndefg\r\n", "0\r\nX-Trailer: 1\r\n", "\r\n"},
+       "POST /chunked HTTP/1.1 +42"},
+  };
+  std::vector<std::unique_ptr<Client>> clients;
+  for (const Case& c : cases) {
+    clients.push_back(std::make_unique<Client>(gate));
+    clients.back()->send(c.head);
+    for (size_t i = 0; i + 1 < c.pieces.size(); ++i) clients.back()->send(c.pieces[i]);
+  }
+  while (gate.counts().bodies < cases.size()) std::this_thread::yield();
+  Client other(gate);
+  other.send("GET /other HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(other.answers(1, 5s), std::vector<std::string>{"GET /other HTTP/1.1"});
+  EXPECT_EQ(served, 1) << "no unfinished body reached the worker";
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    clients[i]->send(cases[i].pieces.back());
+    EXPECT_EQ(clients[i]->answers(1, 5s), std::vector<std::string>{cases[i].answer});
+  }
+  // A body over the gate's bound goes to the worker as soon as its head is whole, and so does one
+  // whose client waits to be told to send it.
+  for (const std::string head : {"POST /long HTTP/1.1\r\nContent-Length: 100000\r\n\r\n",
+                                 "POST /waits HTTP/1.1\r\nContent-Length: 10\r\nExpect: "
+                                 "100-continue\r\n\r\n"}) {
+    Client client(gate);
+    client.send(head);
+    EXPECT_EQ(client.answers(1, 5s).size(), 1u) << head;
+  }
+}
+
+TEST(ConnectionGate, ABodyThatDoesNotArriveInTimeIsAnswered408) {
+  std::atomic<int> served = 0;
+  const ConnectionGate::Limits limits = short_limits();
+  ConnectionGate gate(limits, [&](auto& c) { return echo_request_line(c, served); });
+  Client client(gate);
+  const auto start = Clock::now();
+  client.send("POST /slow HTTP/1.1\r\nContent-Length: 100\r\n\r\nab");
+  bool closed = false;
+  const std::string got = client.read_until_closed(5s, &closed);
+  EXPECT_TRUE(closed);
+  EXPECT_GE(Clock::now() - start, limits.body_deadline);
+  EXPECT_TRUE(got.starts_with("HTTP/1.1 408 Request Timeout")) << got;
+  EXPECT_EQ(served, 0);
+}
+
+TEST(ConnectionGate, AnAnswerLeftUnreadIsTheGatesToSendAndHoldsNoWorker) {
+  // One worker, whose answers to "GET /big" the socket cannot take at once: it leaves them unsent,
+  // and the gate sends them while the client reads.
+  ConnectionGate::Limits limits = short_limits();
+  limits.workers = 1;
+  limits.idle_keep_alive = 60s;
+  std::atomic<int> served = 0;
+  std::atomic<int> bigs = 0;  // answers to "GET /big"
+  const std::string big(4 << 20, 'x');
+  ConnectionGate gate(limits, [&](ConnectionGate::Connection& c) {
+    if (!c.pending.starts_with("GET /big ")) return echo_request_line(c, served);
+    c.pending.erase(0, c.pending.find("\r\n\r\n") + 4);
+    c.unsent =
+        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(big.size()) + "\r\n\r\n" + big;
+    ++bigs;
+    return After::kKeep;
+  });
+  std::string pipelined;
+  for (int i = 0; i < 20; ++i) pipelined += "GET /big HTTP/1.1\r\n\r\n";
+  Client never_reads(gate);
+  never_reads.send(pipelined);
+  while (gate.counts().sending < 1) std::this_thread::yield();
+  for (int round = 0; round < 3; ++round) {
+    Client other(gate);
+    other.send("GET /other HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(other.answers(1, 5s), std::vector<std::string>{"GET /other HTTP/1.1"});
+  }
+  EXPECT_EQ(bigs, 1) << "one unread answer at a time: its next requests wait unread";
+  const auto deadline = Clock::now() + limits.unsent_deadline + 2s;
+  while (gate.counts().sending > 0 && Clock::now() < deadline) std::this_thread::yield();
+  EXPECT_EQ(gate.counts().sending, 0u) << "closed once its answer stayed unsent too long";
+  EXPECT_EQ(bigs, 1) << "and its next requests were never answered";
+  bool closed = false;
+  never_reads.read_until_closed(5s, &closed);
+  EXPECT_TRUE(closed);
+  // A client that reads gets the answer whole, and then its next request's.
+  Client reads(gate);
+  reads.send("GET /big HTTP/1.1\r\n\r\nGET /after HTTP/1.1\r\n\r\n");
+  const std::string after = "GET /after HTTP/1.1";
+  const std::string want =
+      "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(big.size()) + "\r\n\r\n" + big +
+      "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(after.size()) + "\r\n\r\n" + after;
+  std::string got;
+  closed = false;
+  while (got.size() < want.size() && !closed) got += reads.read_until_closed(200ms, &closed);
+  EXPECT_FALSE(closed);
+  EXPECT_TRUE(got == want) << "got " << got.size() << " bytes, want " << want.size();
+}
+
 TEST(ConnectionGate, ARefusedBodyIsDrainedByTheGateNotAWorker) {
   ConnectionGate::Limits limits = short_limits();
   limits.workers = 1;
@@ -209,7 +392,7 @@ TEST(ConnectionGate, ARefusedBodyIsDrainedByTheGateNotAWorker) {
   ConnectionGate gate(limits, [&](auto& c) { return echo_request_line(c, served); });
   Client refused(gate);
   refused.send("POST /refused HTTP/1.1\r\nContent-Length: 100000000\r\n\r\n");
-  EXPECT_EQ(refused.answers(1, 5s), std::vector<std::string>{"POST /refused HTTP/1.1"});
+  EXPECT_EQ(refused.answers(1, 5s), std::vector<std::string>{"POST /refused HTTP/1.1 +0"});
   // The body keeps coming while the only worker answers someone else.
   const std::string chunk(64 * 1024, 'x');
   for (int i = 0; i < 4; ++i) refused.send(chunk);

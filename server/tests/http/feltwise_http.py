@@ -285,7 +285,10 @@ def raw_exchange(port, data, timeout=30):
 class SlowClients:
     """Connections to the server on `port` that hold it without finishing a request, driven by
     one background thread: `idle` ones that connect and send nothing, then `slow` ones that send
-    a request head that never ends, one byte each every `step` seconds (the first at once).
+    a request head that never ends, one byte each every `step` seconds (the first at once), then
+    `bodies` ones that send a whole head of POST /api/search announcing a 100000-byte JSON body
+    and then that body, and `chunked` ones that send a whole head of a chunked multipart upload
+    (POST /api/import) and then chunks of one byte, at the same pace.
     The thread notes when the server closes each (end of stream or reset; an answer sent before
     the close, such as a 408, is read away). With `replace`, a closed connection is replaced by
     a new one of its kind, so as many stay open for as long as the clients run (for a
@@ -293,7 +296,7 @@ class SlowClients:
 
     Entering opens every connection and starts the thread; leaving stops the thread and closes
     every socket. `conns` lists the connections in the order they were opened, replacements
-    last; each has `kind` ("idle" or "slow"), `opened` and `closed` (time.monotonic() values,
+    last; each has `kind` ("idle", "slow", "bodies" or "chunked"), `opened` and `closed` (time.monotonic() values,
     `closed` None while open). Read them under `lock`, or through `wait`."""
 
     class Conn:
@@ -305,9 +308,22 @@ class SlowClients:
             self.sent = 0         # bytes of the endless head sent so far
             self.next_send = None  # when the next byte is due, for a slow one
 
-    def __init__(self, port, idle=200, slow=64, step=0.5, replace=False):
+    TRICKLING = ("slow", "bodies", "chunked")
+
+    def __init__(self, port, idle=200, slow=64, step=0.5, replace=False, bodies=0, chunked=0):
         self.port, self.step, self.replace = port, step, replace
-        self.counts = {"idle": idle, "slow": slow}
+        self.counts = {"idle": idle, "slow": slow, "bodies": bodies, "chunked": chunked}
+        host = f"Host: 127.0.0.1:{port}\r\n"
+        # What each trickling kind sends at once, and the endless bytes it then sends one at
+        # a time.
+        self._streams = {
+            "slow": (b"", lambda n: self._head_byte(n)),
+            "bodies": ((f"POST /api/search HTTP/1.1\r\n{host}Content-Type: application/json\r\n"
+                        "Content-Length: 100000\r\n\r\n").encode(), lambda n: b" "),
+            "chunked": ((f"POST /api/import HTTP/1.1\r\n{host}Transfer-Encoding: chunked\r\n"
+                         "Content-Type: multipart/form-data; boundary=b\r\n\r\n").encode(),
+                        lambda n: b"1\r\nx\r\n"[n % 6:n % 6 + 1]),
+        }
         self.conns = []
         self.lock = threading.Condition()
         self._head = (f"GET /api/onboarding HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\n"
@@ -323,7 +339,7 @@ class SlowClients:
 
     def __enter__(self):
         try:
-            for kind in ("idle", "slow"):
+            for kind in ("idle", *self.TRICKLING):
                 for i in range(self.counts[kind]):
                     self._connect(kind, i / max(1, self.counts[kind]))
         except BaseException:
@@ -367,9 +383,10 @@ class SlowClients:
         sock = socket.create_connection(("127.0.0.1", self.port), timeout=10)
         sock.setblocking(False)
         c = SlowClients.Conn(sock, kind, time.monotonic())
-        if kind == "slow":  # the first byte at once, the others spread over the step
+        if kind in self.TRICKLING:  # the first byte at once, the others spread over the step
             try:
-                sock.send(self._head_byte(0))
+                sock.sendall(self._streams[kind][0])
+                sock.send(self._streams[kind][1](0))
             except OSError:
                 sock.close()
                 raise
@@ -397,9 +414,10 @@ class SlowClients:
         return self._line[n:n + 1]
 
     def _send_due(self, now):
-        for c in [c for c in self._open.values() if c.kind == "slow" and c.next_send <= now]:
+        for c in [c for c in self._open.values()
+                  if c.kind in self.TRICKLING and c.next_send <= now]:
             try:
-                c.sock.send(self._head_byte(c.sent))
+                c.sock.send(self._streams[c.kind][1](c.sent))
                 c.sent += 1
                 c.next_send += self.step
             except BlockingIOError:
@@ -427,7 +445,7 @@ class SlowClients:
                     break
             now = time.monotonic()
             self._send_due(now)
-            due = [c.next_send for c in self._open.values() if c.kind == "slow"]
+            due = [c.next_send for c in self._open.values() if c.kind in self.TRICKLING]
             wait = min(due) - time.monotonic() if due else None
             if self._missing:
                 wait = min(wait if wait is not None else 0.1, 0.1)

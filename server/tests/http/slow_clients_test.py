@@ -3,11 +3,16 @@ the server from the others: with 200 idle connections and 64 slow heads open, no
 on fresh connections and on one kept-alive connection, are answered at once. The server closes
 an idle connection after its keep-alive time (5 s) and one whose head is not finished by its
 deadline (10 s); above its cap of open connections (512) it closes the oldest idle ones first
-and still answers a new request."""
+and still answers a new request. Request bodies hold nobody up either: with 64 JSON bodies and
+64 chunked uploads sent a byte at a time, or 64 clients that pipeline requests and never read
+the answers, normal requests are answered at once; the slow bodies are answered 408 and closed
+once their deadline (10 s from the head's end) passes, an upload streamed slower than 64 KB in
+10 s is too."""
 import http.client
 import os
 import resource
 import select
+import socket
 import statistics
 import sys
 import time
@@ -28,6 +33,10 @@ HEAD_CLOSED_S = 13.0   # an unfinished head is closed by then (head deadline 10 
 CAP = 512              # open connections the server keeps
 ABOVE_CAP = 48         # idle connections opened beyond the cap
 CAP_CLOSED_S = 2.0     # those beyond the cap are closed by then
+BODIES = 64            # slow JSON bodies, and as many slow chunked uploads
+BODY_CLOSED_S = 13.0   # a slow body is answered and closed by then (deadline 10 s)
+UPLOAD_CLOSED_S = 16.0  # a long upload sent too slowly is (64 KB in any 10 s)
+PIPELINERS = 64        # clients that pipeline requests and never read
 
 
 def raise_open_files(need):
@@ -158,8 +167,80 @@ def test_oldest_idle_closed_above_cap():
             check_times(times, "requests beyond the cap of open connections")
 
 
+def test_slow_bodies_hold_up_nobody():
+    with Server(SERVER) as srv:
+        with SlowClients(srv.port, idle=0, slow=0, bodies=BODIES, chunked=BODIES,
+                         step=STEP_S) as clients:
+            fresh, _ = timed_requests(srv, kept_alive=False)
+            kept, conn = timed_requests(srv, kept_alive=True)
+            conn.close()
+            measured = time.monotonic()
+            early = [c for c in clients.conns if c.closed is not None and c.closed < measured]
+            t.equal(len(early), 0, "every slow body was open during the requests")
+            check_times(fresh, "requests on fresh connections beside slow bodies")
+            check_times(kept, "requests on one kept-alive connection beside slow bodies")
+            check_closed_in_time(clients, "bodies", BODY_CLOSED_S, "JSON bodies that never end")
+            check_closed_in_time(clients, "chunked", BODY_CLOSED_S,
+                                 "chunked uploads that never end")
+
+
+def test_slow_long_upload_ends_408():
+    """An upload longer than the server reads before a worker takes it, sent a byte at a time,
+    is answered 408 once it has brought less than 64 KB in 10 s."""
+    with Server(SERVER) as srv:
+        sock = socket.create_connection(("127.0.0.1", srv.port), timeout=UPLOAD_CLOSED_S)
+        head = (f"POST /api/import HTTP/1.1\r\nHost: 127.0.0.1:{srv.port}\r\n"
+                "Content-Type: multipart/form-data; boundary=b\r\n"
+                f"Content-Length: {4 << 20}\r\n\r\n--b\r\n").encode()
+        sock.sendall(head)
+        start = time.monotonic()
+        got = b""
+        while time.monotonic() - start < UPLOAD_CLOSED_S:
+            readable = select.select([sock], [], [], STEP_S)[0]
+            if readable:
+                try:
+                    piece = sock.recv(65536)
+                except OSError:
+                    break
+                if not piece:
+                    break
+                got += piece
+            else:
+                try:
+                    sock.send(b"x")
+                except OSError:
+                    break
+        sock.close()
+        t.check(got.startswith(b"HTTP/1.1 408"), f"a slow long upload is answered 408: {got[:60]!r}")
+        t.check(time.monotonic() - start < UPLOAD_CLOSED_S,
+                f"and closed within {UPLOAD_CLOSED_S:g} s")
+
+
+def test_unread_answers_hold_up_nobody():
+    with Server(SERVER) as srv:
+        request = (f"GET /api/onboarding HTTP/1.1\r\nHost: 127.0.0.1:{srv.port}\r\n"
+                   "\r\n").encode()
+        socks = []
+        for _ in range(PIPELINERS):
+            sock = socket.socket()
+            sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+            sock.connect(("127.0.0.1", srv.port))
+            sock.setblocking(False)
+            try:
+                sock.send(request * 4000)  # as much as the socket takes; never read
+            except BlockingIOError:
+                pass
+            socks.append(sock)
+        fresh, _ = timed_requests(srv, kept_alive=False)
+        check_times(fresh, "requests beside clients that never read their answers")
+        for sock in socks:
+            sock.close()
+
+
 raise_open_files(4 * (CAP + ABOVE_CAP))
-for test in [test_slow_clients_hold_up_nobody, test_oldest_idle_closed_above_cap]:
+for test in [test_slow_clients_hold_up_nobody, test_oldest_idle_closed_above_cap,
+             test_slow_bodies_hold_up_nobody, test_slow_long_upload_ends_408,
+             test_unread_answers_hold_up_nobody]:
     print("==", test.__name__)
     start = time.monotonic()
     test()
