@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "api/request_framing.h"
+#include "api/security_headers.h"
 #include "base/log.h"
 
 namespace feltwise::api {
@@ -28,12 +29,16 @@ const Logger& logger() { return get_logger("api"); }
 
 // The short answers the gate gives itself before closing a connection: `status` ("408 Request
 // Timeout") and, when not empty, `why` as the body {"detail": why} (a constant text, nothing in it
-// to escape), as the server's errors are.
+// to escape), as the server's errors are, with the headers every such answer carries
+// (security_headers.h).
 std::string plain_answer(std::string_view status, std::string_view why = "") {
   const std::string body = why.empty() ? "" : "{\"detail\":\"" + std::string(why) + "\"}";
-  return "HTTP/1.1 " + std::string(status) + "\r\n" +
-         (body.empty() ? "" : "Content-Type: application/json\r\n") +
-         "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  std::string out = "HTTP/1.1 " + std::string(status) + "\r\n";
+  if (!body.empty()) out += "Content-Type: application/json\r\n";
+  for (const auto& [name, value] : answer_headers(AnswerKind::kOther, ""))
+    out += name + ": " + value + "\r\n";
+  return out + "Content-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n\r\n" + body;
 }
 
 // The status line's text of the statuses the gate refuses requests with.
