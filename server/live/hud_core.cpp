@@ -206,21 +206,45 @@ std::vector<fs::path> HudCore::live_files(const fs::path& location, int max_age_
     if (fs::exists(location, ec)) return {location};
     return {};
   }
+  take_renewed_listing(false);
   const double at = monotonic_now();
-  const bool reusable = listing_ && listing_->location == location &&
-                        listing_->max_age_seconds == max_age_seconds &&
-                        at - listing_->listed_at < kListingSeconds && at >= listing_->listed_at &&
-                        !folders_changed(listing_->folders);
-  if (!reusable) {
-    listing_ = list_live_files(location, max_age_seconds);
+  const bool same = listing_ && listing_->location == location &&
+                    listing_->max_age_seconds == max_age_seconds &&
+                    !folders_changed(listing_->folders);
+  if (!same) {
+    // Made here; a renewal still being made is older and will be dropped when it is done.
+    listing_ = list_live_files(location, max_age_seconds, now());
     listing_->listed_at = at;
+  } else if ((at - listing_->listed_at >= kListingSeconds || at < listing_->listed_at) &&
+             !renewing_.valid()) {
+    // Aged only: renewed on the core's thread while this poll goes on with the old listing.
+    renewing_ = std::async(std::launch::async, [location, max_age_seconds, wall = now(), at] {
+      Listing renewed = list_live_files(location, max_age_seconds, wall);
+      renewed.listed_at = at;
+      return renewed;
+    });
   }
   return listing_->files;
 }
 
-HudCore::Listing HudCore::list_live_files(const fs::path& location, int max_age_seconds) const {
+void HudCore::settle_listing() { take_renewed_listing(true); }
+
+void HudCore::take_renewed_listing(bool wait) {
+  if (!renewing_.valid()) return;
+  if (!wait && renewing_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+  Listing renewed = renewing_.get();
+  // Taken up only to replace the listing it renews: not one of another folder or age, nor one
+  // made in a poll since it was begun (its folders changed).
+  if (listing_ && listing_->location == renewed.location &&
+      listing_->max_age_seconds == renewed.max_age_seconds &&
+      renewed.listed_at > listing_->listed_at)
+    listing_ = std::move(renewed);
+}
+
+HudCore::Listing HudCore::list_live_files(const fs::path& location, int max_age_seconds,
+                                          double now) {
   Listing listing{location, max_age_seconds, 0.0, {}, {}};
-  const double cutoff = now() - max_age_seconds;
+  const double cutoff = now - max_age_seconds;
   const auto cutoff_ns = static_cast<int64_t>(cutoff * 1e9);
   std::vector<std::pair<int64_t, std::string>> found;  // (written, path text)
   std::error_code ec;

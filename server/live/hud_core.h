@@ -16,7 +16,10 @@
 // monotonic clock), unless a file was added to one of its folders, removed or renamed (a
 // folder's write time says so: one status call per folder): polls in between reuse the last
 // listing, so a folder of many thousand files costs one listing a second, not one per poll,
-// and a new table's file is seen at the next poll.
+// and a new table's file is seen at the next poll. A listing renewed only because it aged is
+// made on a thread of its own while polls go on with the old one (its files were only written
+// to since, none added or removed), so a poll does not wait for a folder of many thousand
+// files; the first listing of a folder, and one whose folders changed, are made in the poll.
 //
 // Files are read through a FileCursor each (live/file_cursor.h): from byte offsets, in pieces of
 // bounded size, a character cut by a read kept back for the next one, other undecodable bytes
@@ -28,14 +31,16 @@
 // `forget_idle_tables` drops the tables (and their hands and ids) not fed for a long time, and
 // the pending text of files not read for as long.
 //
-// Threading: none of its own. The caller serialises every call (the live HUD endpoint holds
-// one lock around each use).
+// Threading: the caller serialises every call (the live HUD endpoint holds one lock around each
+// use). The one thread of its own lists a folder for live_files, touching nothing of the core;
+// its result is taken up by a later call, and the destructor waits for it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -120,6 +125,9 @@ class HudCore {
   // folders it walked was written since.
   std::vector<std::filesystem::path> live_files(const std::filesystem::path& location,
                                                 int max_age_seconds = kRecentSeconds);
+  // Waits until a listing renewed on the core's thread (live_files) is made and takes it up;
+  // returns at once when none is being made.
+  void settle_listing();
   // For each player of the table's latest hand who has live hands: his statistics over this
   // table's live hands only. Unknown table: empty.
   std::map<std::string, PlayerStats> table_state(std::string_view table) const;
@@ -168,8 +176,12 @@ class HudCore {
 
   double now() const;
   double monotonic_now() const;
-  // Lists the live files of the folder `location` (live_files without the reuse).
-  Listing list_live_files(const std::filesystem::path& location, int max_age_seconds) const;
+  // Lists the live files of the folder `location` as of wall-clock `now` (live_files without
+  // the reuse); touches nothing of the core, so it may run on another thread.
+  static Listing list_live_files(const std::filesystem::path& location, int max_age_seconds,
+                                 double now);
+  // Takes up the listing being renewed when it is made (with `wait`, once it is).
+  void take_renewed_listing(bool wait);
   // Ingests the hands of `text` (pending text joined with new text, valid UTF-8); sets `rest`
   // to the part of it to keep pending and returns the new hands.
   // `file` is the key of the polled file the text came from, or null for fed text.
@@ -183,6 +195,7 @@ class HudCore {
   Clock monotonic_;
   CursorLimits limits_;
   std::optional<Listing> listing_;
+  std::future<Listing> renewing_;  // the listing being made on the core's thread, if any
   std::unordered_map<std::string, FileState> files_;
   std::unordered_map<std::string, Pending> pending_;   // feed's buffers; "" keys the shared one
   std::vector<std::unique_ptr<TableState>> tables_;    // first-seen order

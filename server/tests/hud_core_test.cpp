@@ -659,6 +659,8 @@ TEST_F(HudCoreFiles, OnlyTheNewestRecentFilesAreLive) {
   append(files[0], hand(again));
   date_file(files[0], std::chrono::seconds(0));
   monotonic.now += HudCore::kListingSeconds;
+  EXPECT_EQ(core.live_files(dir_), newest) << "an aged listing is renewed beside the poll";
+  core.settle_listing();
   const std::vector<fs::path> live = core.live_files(dir_);
   ASSERT_EQ(live.size(), 24u);
   EXPECT_EQ(live.front(), files[0]);
@@ -681,31 +683,31 @@ TEST_F(HudCoreFiles, FilesWrittenAtOneTimeAreTakenInPathOrder) {
   for (int round = 0; round < 3; ++round) EXPECT_EQ(core.live_files(dir_), want) << round;
 }
 
-// The folder is listed once a second at most: within the second a poll gets the last listing,
-// even when files were written, removed or added meanwhile; after it, a new one. Another folder
-// or another age is listed at once.
+// The folder is listed once a second at most: within the second a poll gets the last listing
+// while files were only written to; after it, the poll goes on with the last listing while a
+// new one is made beside it. A file added or removed, another folder or another age is listed
+// at once.
 TEST_F(HudCoreFiles, ListingIsReusedWithinASecondAndRenewedAfter) {
   const std::vector<fs::path> files = table_files(dir_, 26, [](int i) { return 300 - i; });
   const std::vector<fs::path> first(files.rbegin(), files.rbegin() + 24);  // T25 … T02
   FakeClock monotonic;
   HudCore core("", {}, {}, monotonic.fn());
   EXPECT_EQ(core.live_files(dir_), first);
+  core.settle_listing();  // nothing being made: returns at once
 
   // T00 written again: its folder is not, so the listing stands for the rest of the second.
   date_file(files[0], std::chrono::seconds(0));
   monotonic.now += HudCore::kListingSeconds - 0.01;
   EXPECT_EQ(core.live_files(dir_), first);
-
-  fs::create_directory(path("other"));
-  EXPECT_TRUE(core.live_files(path("other")).empty()) << "another folder is listed at once";
   monotonic.now += 0.01;
+  EXPECT_EQ(core.live_files(dir_), first) << "the poll goes on while the listing is renewed";
+  core.settle_listing();
   std::vector<fs::path> renewed = core.live_files(dir_);
   ASSERT_EQ(renewed.size(), 24u);
   EXPECT_EQ(renewed.front(), files[0]) << "renewed after the second";
   EXPECT_EQ(renewed.back(), files[3]);
 
-  // A file added or removed writes the folder: listed again at once, within the second. (The
-  // folder "other" made above wrote it too, and was listed again with the renewal.)
+  // A file added or removed writes the folder: listed again at once, within the second.
   fs::remove(files[25]);
   write(path("new.txt"), hand("900"));
   renewed = core.live_files(dir_);
@@ -714,8 +716,21 @@ TEST_F(HudCoreFiles, ListingIsReusedWithinASecondAndRenewedAfter) {
             (std::set<fs::path>{files[0], path("new.txt")}));
   EXPECT_EQ(std::count(renewed.begin(), renewed.end(), files[25]), 0) << "T25 is gone";
   EXPECT_EQ(renewed.back(), files[3]);
-  EXPECT_EQ(core.live_files(dir_, 297), std::vector<fs::path>(renewed.begin(), renewed.end() - 1))
-      << "another age is listed at once";
+
+  // A renewal begun before a listing made at once is dropped when it is done.
+  monotonic.now += HudCore::kListingSeconds;
+  EXPECT_EQ(core.live_files(dir_), renewed);  // begins a renewal
+  write(path("newer.txt"), hand("901"));
+  const std::vector<fs::path> now_listed = core.live_files(dir_);  // the folder changed
+  EXPECT_EQ(std::count(now_listed.begin(), now_listed.end(), path("newer.txt")), 1);
+  core.settle_listing();
+  EXPECT_EQ(core.live_files(dir_), now_listed);
+
+  fs::create_directory(path("other"));
+  EXPECT_TRUE(core.live_files(path("other")).empty()) << "another folder is listed at once";
+  const std::vector<fs::path> younger = core.live_files(dir_, 297);
+  EXPECT_EQ(younger.size(), 24u) << "another age is listed at once";
+  EXPECT_EQ(std::count(younger.begin(), younger.end(), files[3]), 0);
 }
 
 TEST_F(HudCoreFiles, LiveFilesOfAFileOrAMissingLocation) {
