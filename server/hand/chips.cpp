@@ -1,6 +1,8 @@
 #include "hand/chips.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <limits>
 
 namespace feltwise {
@@ -14,18 +16,47 @@ void start_commitment(const Hand& hand, Name player, Commitment& c) {
 
 void put_in_by_player(const Hand& hand, std::vector<PutIn>& out) {
   out.clear();
+  // Each player's place in `out` by his name's id, in a small open-addressed table: every
+  // parsed hand asks this, so a look-up must not walk the players. Past kMaxIndexed players
+  // (no real table has them) the walk is the fallback.
+  constexpr size_t kSlots = 64;  // a power of two
+  constexpr size_t kMaxIndexed = kSlots / 2;
+  constexpr uint32_t kFree = std::numeric_limits<uint32_t>::max();
+  std::array<uint32_t, kSlots> ids;
+  std::array<uint8_t, kSlots> places;
+  ids.fill(kFree);
+  const auto home = [](uint32_t id) { return (id * 2654435761u) >> 26; };  // 6 bits
   const auto slot = [&](Name player) -> PutIn& {
-    for (PutIn& p : out)
-      if (p.player == player) return p;
+    size_t h = home(player.id());
+    for (; ids[h] != kFree; h = (h + 1) & (kSlots - 1))
+      if (ids[h] == player.id()) return out[places[h]];
+    if (out.size() >= kMaxIndexed) {
+      for (PutIn& p : out)
+        if (p.player == player) return p;
+    } else {
+      ids[h] = player.id();
+      places[h] = static_cast<uint8_t>(out.size());
+    }
     PutIn& p = out.emplace_back();
     p.player = player;
-    start_commitment(hand, player, p.chips);
-    p.dead = amount_of(hand.antes(), player);
+    p.chips.total = 0;
+    p.chips.street.fill(0);
+    p.dead = 0;
     return p;
   };
   for (const Seat& s : hand.seats()) slot(s.player);
-  for (const PlayerAmount& p : hand.posts()) slot(p.player);
-  for (const PlayerAmount& p : hand.antes()) slot(p.player);
+  // Each map holds one entry per player (HandBuilder::add_amount), so adding them up seeds each
+  // player as start_commitment does.
+  for (const PlayerAmount& p : hand.posts()) {
+    PutIn& in = slot(p.player);
+    in.chips.total += p.cents;
+    in.chips.street[static_cast<size_t>(Street::PREFLOP)] += p.cents;
+  }
+  for (const PlayerAmount& p : hand.antes()) {
+    PutIn& in = slot(p.player);
+    in.chips.total += p.cents;
+    in.dead += p.cents;
+  }
   // Consecutive actions are often the same player's.
   PutIn* last = nullptr;
   for (const Action& a : hand.actions()) {
