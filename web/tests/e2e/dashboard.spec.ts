@@ -82,7 +82,8 @@ test("the Coach tab shows when a session debrief is waiting", async ({ page, fel
   await page.reload();
   await expect(dot).toHaveAttribute("title", "New session debrief ready");
   rmSync(folder, { recursive: true, force: true });
-  await shoot(page, "dashboard-full");
+  await expect(card(page, "VPIP")).toBeVisible();
+  await shoot(page, "dashboard-debrief-waiting");
 });
 
 test("a filter reloads summary and winnings with its query, not the opponents", async ({
