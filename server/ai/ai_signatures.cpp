@@ -47,10 +47,12 @@ std::string stats_hash_text(const PlayerStats& s) {
                      fixed(s.wtsd_pct, 1), fixed(s.wsd_pct, 1));
 }
 
-std::string player_stats_hash(const PlayerStats& stats) { return signature_of(stats_hash_text(stats)); }
+std::string player_stats_hash(const PlayerStats& stats) {
+  return signature_of(stats_hash_text(stats));
+}
 
 std::string progress_sig(std::span<const double> window_bb_per_100,
-                          std::span<const std::pair<std::string, double>> trends) {
+                         std::span<const std::pair<std::string, double>> trends) {
   std::string text;
   for (size_t i = 0; i < window_bb_per_100.size(); ++i) {
     if (i > 0) text += '|';
@@ -67,8 +69,8 @@ std::string progress_sig(std::span<const double> window_bb_per_100,
 }
 
 std::string coach_cache_sig(std::string_view question, std::string_view stats_hash,
-                             std::string_view model, std::string_view system_prompt,
-                             std::span<const Turn> history) {
+                            std::string_view model, std::string_view system_prompt,
+                            std::span<const Turn> history) {
   std::string text(utf8::trim(question));
   for (char& c : text)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

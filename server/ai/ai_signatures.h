@@ -47,7 +47,7 @@ std::string player_stats_hash(const PlayerStats& stats);
 // bb_per_100 values in order and `trends` the stat trends' (attr, current) pairs in order. The
 // digested text is the windows joined by "|", "#", then "attr:current" joined by "|".
 std::string progress_sig(std::span<const double> window_bb_per_100,
-                          std::span<const std::pair<std::string, double>> trends);
+                         std::span<const std::pair<std::string, double>> trends);
 
 // The signature (and key suffix) of a coach answer: the question trimmed and lower-cased
 // (ASCII letters; other characters kept), "#", the hero's player_stats_hash, "#", the model name,
@@ -55,8 +55,8 @@ std::string progress_sig(std::span<const double> window_bb_per_100,
 // runs), "#", then "role:content" for every history turn as received, joined by "|". The same
 // question with another history, or the same turns in another order, is another entry.
 std::string coach_cache_sig(std::string_view question, std::string_view stats_hash,
-                             std::string_view model, std::string_view system_prompt,
-                             std::span<const Turn> history);
+                            std::string_view model, std::string_view system_prompt,
+                            std::span<const Turn> history);
 
 // The signature of a tilt note: for each drift in order (its stat label, its delta), the label
 // immediately followed by shortest_decimal(delta), joined by "|" ("VPIP6.2|FOLD TO CBET-5.0").

@@ -38,7 +38,7 @@ inline constexpr int64_t kMaxKeyFileBytes = 64 * 1024;
 struct KeyLine {
   std::string name;
   std::string value;
-  bool operator==(const KeyLine &) const = default;
+  bool operator==(const KeyLine&) const = default;
 };
 std::optional<KeyLine> parse_key_line(std::string_view line);
 
@@ -50,7 +50,6 @@ std::string key_in_text(std::string_view text, std::string_view name);
 // regular file or the file is larger than kMaxKeyFileBytes (refused unread,
 // with one warning per change of the file). Throws std::system_error when the
 // file exists but cannot be read.
-std::string read_key_file(const std::filesystem::path &path,
-                          std::string_view name);
+std::string read_key_file(const std::filesystem::path& path, std::string_view name);
 
-} // namespace feltwise
+}  // namespace feltwise

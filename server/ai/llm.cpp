@@ -78,7 +78,6 @@ std::string one_line(std::string_view text, size_t limit) {
   return out;
 }
 
-
 // ----- settings -----
 
 // The value of `name` when it is set and not empty.
@@ -292,18 +291,24 @@ Provider provider_of(std::string_view model) {
 
 std::string_view key_variable(Provider provider) {
   switch (provider) {
-    case Provider::kAnthropic: return "ANTHROPIC_API_KEY";
-    case Provider::kZai: return "ZAI_API_KEY";
-    case Provider::kXai: return "XAI_API_KEY";
+    case Provider::kAnthropic:
+      return "ANTHROPIC_API_KEY";
+    case Provider::kZai:
+      return "ZAI_API_KEY";
+    case Provider::kXai:
+      return "XAI_API_KEY";
   }
   return "XAI_API_KEY";
 }
 
 std::string_view provider_name(Provider provider) {
   switch (provider) {
-    case Provider::kAnthropic: return "Anthropic";
-    case Provider::kZai: return "Z.AI";
-    case Provider::kXai: return "xAI";
+    case Provider::kAnthropic:
+      return "Anthropic";
+    case Provider::kZai:
+      return "Z.AI";
+    case Provider::kXai:
+      return "xAI";
   }
   return "xAI";
 }
@@ -329,9 +334,7 @@ fs::path ai_error_log_path() { return data_folder() / "ai-errors.log"; }
 
 namespace {
 
-bool has_key(std::string_view model) {
-  return !api_key(key_variable(provider_of(model))).empty();
-}
+bool has_key(std::string_view model) { return !api_key(key_variable(provider_of(model))).empty(); }
 
 }  // namespace
 
@@ -447,8 +450,12 @@ std::string answer_of(const ChatRequest& request, AiFailure& why) {
       case Provider::kAnthropic:
         logger().warning("no ANTHROPIC_API_KEY — skipping Claude call");
         break;
-      case Provider::kZai: logger().warning("no ZAI_API_KEY — skipping GLM call"); break;
-      case Provider::kXai: logger().warning("no XAI_API_KEY — skipping AI call"); break;
+      case Provider::kZai:
+        logger().warning("no ZAI_API_KEY — skipping GLM call");
+        break;
+      case Provider::kXai:
+        logger().warning("no XAI_API_KEY — skipping AI call");
+        break;
     }
     why.kind = Kind::kNoKey;
     return "";
@@ -521,13 +528,13 @@ std::string answer_of(const ChatRequest& request, AiFailure& why) {
     if (response.status < 200 || response.status >= 300) {
       // Masked before it is cut: a key cut in two would otherwise show all but its last bytes.
       const std::string full = provider_error_message(response.body);
-      const std::string message = one_line(
-          mask_secret(std::string_view(full).substr(0, kMaskedPrefixBytes), key),
-          kMaxErrorMessageBytes);
+      const std::string message =
+          one_line(mask_secret(std::string_view(full).substr(0, kMaskedPrefixBytes), key),
+                   kMaxErrorMessageBytes);
       why.http_status = response.status;
-      return fail(Kind::kHttpError, "http_error",
-                  "HTTP " + std::to_string(response.status) +
-                      (message.empty() ? "" : ": " + message));
+      return fail(
+          Kind::kHttpError, "http_error",
+          "HTTP " + std::to_string(response.status) + (message.empty() ? "" : ": " + message));
     }
     const auto answer = nlohmann::json::parse(response.body, nullptr, /*allow_exceptions=*/false);
     if (answer.is_discarded()) {

@@ -58,9 +58,9 @@ std::string_view provider_name(Provider provider);
 
 // The settings read once from the environment (never from the key file).
 struct LlmSettings {
-  std::string summary_model = "glm-5.2";                         // FELTWISE_SUMMARY_MODEL
-  std::string coach_model = "glm-5.2";                           // FELTWISE_COACH_MODEL
-  std::string chat_model = "claude-haiku-4-5";                   // FELTWISE_CHAT_MODEL
+  std::string summary_model = "glm-5.2";        // FELTWISE_SUMMARY_MODEL
+  std::string coach_model = "glm-5.2";          // FELTWISE_COACH_MODEL
+  std::string chat_model = "claude-haiku-4-5";  // FELTWISE_CHAT_MODEL
   // Whether the user chose the summary or the chat model (its variable is set, not empty).
   bool summary_model_chosen = false;
   bool chat_model_chosen = false;

@@ -95,8 +95,8 @@ struct App::Cache {
 
   std::recursive_mutex load_mu;  // held while loading, merging and emptying
   mutable std::mutex published_mu;
-  HandsPtr published;            // guarded by published_mu; replaced, never changed
-  uint64_t generation = 0;       // guarded by load_mu
+  HandsPtr published;       // guarded by published_mu; replaced, never changed
+  uint64_t generation = 0;  // guarded by load_mu
   std::atomic<uint64_t> clears{0};
 
   // Each keyed by what it is computed from, the money currency included.
@@ -104,7 +104,7 @@ struct App::Cache {
   DerivedSlot<std::tuple<std::string, HandFilter, std::string>, std::vector<WinningsPoint>>
       winnings;  // hero, filter
   DerivedSlot<std::tuple<std::string, int64_t, std::string>, std::vector<PlayerStats>> opponents;
-  DerivedSlot<std::string, std::vector<CurrencyHands>> currencies;                   // hero
+  DerivedSlot<std::string, std::vector<CurrencyHands>> currencies;  // hero
 
   // The live HUD's index and the merges since the list it indexes, in order.
   static constexpr size_t kMaxChanges = 512;
@@ -246,10 +246,9 @@ struct App::Cache {
     if (current.stamp_ordered && placed.size() <= 64) {
       for (const Hand* hand : placed) {
         const PlayKey key = play_key(hand);
-        const auto at = std::upper_bound(hands.begin(), hands.end(), key,
-                                         [](const PlayKey& k, const Hand* h) {
-                                           return key_before(k, play_key(h));
-                                         });
+        const auto at = std::upper_bound(
+            hands.begin(), hands.end(), key,
+            [](const PlayKey& k, const Hand* h) { return key_before(k, play_key(h)); });
         hands.insert(at, hand);
       }
     } else {
@@ -328,8 +327,9 @@ struct App::Cache {
       if (failed_at == now_mark) return;  // logged once; the next change is tried again
       failed_at.reset();
       if (now_mark.deleted != mark.deleted || now_mark.last_row < mark.last_row) {
-        logger().info("hands were deleted from the store by another process; the hand cache "
-                      "reloads");
+        logger().info(
+            "hands were deleted from the store by another process; the hand cache "
+            "reloads");
         clear();
         return;
       }
@@ -355,9 +355,9 @@ struct App::Cache {
       rows_above.clear();
       const HandsPtr now = peek();
       if (now && static_cast<int64_t>(now->size()) != changes.count) {
-        logger().warning(fmt::format(
-            "hand cache out of step with the store ({} cached, {} stored); it reloads",
-            now->size(), changes.count));
+        logger().warning(
+            fmt::format("hand cache out of step with the store ({} cached, {} stored); it reloads",
+                        now->size(), changes.count));
         clear();
       }
     } catch (...) {
@@ -504,13 +504,13 @@ void App::follow_database_file() const {
     std::lock_guard watcher_lock(watcher_mu_);
     if (watcher_) folder = watch_folder_;
   }
-  logger().warning("the database " + config_.db_path.string() +
-                   " was deleted or replaced while the server ran; the new one is used" +
-                   (folder.empty() ? "" : ", and the watched folder " + folder + " is saved in it"));
+  logger().warning(
+      "the database " + config_.db_path.string() +
+      " was deleted or replaced while the server ran; the new one is used" +
+      (folder.empty() ? "" : ", and the watched folder " + folder + " is saved in it"));
   if (folder.empty() || keeper_->get_setting(kWatchDirSetting)) return;
-  write_on_the_side("the watched folder", [&] {
-    keeper_->set_setting(kWatchDirSetting, folder, iso_utc());
-  });
+  write_on_the_side("the watched folder",
+                    [&] { keeper_->set_setting(kWatchDirSetting, folder, iso_utc()); });
 }
 
 int64_t App::store_count() const { return open_store().count(); }
@@ -571,9 +571,10 @@ std::shared_ptr<const std::vector<AllInPoint>> App::allin_curve(const HandsPtr& 
       [&] { return cache.peek(); });
 }
 
-std::shared_ptr<const std::vector<WinningsPoint>> App::winnings_curve(
-    const HandsPtr& hands, const std::string& hero, const HandFilter& filter,
-    const std::string& currency) {
+std::shared_ptr<const std::vector<WinningsPoint>> App::winnings_curve(const HandsPtr& hands,
+                                                                      const std::string& hero,
+                                                                      const HandFilter& filter,
+                                                                      const std::string& currency) {
   Cache& cache = *cache_;
   return cache.winnings.get(
       hands, std::make_tuple(hero, filter, currency),
@@ -585,7 +586,7 @@ std::shared_ptr<const std::vector<WinningsPoint>> App::winnings_curve(
 }
 
 std::shared_ptr<const std::vector<CurrencyHands>> App::hero_currencies(const HandsPtr& hands,
-                                                                     const std::string& hero) {
+                                                                       const std::string& hero) {
   Cache& cache = *cache_;
   return cache.currencies.get(
       hands, hero, [&] { return feltwise::hero_currencies(hands->list(), hero); },
@@ -615,8 +616,8 @@ std::shared_ptr<const std::vector<PlayerStats>> App::opponents(const HandsPtr& h
       [&] { return cache.peek(); });
 }
 
-std::shared_ptr<const HudIndex> App::hud_index(const HandsPtr& hands,
-                                               std::span<const Name> players, Name unlisted) {
+std::shared_ptr<const HudIndex> App::hud_index(const HandsPtr& hands, std::span<const Name> players,
+                                               Name unlisted) {
   Cache& cache = *cache_;
   std::lock_guard lock(cache.hud_mu);
   HudIndexPtr index = cache.hud_index;
@@ -637,9 +638,8 @@ std::shared_ptr<const HudIndex> App::hud_index(const HandsPtr& hands,
   index = extend_index(index, hands, players, unlisted);
   if (const auto current = cache.peek(); current && current->generation == hands->generation) {
     cache.hud_index = index;
-    std::erase_if(cache.changes, [&](const ListChange& c) {
-      return c.to_generation <= hands->generation;
-    });
+    std::erase_if(cache.changes,
+                  [&](const ListChange& c) { return c.to_generation <= hands->generation; });
   }
   return index;
 }

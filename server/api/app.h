@@ -56,8 +56,8 @@ using HandsPtr = std::shared_ptr<const HandSnapshot>;
 
 // One merge of new hands into the cache, as the derived caches follow it.
 struct ListChange {
-  uint64_t from_generation = 0;  // the list it started from
-  uint64_t to_generation = 0;    // the list it published
+  uint64_t from_generation = 0;                               // the list it started from
+  uint64_t to_generation = 0;                                 // the list it published
   std::vector<const Hand*> added;                             // hands new to the list
   std::vector<std::pair<const Hand*, const Hand*>> replaced;  // (cached hand, its richer copy)
   bool reordered = false;  // the list before was not in the order of play and was sorted whole
@@ -74,9 +74,9 @@ const Hand* find_in(const HandSnapshot& list, const Hand& probe);
 
 // What the frame is built with.
 struct AppConfig {
-  std::filesystem::path db_path;    // the database file
-  std::filesystem::path web_dir;    // the server's copy of the web pages; may not exist
-  int port = 8765;                  // the port the server listens on (for the origin rules)
+  std::filesystem::path db_path;  // the database file
+  std::filesystem::path web_dir;  // the server's copy of the web pages; may not exist
+  int port = 8765;                // the port the server listens on (for the origin rules)
   // Monotonic seconds for the AI back-off; empty means the steady clock (tests inject one).
   std::function<double()> monotonic_clock;
 };

@@ -37,8 +37,8 @@ std::string plain_answer(std::string_view status, std::string_view why = "") {
   if (!body.empty()) out += "Content-Type: application/json\r\n";
   for (const auto& [name, value] : answer_headers(AnswerKind::kOther, ""))
     out += name + ": " + value + "\r\n";
-  return out + "Content-Length: " + std::to_string(body.size()) +
-         "\r\nConnection: close\r\n\r\n" + body;
+  return out + "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
+         body;
 }
 
 // The status line's text of the statuses the gate refuses requests with.

@@ -31,8 +31,7 @@ using Json = nlohmann::ordered_json;
 // the session's first and last stamps both read as date and time, only those whose own time
 // lies between them (inclusive). A hand whose stamp cannot be read is then left out, since it
 // cannot be shown to lie inside the session.
-std::vector<const Hand*> card_hands(HandList hands, std::string_view hero,
-                                    const Session& session) {
+std::vector<const Hand*> card_hands(HandList hands, std::string_view hero, const Session& session) {
   std::vector<const Hand*> out;
   const std::optional<Name> name = Name::find(hero);
   if (!name || name->empty()) return out;

@@ -31,7 +31,7 @@ using json = nlohmann::ordered_json;
 
 // Files written and tables fed this recently are live.
 constexpr int kRecentSeconds = HudCore::kRecentSeconds;
-constexpr int kShowdownRecent = 50;     // revealed holdings read for the grid
+constexpr int kShowdownRecent = 50;  // revealed holdings read for the grid
 // Tables without a hand for this long are forgotten (their hands are stored by then).
 constexpr double kForgetTableSeconds = 6 * 3600.0;
 
@@ -120,7 +120,8 @@ double stack_in_big_blinds(const Hand* hand, Name player) {
   if (!hand || hand->bb_cents() == 0) return 0.0;
   for (const Seat& seat : hand->seats()) {
     if (seat.player == player)
-      return round_half_even(static_cast<double>(seat.stack_cents) / static_cast<double>(hand->bb_cents()), 1);
+      return round_half_even(
+          static_cast<double>(seat.stack_cents) / static_cast<double>(hand->bb_cents()), 1);
   }
   return 0.0;
 }
@@ -168,7 +169,8 @@ json seat_entry(const HudCore& core, const std::string& table, const TableMemo& 
       std::vector<const Hand*> merged;
       if (stored) merged.assign(stored->hands().begin(), stored->hands().end());
       merged.insert(merged.end(), unstored.begin(), unstored.end());
-      profile = std::make_shared<const ShowdownProfile>(showdown_profile(merged, player, kShowdownRecent));
+      profile = std::make_shared<const ShowdownProfile>(
+          showdown_profile(merged, player, kShowdownRecent));
     }
   }
   if (profile && profile->n_revealed > 0) {

@@ -109,8 +109,7 @@ struct Debrief {
 
 // The debrief of `session`, whose money is of `currency`: the cached text unless `refresh` or a
 // miss, else a new one from the AI (stored when not empty).
-Debrief session_debrief(App& app, const Session& session, std::string_view currency,
-                        bool refresh) {
+Debrief session_debrief(App& app, const Session& session, std::string_view currency, bool refresh) {
   const std::string key = session_key(session.index);
   const std::string signature = player_stats_hash(session.stats);
   if (!refresh) {
@@ -180,7 +179,7 @@ void get_study(RequestContext& context, Call& call) {
 
   std::vector<std::string> notes(candidates.size());
   std::vector<std::string> reasons(candidates.size());  // why a note is missing
-  std::vector<size_t> misses;  // candidates to annotate, in queue order
+  std::vector<size_t> misses;                           // candidates to annotate, in queue order
   std::vector<std::string> keys(annotated), signatures(annotated);
   if (annotated > 0) {
     Store store = app.open_store();

@@ -24,11 +24,11 @@
 #include <vector>
 
 #include "api/handlers.h"
-#include "hand/hand_json.h"
 #include "api/uploads.h"
 #include "base/paths.h"
 #include "base/timestamps.h"
 #include "base/utf8.h"
+#include "hand/hand_json.h"
 #include "hand/history_files.h"
 #include "hand/sites.h"
 #include "live/watcher.h"
@@ -300,8 +300,9 @@ void get_sync_status(RequestContext& context, Call& call) {
   out["cache_loaded"] = cache != nullptr;
   out["cache_count"] = cache_count;
   out["cache_stale"] = cache != nullptr && cache_count != db_count;
-  out["last_cache_hand_id"] =
-      cache && !cache->hands.empty() ? Json(std::string(cache->hands.back()->hand_id())) : Json(nullptr);
+  out["last_cache_hand_id"] = cache && !cache->hands.empty()
+                                  ? Json(std::string(cache->hands.back()->hand_id()))
+                                  : Json(nullptr);
   out["last_db_hand_id"] = last_db_id ? Json(*last_db_id) : Json(nullptr);
   if (watcher) {
     const FirstPass pass = watcher->first_pass();

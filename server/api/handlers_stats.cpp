@@ -46,9 +46,8 @@ constexpr size_t kNamedHeroes = 3;
 // Whether `a` and `b` are equal but for the case of ASCII letters.
 bool equal_but_case(std::string_view a, std::string_view b) {
   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-           return lower(x) == lower(y);
-         });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 // The heroes of `hands` in the order the summary's 404 names them: a name equal to `wanted` but
@@ -210,8 +209,8 @@ void get_positions(RequestContext& context, Call& call) {
 
 void get_opponents(RequestContext& context, Call& call) {
   const int64_t min_hands = call.query_int("min_hands", 15);
-  call.json_list(context.app().opponents(context.snapshot(), context.hero(), min_hands,
-                                         context.currency()));
+  call.json_list(
+      context.app().opponents(context.snapshot(), context.hero(), min_hands, context.currency()));
 }
 
 void get_player(RequestContext& context, Call& call) {
@@ -222,21 +221,23 @@ void get_player(RequestContext& context, Call& call) {
 void get_winnings(RequestContext& context, Call& call) {
   App& app = context.app();
   const std::optional<size_t> max_points = max_points_of(call);
-  answer_curve(context, call, [&](const HandsPtr& snap, const std::string& hero,
-                                  const HandFilter& f, const std::string& currency) {
-    using Points = std::vector<WinningsPoint>;
-    std::shared_ptr<const Points> points = app.winnings_curve(snap, hero, f, currency);
-    if (max_points && points->size() > *max_points)
-      points = std::make_shared<const Points>(outline_curve(*points, *max_points));
-    return points;
-  });
+  answer_curve(context, call,
+               [&](const HandsPtr& snap, const std::string& hero, const HandFilter& f,
+                   const std::string& currency) {
+                 using Points = std::vector<WinningsPoint>;
+                 std::shared_ptr<const Points> points = app.winnings_curve(snap, hero, f, currency);
+                 if (max_points && points->size() > *max_points)
+                   points = std::make_shared<const Points>(outline_curve(*points, *max_points));
+                 return points;
+               });
 }
 
 void get_rake(RequestContext& context, Call& call) {
-  answer_curve(context, call, [](const HandsPtr& snap, const std::string& hero,
-                                 const HandFilter& f, const std::string& currency) {
-    return rake_curve(filter_hands(snap->list(), hero, f), hero, MoneyScope(currency));
-  });
+  answer_curve(context, call,
+               [](const HandsPtr& snap, const std::string& hero, const HandFilter& f,
+                  const std::string& currency) {
+                 return rake_curve(filter_hands(snap->list(), hero, f), hero, MoneyScope(currency));
+               });
 }
 
 void get_allin(RequestContext& context, Call& call) {
@@ -333,8 +334,7 @@ void get_session_hands(RequestContext& context, Call& call) {
 
 void get_currencies(RequestContext& context, Call& call) {
   Json out = Json::array();
-  for (const CurrencyHands& c :
-       *context.app().hero_currencies(context.snapshot(), context.hero()))
+  for (const CurrencyHands& c : *context.app().hero_currencies(context.snapshot(), context.hero()))
     out.push_back(Json{{"currency", c.currency}, {"hands", c.hands}});
   call.json(out);
 }

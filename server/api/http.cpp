@@ -176,7 +176,8 @@ std::optional<int64_t> parse_int(std::string_view text) {
 
 int64_t Call::path_int(size_t i, std::string_view name) const {
   const auto value = parse_int(path(i));
-  if (!value) invalid("path parameter " + in_quotes(name) + " must be an integer, got " + in_quotes(path(i)));
+  if (!value)
+    invalid("path parameter " + in_quotes(name) + " must be an integer, got " + in_quotes(path(i)));
   return *value;
 }
 
@@ -201,7 +202,8 @@ int64_t Call::query_int(std::string_view name, int64_t fallback) const {
   const auto text = query(name);
   if (!text) return fallback;
   const auto value = parse_int(*text);
-  if (!value) invalid("query parameter " + in_quotes(name) + " must be an integer, got " + in_quotes(*text));
+  if (!value)
+    invalid("query parameter " + in_quotes(name) + " must be an integer, got " + in_quotes(*text));
   return *value;
 }
 
@@ -252,8 +254,8 @@ std::optional<std::string> Call::body_text(std::string_view name, size_t max_cha
   std::string text = it->get<std::string>();
   // JSON text is valid UTF-8 once parsed, so its characters can be counted.
   if (const size_t chars = utf8::count_code_points(text); chars > max_chars) {
-    invalid("body field " + in_quotes(name) + " is too long: at most " +
-            std::to_string(max_chars) + " characters, got " + std::to_string(chars));
+    invalid("body field " + in_quotes(name) + " is too long: at most " + std::to_string(max_chars) +
+            " characters, got " + std::to_string(chars));
   }
   return text;
 }
@@ -304,7 +306,8 @@ void Call::stream(std::string content_type, std::string filename,
     response_.set_header("Content-Disposition", "attachment; filename=" + filename);
   response_.status = 200;
   response_.set_chunked_content_provider(
-      content_type, [produce = std::move(produce), path = request_.path](size_t, httplib::DataSink& sink) {
+      content_type,
+      [produce = std::move(produce), path = request_.path](size_t, httplib::DataSink& sink) {
         try {
           produce([&sink](std::string_view piece) {
             if (piece.empty()) return;

@@ -131,8 +131,7 @@ class Call {
   std::optional<std::string> body_text(std::string_view name,
                                        size_t max_chars = kMaxBodyTextChars) const;
   // The required text field `name` of the body; 422 when absent, null, not text or too long.
-  std::string required_body_text(std::string_view name,
-                                 size_t max_chars = kMaxBodyTextChars) const;
+  std::string required_body_text(std::string_view name, size_t max_chars = kMaxBodyTextChars) const;
 
   // Streams the parts of an upload route's multipart body to `receiver`, once. 422 when the
   // body is not a multipart form; 400 when it cannot be read as one (or the client stopped

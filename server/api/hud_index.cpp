@@ -41,7 +41,8 @@ std::span<const Hand* const> PlayerHistory::hands() const {
 std::shared_ptr<const ShowdownProfile> PlayerHistory::showdowns(Name player, int recent) const {
   std::lock_guard lock(mu_);
   if (!showdowns_ || showdowns_recent_ != recent) {
-    showdowns_ = std::make_shared<const ShowdownProfile>(showdown_profile(hands(), player.str(), recent));
+    showdowns_ =
+        std::make_shared<const ShowdownProfile>(showdown_profile(hands(), player.str(), recent));
     showdowns_recent_ = recent;
   }
   return showdowns_;
@@ -88,7 +89,8 @@ HudIndexPtr extend_index(const HudIndexPtr& base, const HandsPtr& hands,
     index->postings.resize(lists.size());
     for (size_t id = 0; id < lists.size(); ++id) {
       if (!lists[id].empty())
-        index->postings[id] = std::make_shared<const std::vector<const Hand*>>(std::move(lists[id]));
+        index->postings[id] =
+            std::make_shared<const std::vector<const Hand*>>(std::move(lists[id]));
     }
     if (!unlisted.empty()) index->players[unlisted.id()] = unlisted_entry;
   }
@@ -155,10 +157,9 @@ HudIndexPtr advance_index(const HudIndex& old, const HandsPtr& hands,
         if (p.empty() || seated_earlier(hand_seats, k)) continue;
         if (p != index->unlisted) {
           std::vector<const Hand*>& list = list_for(p);
-          const auto at = std::upper_bound(list.begin(), list.end(), hand,
-                                           [](const Hand* a, const Hand* b) {
-                                             return played_before(*a, *b);
-                                           });
+          const auto at =
+              std::upper_bound(list.begin(), list.end(), hand,
+                               [](const Hand* a, const Hand* b) { return played_before(*a, *b); });
           list.insert(at, hand);
         }
         if (PlayerHistory* entry = entry_for(p)) {

@@ -31,9 +31,9 @@ using HandRefs = std::shared_ptr<const std::vector<const Hand*>>;
 
 // One player's stored hands in the index.
 struct PlayerHistory {
-  HandRefs list;                   // his hands; null when none or not listed (see extend_index)
-  StatCounts counts;               // over his hands
-  const Hand* latest = nullptr;    // the latest of his hands (hand_is_later), null when none
+  HandRefs list;                 // his hands; null when none or not listed (see extend_index)
+  StatCounts counts;             // over his hands
+  const Hand* latest = nullptr;  // the latest of his hands (hand_is_later), null when none
 
   // His hands (empty when not listed).
   std::span<const Hand* const> hands() const;

@@ -64,9 +64,9 @@ const std::string& RequestContext::money_currency() {
 
 const std::vector<Session>& RequestContext::sessions() {
   if (!sessions_) {
-    sessions_ = hero().empty() ? std::vector<Session>{}
-                               : group_sessions(currency_hands(), hero(), kSessionGapMinutes,
-                                                money());
+    sessions_ = hero().empty()
+                    ? std::vector<Session>{}
+                    : group_sessions(currency_hands(), hero(), kSessionGapMinutes, money());
   }
   return *sessions_;
 }
@@ -75,9 +75,8 @@ RequestContext::OneCurrencySession RequestContext::in_one_currency(const Session
   if (!currency().empty()) return {session, currency()};
   // A hero of one currency: every session is in it already.
   if (app_.hero_currencies(snapshot(), hero())->size() <= 1) return {session, money_currency()};
-  const std::vector<const Hand*> hands =
-      session_hands_at(currency_hands(), hero(), session.index).value_or(
-          std::vector<const Hand*>{});
+  const std::vector<const Hand*> hands = session_hands_at(currency_hands(), hero(), session.index)
+                                             .value_or(std::vector<const Hand*>{});
   std::string own = feltwise::money_currency(hands, hero());
   // The session's hands alone make one session, numbered 1; it keeps its own number.
   std::vector<Session> alone = group_sessions(hands, hero(), kSessionGapMinutes, MoneyScope(own));

@@ -3,8 +3,8 @@
 #include <httplib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -60,12 +60,18 @@ bool fetched_by_other_site(const httplib::Request& req) {
 
 std::string_view media_type(const std::filesystem::path& file) {
   static const std::pair<std::string_view, std::string_view> kTypes[] = {
-      {".html", "text/html; charset=utf-8"}, {".js", "text/javascript; charset=utf-8"},
-      {".mjs", "text/javascript; charset=utf-8"}, {".css", "text/css; charset=utf-8"},
-      {".json", "application/json"},          {".map", "application/json"},
-      {".svg", "image/svg+xml"},              {".png", "image/png"},
-      {".jpg", "image/jpeg"},                 {".ico", "image/x-icon"},
-      {".woff", "font/woff"},                 {".woff2", "font/woff2"},
+      {".html", "text/html; charset=utf-8"},
+      {".js", "text/javascript; charset=utf-8"},
+      {".mjs", "text/javascript; charset=utf-8"},
+      {".css", "text/css; charset=utf-8"},
+      {".json", "application/json"},
+      {".map", "application/json"},
+      {".svg", "image/svg+xml"},
+      {".png", "image/png"},
+      {".jpg", "image/jpeg"},
+      {".ico", "image/x-icon"},
+      {".woff", "font/woff"},
+      {".woff2", "font/woff2"},
       {".txt", "text/plain; charset=utf-8"},
   };
   const std::string ext = lower(file.extension().string());
@@ -165,8 +171,7 @@ struct HttpServer::Impl {
 
   // Answers the content of `file` with the headers of an answer of `kind`; false when it
   // cannot be read.
-  bool send_file(httplib::Response& res, const std::filesystem::path& file,
-                 AnswerKind kind) const {
+  bool send_file(httplib::Response& res, const std::filesystem::path& file, AnswerKind kind) const {
     std::ifstream in(file, std::ios::binary);
     if (!in) return false;
     std::ostringstream content;
@@ -243,7 +248,8 @@ struct HttpServer::Impl {
     }
     if (req.method == "OPTIONS" && req.has_header("Access-Control-Request-Method")) {
       if (!origin_ok) return answer_error(res, 400, "Disallowed CORS origin");
-      res.set_header("Access-Control-Allow-Methods", "DELETE, GET, HEAD, OPTIONS, PATCH, POST, PUT");
+      res.set_header("Access-Control-Allow-Methods",
+                     "DELETE, GET, HEAD, OPTIONS, PATCH, POST, PUT");
       const std::string asked = req.get_header_value("Access-Control-Request-Headers");
       if (!asked.empty()) res.set_header("Access-Control-Allow-Headers", asked);
       res.set_header("Access-Control-Max-Age", "600");
@@ -274,17 +280,16 @@ HttpServer::HttpServer(App& app) : impl_(std::make_unique<Impl>(app)) {
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
   // A request refused on its head alone is answered before its body is read.
-  s.set_pre_routing_handler([impl = impl_.get()](const httplib::Request& req,
-                                                 httplib::Response& res) {
-    return impl->admit_head(req, res, true) ? httplib::Server::HandlerResponse::Unhandled
-                                            : httplib::Server::HandlerResponse::Handled;
-  });
+  s.set_pre_routing_handler(
+      [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) {
+        return impl->admit_head(req, res, true) ? httplib::Server::HandlerResponse::Unhandled
+                                                : httplib::Server::HandlerResponse::Handled;
+      });
   const auto handle = [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) {
     impl->handle(req, res, nullptr);
   };
   // Methods with a body take it through a reader, so that the library never holds it whole.
-  const auto handle_body = [impl = impl_.get()](const httplib::Request& req,
-                                                httplib::Response& res,
+  const auto handle_body = [impl = impl_.get()](const httplib::Request& req, httplib::Response& res,
                                                 const httplib::ContentReader& reader) {
     impl->handle(req, res, &reader);
   };
@@ -294,18 +299,18 @@ HttpServer::HttpServer(App& app) : impl_(std::make_unique<Impl>(app)) {
   s.Patch(".*", handle_body);
   s.Delete(".*", handle_body);
   s.Options(".*", handle);
-  s.set_exception_handler([](const httplib::Request& req, httplib::Response& res,
-                             std::exception_ptr error) {
-    std::string what = "unknown error";
-    try {
-      if (error) std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-      what = e.what();
-    } catch (...) {
-    }
-    get_logger("api").error(req.method + " " + req.path + " failed: " + what);
-    answer_error(res, 500, "Internal Server Error");
-  });
+  s.set_exception_handler(
+      [](const httplib::Request& req, httplib::Response& res, std::exception_ptr error) {
+        std::string what = "unknown error";
+        try {
+          if (error) std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+          what = e.what();
+        } catch (...) {
+        }
+        get_logger("api").error(req.method + " " + req.path + " failed: " + what);
+        answer_error(res, 500, "Internal Server Error");
+      });
 }
 
 HttpServer::~HttpServer() { stop(); }

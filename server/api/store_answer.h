@@ -24,18 +24,16 @@ namespace feltwise::api {
 struct ErrorAnswer {
   int status = 500;
   std::string detail;
-  bool fault =
-      true; // logged as an error (a fault of the server) rather than a warning
-  bool operator==(const ErrorAnswer &) const = default;
+  bool fault = true;  // logged as an error (a fault of the server) rather than a warning
+  bool operator==(const ErrorAnswer&) const = default;
 };
 
 // The status and detail that answer `error`.
-ErrorAnswer store_error_answer(const StoreError &error);
+ErrorAnswer store_error_answer(const StoreError& error);
 
 // Runs `write`; when it fails with a database that is busy, full or read-only,
 // logs a warning naming `what` and returns false (nothing was written); other
 // errors propagate.
-bool write_on_the_side(std::string_view what,
-                       const std::function<void()> &write);
+bool write_on_the_side(std::string_view what, const std::function<void()>& write);
 
-} // namespace feltwise::api
+}  // namespace feltwise::api

@@ -73,11 +73,10 @@ int remove_upload_leftovers() {
     const std::string_view rest = std::string_view(name).substr(kUploadFolderPrefix.size());
     const size_t dash = rest.find('-');
     int64_t pid = 0;
-    const bool has_pid = dash != std::string_view::npos && dash > 0 &&
-                         std::from_chars(rest.data(), rest.data() + dash, pid).ptr ==
-                             rest.data() + dash;
-    if (has_pid && (pid == ::getpid() ||
-                    ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH))
+    const bool has_pid =
+        dash != std::string_view::npos && dash > 0 &&
+        std::from_chars(rest.data(), rest.data() + dash, pid).ptr == rest.data() + dash;
+    if (has_pid && (pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH))
       continue;  // a running server's upload (or one we may not probe)
     std::error_code remove_ec;
     fs::remove_all(it->path(), remove_ec);

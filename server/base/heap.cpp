@@ -18,7 +18,8 @@ void use_huge_page_heap(char** argv) {
   const char* preload = std::getenv("LD_PRELOAD");
   if (preload != nullptr) {
     const std::string_view p = preload;
-    if (p.find("vgpreload") != std::string_view::npos || p.find("heaptrack") != std::string_view::npos)
+    if (p.find("vgpreload") != std::string_view::npos ||
+        p.find("heaptrack") != std::string_view::npos)
       return;
   }
   std::string value = tunables.empty() ? std::string() : std::string(tunables) + ":";

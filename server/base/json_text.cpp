@@ -21,13 +21,27 @@ void write_string(std::string_view text, std::string& out) {
     out.append(text.data() + plain, i - plain);
     plain = i + 1;
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default: {
         char buf[8];
         std::snprintf(buf, sizeof buf, "\\u%04x", c);
@@ -47,9 +61,15 @@ void newline(std::string& out, int indent, int depth) {
 void write_value(const nlohmann::ordered_json& v, std::string& out, int indent, int depth) {
   using V = nlohmann::ordered_json::value_t;
   switch (v.type()) {
-    case V::null: out += "null"; return;
-    case V::discarded: out += "null"; return;
-    case V::boolean: out += v.get<bool>() ? "true" : "false"; return;
+    case V::null:
+      out += "null";
+      return;
+    case V::discarded:
+      out += "null";
+      return;
+    case V::boolean:
+      out += v.get<bool>() ? "true" : "false";
+      return;
     case V::number_integer: {
       char buf[24];
       const auto r = std::to_chars(buf, buf + sizeof buf, v.get<int64_t>());
@@ -62,9 +82,15 @@ void write_value(const nlohmann::ordered_json& v, std::string& out, int indent, 
       out.append(buf, r.ptr);
       return;
     }
-    case V::number_float: out += format_float(v.get<double>()); return;
-    case V::string: write_string(v.get_ref<const std::string&>(), out); return;
-    case V::binary: out += "null"; return;
+    case V::number_float:
+      out += format_float(v.get<double>());
+      return;
+    case V::string:
+      write_string(v.get_ref<const std::string&>(), out);
+      return;
+    case V::binary:
+      out += "null";
+      return;
     case V::array: {
       if (v.empty()) {
         out += "[]";

@@ -21,11 +21,16 @@ constexpr std::string_view kLevelNames[] = {"DEBUG", "INFO", "WARNING", "ERROR",
 
 spdlog::level::level_enum to_spdlog(LogLevel level) {
   switch (level) {
-    case LogLevel::DEBUG: return spdlog::level::debug;
-    case LogLevel::INFO: return spdlog::level::info;
-    case LogLevel::WARNING: return spdlog::level::warn;
-    case LogLevel::ERROR: return spdlog::level::err;
-    case LogLevel::CRITICAL: return spdlog::level::critical;
+    case LogLevel::DEBUG:
+      return spdlog::level::debug;
+    case LogLevel::INFO:
+      return spdlog::level::info;
+    case LogLevel::WARNING:
+      return spdlog::level::warn;
+    case LogLevel::ERROR:
+      return spdlog::level::err;
+    case LogLevel::CRITICAL:
+      return spdlog::level::critical;
   }
   return spdlog::level::info;
 }
@@ -38,11 +43,21 @@ class LevelFlag : public spdlog::custom_flag_formatter {
     std::string_view name = "INFO";
     switch (msg.level) {
       case spdlog::level::trace:
-      case spdlog::level::debug: name = kLevelNames[0]; break;
-      case spdlog::level::info: name = kLevelNames[1]; break;
-      case spdlog::level::warn: name = kLevelNames[2]; break;
-      case spdlog::level::err: name = kLevelNames[3]; break;
-      default: name = kLevelNames[4]; break;
+      case spdlog::level::debug:
+        name = kLevelNames[0];
+        break;
+      case spdlog::level::info:
+        name = kLevelNames[1];
+        break;
+      case spdlog::level::warn:
+        name = kLevelNames[2];
+        break;
+      case spdlog::level::err:
+        name = kLevelNames[3];
+        break;
+      default:
+        name = kLevelNames[4];
+        break;
     }
     dest.append(name.data(), name.data() + name.size());
     for (size_t i = name.size(); i < 7; ++i) dest.push_back(' ');

@@ -83,7 +83,8 @@ double round_half_even(double value, int decimals) {
 
 std::string format_dollars(int64_t cents) {
   const bool negative = cents < 0;
-  const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(cents) : static_cast<uint64_t>(cents);
+  const uint64_t magnitude =
+      negative ? 0 - static_cast<uint64_t>(cents) : static_cast<uint64_t>(cents);
   char buf[48];
   std::snprintf(buf, sizeof buf, "%s%llu.%02llu", negative ? "-" : "",
                 static_cast<unsigned long long>(magnitude / 100),

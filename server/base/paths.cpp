@@ -31,8 +31,8 @@ fs::path expand_home(const fs::path& path) {
     std::vector<char> buffer(16384);
     struct passwd entry {};
     struct passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
-        found->pw_dir == nullptr) {
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+        found == nullptr || found->pw_dir == nullptr) {
       return path;
     }
     home = found->pw_dir;
@@ -45,7 +45,8 @@ fs::path data_folder() { return expand_home("~/.feltwise"); }
 
 fs::path ensure_data_folder() {
   const fs::path folder = data_folder();
-  if (folder.string().starts_with("~")) throw std::runtime_error("no home folder for " + folder.string());
+  if (folder.string().starts_with("~"))
+    throw std::runtime_error("no home folder for " + folder.string());
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) {
     fs::create_directories(folder.parent_path(), ec);
@@ -62,14 +63,16 @@ bool keep_private(const fs::path& path, unsigned mode) {
   const unsigned old_mode = st.st_mode & 07777;
   if ((old_mode & 077) == 0) return false;
   if (::chmod(path.c_str(), mode) != 0) {
-    get_logger("paths").warning(fmt::format("{} can be read by others (mode {:04o}) and cannot be "
-                                            "made private: {}",
-                                            path.string(), old_mode, std::strerror(errno)));
+    get_logger("paths").warning(
+        fmt::format("{} can be read by others (mode {:04o}) and cannot be "
+                    "made private: {}",
+                    path.string(), old_mode, std::strerror(errno)));
     return false;
   }
-  get_logger("paths").warning(fmt::format("{} could be used by others (mode {:04o}); it is made "
-                                          "private to the user (mode {:04o})",
-                                          path.string(), old_mode, mode));
+  get_logger("paths").warning(
+      fmt::format("{} could be used by others (mode {:04o}); it is made "
+                  "private to the user (mode {:04o})",
+                  path.string(), old_mode, mode));
   return true;
 }
 

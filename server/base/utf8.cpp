@@ -149,7 +149,8 @@ size_t space_length(std::string_view s, size_t i) {
   if (b == 0xE1) return (at(1) == 0x9A && at(2) == 0x80) ? 3 : 0;  // U+1680
   if (b == 0xE2) {
     const unsigned c1 = at(1), c2 = at(2);
-    if (c1 == 0x80 && (c2 <= 0x8A || c2 == 0xA8 || c2 == 0xA9 || c2 == 0xAF) && c2 >= 0x80) return 3;
+    if (c1 == 0x80 && (c2 <= 0x8A || c2 == 0xA8 || c2 == 0xA9 || c2 == 0xAF) && c2 >= 0x80)
+      return 3;
     if (c1 == 0x81 && c2 == 0x9F) return 3;  // U+205F
     return 0;
   }
@@ -160,16 +161,25 @@ size_t space_length(std::string_view s, size_t i) {
 size_t line_break_length(std::string_view s, size_t i) {
   const auto b = static_cast<unsigned char>(s[i]);
   switch (b) {
-    case '\n': case '\v': case '\f': case 0x1C: case 0x1D: case 0x1E: return 1;
-    case '\r': return (i + 1 < s.size() && s[i + 1] == '\n') ? 2 : 1;
-    case 0xC2: return (i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x85) ? 2 : 0;
+    case '\n':
+    case '\v':
+    case '\f':
+    case 0x1C:
+    case 0x1D:
+    case 0x1E:
+      return 1;
+    case '\r':
+      return (i + 1 < s.size() && s[i + 1] == '\n') ? 2 : 1;
+    case 0xC2:
+      return (i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x85) ? 2 : 0;
     case 0xE2:
       return (i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
               (static_cast<unsigned char>(s[i + 2]) == 0xA8 ||
                static_cast<unsigned char>(s[i + 2]) == 0xA9))
                  ? 3
                  : 0;
-    default: return 0;
+    default:
+      return 0;
   }
 }
 

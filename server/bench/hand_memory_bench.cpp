@@ -44,7 +44,8 @@ void BM_HandMemory(benchmark::State& state) {
     state.counters["hands"] = n;
     state.counters["text_bytes"] = static_cast<double>(text.size());
     state.counters["rss_bytes_per_hand"] = (static_cast<double>(rss_after) - rss_before) / n;
-    state.counters["heap_in_use_bytes_per_hand"] = (static_cast<double>(heap_after) - heap_before) / n;
+    state.counters["heap_in_use_bytes_per_hand"] =
+        (static_cast<double>(heap_after) - heap_before) / n;
     state.counters["sizeof_hand"] = static_cast<double>(sizeof(feltwise::Hand));
     state.counters["hand_heap_bytes_mean"] = static_cast<double>(heap_bytes) / n;
     state.counters["vector_bytes_per_hand"] =

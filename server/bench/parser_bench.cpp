@@ -89,6 +89,10 @@ void BM_GenerateText(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * options.hands));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
-BENCHMARK(BM_GenerateText)->Arg(20000)->Unit(benchmark::kMillisecond)->MinTime(1.0)->MeasureProcessCPUTime();
+BENCHMARK(BM_GenerateText)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->MeasureProcessCPUTime();
 
 }  // namespace

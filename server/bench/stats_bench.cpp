@@ -80,11 +80,21 @@ void BM_Graph(benchmark::State& state) {
   const std::vector<const feltwise::Hand*> refs = feltwise::hand_refs(hands());
   for (auto _ : state) {
     switch (state.range(0)) {
-      case 0: benchmark::DoNotOptimize(feltwise::winnings_by_position(refs, "Hero")); break;
-      case 1: benchmark::DoNotOptimize(feltwise::max_street_distribution(refs, "Hero")); break;
-      case 2: benchmark::DoNotOptimize(feltwise::winnings_by_hour(refs, "Hero")); break;
-      case 3: benchmark::DoNotOptimize(feltwise::showdown_by_strength(refs, "Hero")); break;
-      default: benchmark::DoNotOptimize(feltwise::pot_size_distribution(refs, "Hero")); break;
+      case 0:
+        benchmark::DoNotOptimize(feltwise::winnings_by_position(refs, "Hero"));
+        break;
+      case 1:
+        benchmark::DoNotOptimize(feltwise::max_street_distribution(refs, "Hero"));
+        break;
+      case 2:
+        benchmark::DoNotOptimize(feltwise::winnings_by_hour(refs, "Hero"));
+        break;
+      case 3:
+        benchmark::DoNotOptimize(feltwise::showdown_by_strength(refs, "Hero"));
+        break;
+      default:
+        benchmark::DoNotOptimize(feltwise::pot_size_distribution(refs, "Hero"));
+        break;
     }
   }
 }
@@ -109,7 +119,8 @@ void BM_HandsCsv(benchmark::State& state) {
   size_t bytes = 0;
   for (auto _ : state) {
     bytes = 0;
-    feltwise::export_hands_csv(refs, "Hero", [&](std::string_view piece) { bytes += piece.size(); });
+    feltwise::export_hands_csv(refs, "Hero",
+                               [&](std::string_view piece) { bytes += piece.size(); });
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * refs.size()));
   state.counters["bytes"] = static_cast<double>(bytes);

@@ -75,7 +75,9 @@ void check(sqlite3* db, int rc, int expected = SQLITE_OK) {
   if (rc != expected) throw std::runtime_error(sqlite3_errmsg(db));
 }
 
-void exec(sqlite3* db, const char* sql) { check(db, sqlite3_exec(db, sql, nullptr, nullptr, nullptr)); }
+void exec(sqlite3* db, const char* sql) {
+  check(db, sqlite3_exec(db, sql, nullptr, nullptr, nullptr));
+}
 
 void bind_text(sqlite3* db, sqlite3_stmt* s, int index, const std::string& text) {
   check(db, sqlite3_bind_text(s, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC));
@@ -92,7 +94,8 @@ void step(sqlite3* db, sqlite3_stmt* s) {
 // Returns the number of hands stored.
 int64_t plain_insert(const fs::path& path, const std::vector<Row>& rows) {
   sqlite3* db = nullptr;
-  check(db, sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr));
+  check(db,
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr));
   check(db, sqlite3_busy_timeout(db, 5000));
   exec(db, "PRAGMA foreign_keys = ON");
   exec(db, "PRAGMA journal_mode = WAL");
@@ -100,8 +103,9 @@ int64_t plain_insert(const fs::path& path, const std::vector<Row>& rows) {
   sqlite3_stmt* seat = nullptr;
   check(db, sqlite3_prepare_v3(db, kUpsertHandSql.data(), static_cast<int>(kUpsertHandSql.size()),
                                SQLITE_PREPARE_PERSISTENT, &upsert, nullptr));
-  check(db, sqlite3_prepare_v3(db, kInsertPlayerSql.data(), static_cast<int>(kInsertPlayerSql.size()),
-                               SQLITE_PREPARE_PERSISTENT, &seat, nullptr));
+  check(db,
+        sqlite3_prepare_v3(db, kInsertPlayerSql.data(), static_cast<int>(kInsertPlayerSql.size()),
+                           SQLITE_PREPARE_PERSISTENT, &seat, nullptr));
   int64_t stored = 0;
   for (size_t first = 0; first < rows.size(); first += kBatchHands) {
     const size_t last = std::min(rows.size(), first + kBatchHands);
@@ -139,9 +143,16 @@ void BM_PlainInsert(benchmark::State& state) {
     const std::vector<feltwise::Hand> hands = generated_hands();
     rows.reserve(hands.size());
     for (const feltwise::Hand& h : hands) {
-      Row r{std::string(h.hand_id()), std::string(h.datetime_et()), std::string(h.table().str()),
-            std::string(h.hero().str()), feltwise::encode_hand(h), h.max_seats(), h.bb_cents(), {}};
-      for (const feltwise::Seat& s : h.seats()) r.seats.emplace_back(std::string(s.player.str()), s.seat_no);
+      Row r{std::string(h.hand_id()),
+            std::string(h.datetime_et()),
+            std::string(h.table().str()),
+            std::string(h.hero().str()),
+            feltwise::encode_hand(h),
+            h.max_seats(),
+            h.bb_cents(),
+            {}};
+      for (const feltwise::Seat& s : h.seats())
+        r.seats.emplace_back(std::string(s.player.str()), s.seat_no);
       rows.push_back(std::move(r));
     }
   }
@@ -179,7 +190,8 @@ void BM_LoadHands(benchmark::State& state) {
   }
   const int64_t loaded = static_cast<int64_t>(hands.size());
   state.counters["rss_bytes_per_hand"] =
-      (static_cast<double>(rss_after) - static_cast<double>(rss_before)) / static_cast<double>(loaded);
+      (static_cast<double>(rss_after) - static_cast<double>(rss_before)) /
+      static_cast<double>(loaded);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * loaded);
   state.counters["hands"] = static_cast<double>(loaded);
 }

@@ -19,8 +19,7 @@ BandEntry band(double PlayerStats::*stat, double low, double high, std::string n
 using S = PlayerStats;
 
 const std::array<BandEntry, 8> kSixmax = {{
-    band(&S::vpip_pct, 20.0, 26.0,
-         "hands played; too low = nitty/missing value, too high = loose"),
+    band(&S::vpip_pct, 20.0, 26.0, "hands played; too low = nitty/missing value, too high = loose"),
     band(&S::pfr_pct, 16.0, 22.0, "preflop raise; should track close under VPIP"),
     band(&S::three_bet_pct, 6.0, 10.0,
          "reraise %; too low = exploitable/passive, too high = spewy"),
@@ -106,9 +105,8 @@ std::vector<Deviation> find_deviations(const PlayerStats& stats, BandTable table
     out.push_back(Deviation{band.stat, value, band.low, band.high, std::move(direction),
                             std::min(distance / width, 1.0), band.note});
   }
-  std::stable_sort(out.begin(), out.end(), [](const Deviation& a, const Deviation& b) {
-    return a.severity > b.severity;
-  });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Deviation& a, const Deviation& b) { return a.severity > b.severity; });
   return out;
 }
 

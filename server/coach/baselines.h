@@ -22,10 +22,10 @@ namespace feltwise {
 
 // One healthy range.
 struct Band {
-  std::string stat;                       // display name; ties a deviation back to its band
-  double low = 0.0;                       // inclusive
-  double high = 0.0;                      // inclusive
-  std::string note;                       // one line shown with the grade or leak
+  std::string stat;   // display name; ties a deviation back to its band
+  double low = 0.0;   // inclusive
+  double high = 0.0;  // inclusive
+  std::string note;   // one line shown with the grade or leak
 };
 
 // One table entry: the PlayerStats field it grades and its band.
@@ -38,7 +38,7 @@ using BandTable = std::span<const BandEntry>;
 // One statistic outside its band.
 struct Deviation {
   std::string stat;
-  double value = 0.0;     // unrounded
+  double value = 0.0;  // unrounded
   double low = 0.0;
   double high = 0.0;
   std::string direction;  // "below" or "above"

@@ -96,9 +96,9 @@ std::string join(const std::vector<std::string>& items, std::string_view sep) {
 // decimal and the aggression factor with two.
 std::string stat_summary(const PlayerStats& s) {
   return fmt::format("VPIP {}, PFR {}, 3Bet {}, CBet {}, FoldToCBet {}, AF {}, WTSD {}, W$SD {}",
-                     one(s.vpip_pct), one(s.pfr_pct), one(s.three_bet_pct),
-                     one(s.cbet_flop_pct), one(s.fold_to_cbet_pct), two(s.aggression_factor),
-                     one(s.wtsd_pct), one(s.wsd_pct));
+                     one(s.vpip_pct), one(s.pfr_pct), one(s.three_bet_pct), one(s.cbet_flop_pct),
+                     one(s.fold_to_cbet_pct), two(s.aggression_factor), one(s.wtsd_pct),
+                     one(s.wsd_pct));
 }
 
 // "By position: EP: VPIP 18/PFR 15 (40h) | …" over the six 6-max labels the hero played, or
@@ -257,8 +257,8 @@ std::string ask(HandList hands, std::string_view hero, std::string_view question
   std::string message = build_context(hands, hero);
   message += "\n\nQUESTION: ";
   message += q;
-  ChatRequest request = coach_request(coach_system_prompt(system, skill_level),
-                                      std::move(message), model, kAnswerTokens);
+  ChatRequest request = coach_request(coach_system_prompt(system, skill_level), std::move(message),
+                                      model, kAnswerTokens);
   const size_t keep = std::min(history.size(), kCoachHistoryTurns);
   const auto recent = history.subspan(history.size() - keep);
   request.history.assign(recent.begin(), recent.end());
@@ -289,14 +289,14 @@ std::string progress_brief(const std::vector<WindowPoint>& windows,
   }
   std::vector<std::string> moves;
   for (const StatTrend& t : trends) {
-    const std::string_view arrow = !t.toward_healthy ? "flat"
+    const std::string_view arrow = !t.toward_healthy   ? "flat"
                                    : *t.toward_healthy ? "\u2192healthy"
                                                        : "\u2192worse";
     moves.push_back(fmt::format("{} {}\u2192{} ({}, {})", t.stat, shortest_decimal(t.previous),
                                 shortest_decimal(t.current), signed_shortest(t.delta), arrow));
   }
-  return "Win-rate by chunk: " + join(rates, ", ") + "\nStat changes (prev\u2192latest): " +
-         join(moves, "; ");
+  return "Win-rate by chunk: " + join(rates, ", ") +
+         "\nStat changes (prev\u2192latest): " + join(moves, "; ");
 }
 
 std::string narrate_progress(const std::vector<WindowPoint>& windows,

@@ -114,12 +114,10 @@ const std::array<StatInfo, 17> kGlossary = {{
 // clang-format on
 
 nlohmann::ordered_json to_json(const StatInfo& info) {
-  return nlohmann::ordered_json{{"key", std::string(info.key)},
-                                {"name", std::string(info.name)},
-                                {"short", std::string(info.short_label)},
-                                {"what", std::string(info.what)},
-                                {"read", std::string(info.read)},
-                                {"healthy", std::string(info.healthy)}};
+  return nlohmann::ordered_json{
+      {"key", std::string(info.key)},           {"name", std::string(info.name)},
+      {"short", std::string(info.short_label)}, {"what", std::string(info.what)},
+      {"read", std::string(info.read)},         {"healthy", std::string(info.healthy)}};
 }
 
 nlohmann::ordered_json as_list() {

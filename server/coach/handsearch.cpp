@@ -84,17 +84,16 @@ bool terms_found(const Hand& hand, const std::vector<std::string>& terms) {
   return true;
 }
 
-constexpr const char* kBoolFields[] = {"hero_3bet_pf",     "hero_faced_3bet", "hero_faced_4bet",
-                                       "hero_cbet_flop",   "went_to_showdown", "hero_won",
+constexpr const char* kBoolFields[] = {"hero_3bet_pf",   "hero_faced_3bet",  "hero_faced_4bet",
+                                       "hero_cbet_flop", "went_to_showdown", "hero_won",
                                        "saw_flop"};
 
 // The seven yes/no criteria of a (const or mutable) query in declaration order, matching
 // kBoolFields.
 template <typename Query>
 auto bool_fields(Query& q) {
-  return std::array{&q.hero_3bet_pf,     &q.hero_faced_3bet, &q.hero_faced_4bet,
-                    &q.hero_cbet_flop,   &q.went_to_showdown, &q.hero_won,
-                    &q.saw_flop};
+  return std::array{&q.hero_3bet_pf,     &q.hero_faced_3bet, &q.hero_faced_4bet, &q.hero_cbet_flop,
+                    &q.went_to_showdown, &q.hero_won,        &q.saw_flop};
 }
 
 std::invalid_argument bad_field(std::string_view field, std::string_view want) {
@@ -155,15 +154,14 @@ std::optional<HandQuery> read_reply(std::string_view reply) {
   const size_t open = reply.find('{');
   if (open == std::string_view::npos) return std::nullopt;
   const size_t close = reply.rfind('}');
-  const std::string_view object_text =
-      close == std::string_view::npos || close < open ? std::string_view()
-                                                      : reply.substr(open, close - open + 1);
+  const std::string_view object_text = close == std::string_view::npos || close < open
+                                           ? std::string_view()
+                                           : reply.substr(open, close - open + 1);
   const nlohmann::json object = nlohmann::json::parse(object_text, nullptr, false);
   if (object.is_discarded()) {
     std::string storage;
-    logger().warning(fmt::format(
-        "hand-search parse failed: {}",
-        utf8::first_code_points(utf8::valid_view(reply, storage), 80)));
+    logger().warning(fmt::format("hand-search parse failed: {}",
+                                 utf8::first_code_points(utf8::valid_view(reply, storage), 80)));
     return std::nullopt;
   }
   try {

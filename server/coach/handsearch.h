@@ -29,7 +29,7 @@ namespace feltwise {
 // and a zero `min_pot_bb` do not constrain either.
 struct HandQuery {
   std::set<std::string, std::less<>> positions;  // the hero's position label is one of these
-  std::optional<bool> hero_3bet_pf;      // the hero made the second preflop raise
+  std::optional<bool> hero_3bet_pf;              // the hero made the second preflop raise
   std::optional<bool> hero_faced_3bet;   // another seated player's raise was the second preflop
   std::optional<bool> hero_faced_4bet;   // another seated player's raise was the third preflop
   std::optional<bool> hero_cbet_flop;    // the hero, last preflop raiser, bet the flop first

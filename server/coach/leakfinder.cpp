@@ -48,8 +48,8 @@ std::string leak_brief(const PlayerStats& stats, std::span<const PositionRecord>
     lines.emplace_back("Deviations from winning baselines (worst first):");
     for (const Deviation& d : deviations) {
       lines.push_back(fmt::format("  {}: {} is {} the healthy {}-{} band \u2014 {}", d.stat,
-                                  fixed(d.value, 1), d.direction, fixed(d.low, 0),
-                                  fixed(d.high, 0), d.note));
+                                  fixed(d.value, 1), d.direction, fixed(d.low, 0), fixed(d.high, 0),
+                                  d.note));
     }
     lines.emplace_back();
   }

@@ -56,8 +56,7 @@ constexpr LeakRule kLeakRules[] = {
        return above ? pfr(h, hero) : voluntary_pf(h, hero) && !pfr(h, hero);
      },
      "raised preflop", "limped/called preflop"},
-    {&PlayerStats::three_bet_pct, 1.1, spot_shows<three_bet_spot>, "3-bet preflop",
-     "didn't 3-bet"},
+    {&PlayerStats::three_bet_pct, 1.1, spot_shows<three_bet_spot>, "3-bet preflop", "didn't 3-bet"},
     {&PlayerStats::cbet_flop_pct, 1.1, spot_shows<cbet_flop_spot>, "c-bet flop",
      "didn't c-bet flop"},
     {&PlayerStats::fold_to_cbet_pct, 1.1, spot_shows<fold_to_cbet_spot>, "folded to c-bet",
@@ -143,8 +142,9 @@ LeakOfTheWeek build_leak_of_the_week(HandList hands, std::string_view hero, int6
   const BandTable table = baselines_for_hands(recent);
   const std::vector<Deviation> deviations = find_deviations(stats, table);
   if (deviations.empty()) {
-    return no_leak(count, "No significant leaks found \u2014 your stats are in healthy ranges. "
-                          "Keep it up!");
+    return no_leak(count,
+                   "No significant leaks found \u2014 your stats are in healthy ranges. "
+                   "Keep it up!");
   }
   const Deviation& d = deviations[pick_leak(deviations, table)];
   const BandEntry* entry = entry_by_stat(table, d.stat);
@@ -174,14 +174,15 @@ LeakOfTheWeek build_leak_of_the_week(HandList hands, std::string_view hero, int6
   card.band_high = d.high;
   card.direction = d.direction;
   card.severity = d.severity;
-  card.target = "Get " + d.stat + (above ? " down to " : " up to ") + edge_text(d.low) +
-                "\u2013" + edge_text(d.high) + ". " + d.note + ".";
+  card.target = "Get " + d.stat + (above ? " down to " : " up to ") + edge_text(d.low) + "\u2013" +
+                edge_text(d.high) + ". " + d.note + ".";
   card.hands_analyzed = count;
   card.found = true;
   card.note = d.note;
   if (card.hands.empty()) {
-    card.note += " No example hands found for this leak pattern in your recent session \u2014 "
-                 "focus on the target instead.";
+    card.note +=
+        " No example hands found for this leak pattern in your recent session \u2014 "
+        "focus on the target instead.";
   }
   return card;
 }

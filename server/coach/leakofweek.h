@@ -38,8 +38,8 @@ struct LeakHand {
 // The card. Without a leak `found` is false, the texts are empty but for the note, the numbers
 // zero and the hand list empty.
 struct LeakOfTheWeek {
-  std::string stat;  // band display name
-  std::string attr;  // PlayerStats field name
+  std::string stat;            // band display name
+  std::string attr;            // PlayerStats field name
   double current_value = 0.0;  // unrounded
   double band_low = 0.0;
   double band_high = 0.0;

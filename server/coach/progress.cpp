@@ -124,8 +124,10 @@ nlohmann::ordered_json to_json(const WindowPoint& p) {
 }
 
 nlohmann::ordered_json to_json(const StatTrend& t) {
-  nlohmann::ordered_json out = {{"stat", t.stat},         {"attr", t.attr},
-                                {"current", t.current},   {"previous", t.previous},
+  nlohmann::ordered_json out = {{"stat", t.stat},
+                                {"attr", t.attr},
+                                {"current", t.current},
+                                {"previous", t.previous},
                                 {"delta", t.delta}};
   out["toward_healthy"] =
       t.toward_healthy ? nlohmann::ordered_json(*t.toward_healthy) : nlohmann::ordered_json();

@@ -33,12 +33,12 @@ struct WindowPoint {
 
 // One tracked statistic, latest window against the one before.
 struct StatTrend {
-  std::string stat;                     // the band's display name ("VPIP")
-  std::string attr;                     // the PlayerStats field ("vpip_pct")
-  double current = 0.0;                 // one decimal
-  double previous = 0.0;                // one decimal
-  double delta = 0.0;                   // unrounded current − previous, then one decimal
-  std::optional<bool> toward_healthy;   // unset: no real change
+  std::string stat;                    // the band's display name ("VPIP")
+  std::string attr;                    // the PlayerStats field ("vpip_pct")
+  double current = 0.0;                // one decimal
+  double previous = 0.0;               // one decimal
+  double delta = 0.0;                  // unrounded current − previous, then one decimal
+  std::optional<bool> toward_healthy;  // unset: no real change
   friend bool operator==(const StatTrend&, const StatTrend&) = default;
 };
 

@@ -20,17 +20,17 @@
 namespace feltwise {
 
 struct Quest {
-  std::string stat;          // the band's display name
-  std::string attr;          // the PlayerStats field of that band
+  std::string stat;            // the band's display name
+  std::string attr;            // the PlayerStats field of that band
   double current_value = 0.0;  // unrounded
   double band_low = 0.0;
   double band_high = 0.0;
-  std::string direction;     // "below" or "above"
+  std::string direction;  // "below" or "above"
   double severity = 0.0;
   double progress_pct = 0.0;  // 0 to 100, one decimal
-  std::string target;        // "Bring VPIP down to 20–26%"
-  std::string note;          // the band's note
-  bool complete = false;     // always false for a generated quest
+  std::string target;         // "Bring VPIP down to 20–26%"
+  std::string note;           // the band's note
+  bool complete = false;      // always false for a generated quest
   friend bool operator==(const Quest&, const Quest&) = default;
 };
 

@@ -22,10 +22,10 @@ struct Weight {
   double weight;
 };
 constexpr Weight kWeights[] = {
-    {&PlayerStats::vpip_pct, 0.20},          {&PlayerStats::pfr_pct, 0.15},
-    {&PlayerStats::three_bet_pct, 0.12},     {&PlayerStats::cbet_flop_pct, 0.13},
-    {&PlayerStats::fold_to_cbet_pct, 0.12},  {&PlayerStats::aggression_factor, 0.10},
-    {&PlayerStats::wtsd_pct, 0.10},          {&PlayerStats::wsd_pct, 0.08},
+    {&PlayerStats::vpip_pct, 0.20},         {&PlayerStats::pfr_pct, 0.15},
+    {&PlayerStats::three_bet_pct, 0.12},    {&PlayerStats::cbet_flop_pct, 0.13},
+    {&PlayerStats::fold_to_cbet_pct, 0.12}, {&PlayerStats::aggression_factor, 0.10},
+    {&PlayerStats::wtsd_pct, 0.10},         {&PlayerStats::wsd_pct, 0.08},
 };
 
 // The weight of the PlayerStats field whose key is `field`; 0 for a statistic without one.
@@ -56,7 +56,7 @@ std::string_view overall_letter(double score) {
     double min;
     std::string_view letter;
   };
-  static constexpr Step kSteps[] = {{95, "A+"}, {88, "A"}, {82, "A-"}, {75, "B+"}, {68, "B"},
+  static constexpr Step kSteps[] = {{95, "A+"}, {88, "A"},  {82, "A-"}, {75, "B+"}, {68, "B"},
                                     {60, "B-"}, {52, "C+"}, {45, "C"},  {38, "D+"}, {30, "D"}};
   for (const Step& s : kSteps)
     if (score >= s.min) return s.letter;
@@ -104,8 +104,8 @@ HandWalk walk_hands(HandList hands, std::string_view hero, std::string_view curr
     if (net < worst) worst = net, worst_hand = h;
   }
   if (best_hand != nullptr)
-    walk.win = HandHighlight{std::string(best_hand->hand_id()), best,
-                             "Won " + abs_money(best, currency)};
+    walk.win =
+        HandHighlight{std::string(best_hand->hand_id()), best, "Won " + abs_money(best, currency)};
   if (worst_hand != nullptr)
     walk.loss = HandHighlight{std::string(worst_hand->hand_id()), worst,
                               "Lost " + abs_money(worst, currency)};
@@ -142,8 +142,9 @@ Luck judge_luck(const HandWalk& walk, int64_t actual, double score) {
             "You won despite some stat leaks (score " + whole +
                 "). Enjoy it, but don't let the result mask the areas to work on."};
   return {"neutral", 0,
-          actual >= 0 ? "Result and decision quality are broadly aligned."
-                      : "Result and decision quality are broadly aligned — a few stats to tighten."};
+          actual >= 0
+              ? "Result and decision quality are broadly aligned."
+              : "Result and decision quality are broadly aligned — a few stats to tighten."};
 }
 
 // The one-line verdict of a graded card whose `net` is money of `currency`.
@@ -153,11 +154,14 @@ std::string summary_of(std::string_view letter, std::string_view label, int64_t 
   const std::string direction = net >= 0 ? "up" : "down";
   const std::string amount = abs_money(net, currency);
   if (label == "ran bad")
-    return grade + " — played well, ran bad. " + direction + " " + amount + " but the decisions are sound.";
+    return grade + " — played well, ran bad. " + direction + " " + amount +
+           " but the decisions are sound.";
   if (label == "ran good")
-    return grade + " — got lucky, " + direction + " " + amount + ". Lock in the study, don't chase the result.";
+    return grade + " — got lucky, " + direction + " " + amount +
+           ". Lock in the study, don't chase the result.";
   if (net >= 0)
-    return grade + " — solid session, " + direction + " " + amount + ". Decisions and results aligned.";
+    return grade + " — solid session, " + direction + " " + amount +
+           ". Decisions and results aligned.";
   return grade + " — " + direction + " " + amount + ". A few stats to tighten up next session.";
 }
 
@@ -198,10 +202,9 @@ ReportCard build_report_card(const Session& session, HandList hands, std::string
     const double penalty = dev == deviations.end() ? 0.0 : penalty_of(dev->severity);
     const double weight = weight_of(entry.field);
     weighted_penalty += penalty * weight;
-    card.stat_grades.push_back(StatGrade{band.stat, std::string(entry.field),
-                                         stat_field_value(stats, entry.field), band.low, band.high,
-                                         std::string(stat_letter(penalty)), penalty, weight,
-                                         band.note});
+    card.stat_grades.push_back(StatGrade{
+        band.stat, std::string(entry.field), stat_field_value(stats, entry.field), band.low,
+        band.high, std::string(stat_letter(penalty)), penalty, weight, band.note});
   }
   const double score = std::max(0.0, 100.0 - 100.0 * weighted_penalty);
   card.grade = std::string(overall_letter(score));
@@ -225,8 +228,8 @@ ReportCard build_report_card(const Session& session, HandList hands, std::string
 }
 
 nlohmann::ordered_json to_json(const StatGrade& g) {
-  return nlohmann::ordered_json{{"stat", g.stat},       {"attr", g.attr},   {"value", g.value},
-                                {"low", g.low},         {"high", g.high},   {"grade", g.grade},
+  return nlohmann::ordered_json{{"stat", g.stat},       {"attr", g.attr},     {"value", g.value},
+                                {"low", g.low},         {"high", g.high},     {"grade", g.grade},
                                 {"penalty", g.penalty}, {"weight", g.weight}, {"note", g.note}};
 }
 
@@ -236,10 +239,9 @@ nlohmann::ordered_json to_json(const HandHighlight& h) {
 }
 
 nlohmann::ordered_json to_json(const Deviation& d) {
-  return nlohmann::ordered_json{{"stat", d.stat},           {"value", d.value},
-                                {"low", d.low},             {"high", d.high},
-                                {"direction", d.direction}, {"severity", d.severity},
-                                {"note", d.note}};
+  return nlohmann::ordered_json{
+      {"stat", d.stat},           {"value", d.value},       {"low", d.low},  {"high", d.high},
+      {"direction", d.direction}, {"severity", d.severity}, {"note", d.note}};
 }
 
 nlohmann::ordered_json to_json(const ReportCard& c) {

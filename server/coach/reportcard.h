@@ -25,12 +25,12 @@ namespace feltwise {
 
 // The grade of one statistic against its band.
 struct StatGrade {
-  std::string stat;   // band display name ("VPIP" …)
-  std::string attr;   // PlayerStats field name ("vpip_pct" …)
-  double value = 0.0; // the session value, unrounded
+  std::string stat;    // band display name ("VPIP" …)
+  std::string attr;    // PlayerStats field name ("vpip_pct" …)
+  double value = 0.0;  // the session value, unrounded
   double low = 0.0;
   double high = 0.0;
-  std::string grade;  // "A", "A-", "B", "C", "D" or "F"
+  std::string grade;     // "A", "A-", "B", "C", "D" or "F"
   double penalty = 0.0;  // 0 inside the band, up to 1
   double weight = 0.0;   // share of the skill score
   std::string note;      // the band's note
@@ -55,11 +55,11 @@ struct ReportCard {
   std::vector<Deviation> top_deviations;  // the three worst; empty when not graded
   std::optional<HandHighlight> biggest_win;
   std::optional<HandHighlight> biggest_loss;
-  int64_t hands = 0;           // hands in the session's statistics
-  int64_t net_cents = 0;       // the session's net
-  double bb_per_100 = 0.0;     // the session's win rate
+  int64_t hands = 0;        // hands in the session's statistics
+  int64_t net_cents = 0;    // the session's net
+  double bb_per_100 = 0.0;  // the session's win rate
   std::string summary;
-  bool graded = false;         // false when the sample was too small
+  bool graded = false;  // false when the sample was too small
 };
 
 // The hands a card needs before it is graded.

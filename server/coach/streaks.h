@@ -23,9 +23,9 @@
 namespace feltwise {
 
 struct StreakState {
-  int64_t current = 0;        // the running streak in days
-  int64_t best = 0;           // the best streak ever
-  std::string last_review;    // "YYYY-MM-DD", empty when never reviewed
+  int64_t current = 0;      // the running streak in days
+  int64_t best = 0;         // the best streak ever
+  std::string last_review;  // "YYYY-MM-DD", empty when never reviewed
   bool reviewed_today = false;
   bool streak_broken = false;
   friend bool operator==(const StreakState&, const StreakState&) = default;

@@ -52,8 +52,8 @@ bool lost_at_least(const Hand& hand, Name player, int64_t big_blinds) {
 
 // The report of `lens` over the two groups of the hero's hands, or nothing when a group is
 // too small or no drift is looser.
-std::optional<TiltReport> compare_lens(std::string_view lens, HandList comparison,
-                                       HandList suspect, std::string_view hero) {
+std::optional<TiltReport> compare_lens(std::string_view lens, HandList comparison, HandList suspect,
+                                       std::string_view hero) {
   if (static_cast<int64_t>(comparison.size()) < kTiltMinGroup ||
       static_cast<int64_t>(suspect.size()) < kTiltMinGroup)
     return std::nullopt;
@@ -151,9 +151,8 @@ std::vector<Drift> compare_groups(const PlayerStats& comparison, const PlayerSta
     const double after = suspect.*c.field;
     const double shift = after - before;
     if (!reaches(std::fabs(shift), kDriftThreshold)) continue;
-    drifts.push_back({std::string(c.label), round_half_even(before, 1),
-                      round_half_even(after, 1), round_half_even(shift, 1),
-                      c.looser_when_up ? shift > 0 : shift < 0});
+    drifts.push_back({std::string(c.label), round_half_even(before, 1), round_half_even(after, 1),
+                      round_half_even(shift, 1), c.looser_when_up ? shift > 0 : shift < 0});
   }
   std::stable_sort(drifts.begin(), drifts.end(), [](const Drift& a, const Drift& b) {
     return std::fabs(a.delta) > std::fabs(b.delta);

@@ -65,14 +65,14 @@ struct LiveTilt {
   friend bool operator==(const LiveTilt&, const LiveTilt&) = default;
 };
 
-inline constexpr int64_t kTiltBigLossBb = 20;        // a hand lost by this much starts a window
-inline constexpr size_t kPostLossWindow = 10;        // hands after a big loss that are post-loss
-inline constexpr int64_t kTiltMinGroup = 40;         // hands each group of a lens needs
-inline constexpr double kDriftThreshold = 4.0;       // smaller shifts (points) are ignored
-inline constexpr size_t kMinSessionForThirds = 15;   // shorter sessions feed no thirds
-inline constexpr int64_t kLiveBigLossBb = 25;        // a recent loss this big is a big loss
-inline constexpr size_t kLiveRecentWindow = 12;      // the player's latest hands
-inline constexpr size_t kLiveMinimum = 6;            // hands both live parts need
+inline constexpr int64_t kTiltBigLossBb = 20;       // a hand lost by this much starts a window
+inline constexpr size_t kPostLossWindow = 10;       // hands after a big loss that are post-loss
+inline constexpr int64_t kTiltMinGroup = 40;        // hands each group of a lens needs
+inline constexpr double kDriftThreshold = 4.0;      // smaller shifts (points) are ignored
+inline constexpr size_t kMinSessionForThirds = 15;  // shorter sessions feed no thirds
+inline constexpr int64_t kLiveBigLossBb = 25;       // a recent loss this big is a big loss
+inline constexpr size_t kLiveRecentWindow = 12;     // the player's latest hands
+inline constexpr size_t kLiveMinimum = 6;           // hands both live parts need
 
 // The system prompt of the AI note.
 extern const std::string_view kTiltNoteSystemPrompt;

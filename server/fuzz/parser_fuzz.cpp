@@ -86,16 +86,15 @@ bool same_hand(const Hand& a, const Hand& b) {
   for (size_t i = 0; i < shown_a.size(); ++i)
     if (shown_a[i].player != shown_b[i].player || !same_names(shown_a[i].cards, shown_b[i].cards))
       return false;
-  return a.hand_id() == b.hand_id() && a.variant() == b.variant() &&
-         a.sb_cents() == b.sb_cents() && a.bb_cents() == b.bb_cents() &&
-         a.currency() == b.currency() && a.datetime_et() == b.datetime_et() &&
-         a.table() == b.table() && a.max_seats() == b.max_seats() &&
-         a.button_seat() == b.button_seat() && same_list(a.seats(), b.seats(), seat_eq) &&
-         a.hero() == b.hero() && same_names(a.hero_cards(), b.hero_cards()) &&
-         same_amounts(a.posts(), b.posts()) && same_amounts(a.antes(), b.antes()) &&
-         same_list(a.actions(), b.actions(), action_eq) && same_names(a.board(), b.board()) &&
-         same_names(a.board2(), b.board2()) && a.run_twice() == b.run_twice() &&
-         a.streets_dealt() == b.streets_dealt() &&
+  return a.hand_id() == b.hand_id() && a.variant() == b.variant() && a.sb_cents() == b.sb_cents() &&
+         a.bb_cents() == b.bb_cents() && a.currency() == b.currency() &&
+         a.datetime_et() == b.datetime_et() && a.table() == b.table() &&
+         a.max_seats() == b.max_seats() && a.button_seat() == b.button_seat() &&
+         same_list(a.seats(), b.seats(), seat_eq) && a.hero() == b.hero() &&
+         same_names(a.hero_cards(), b.hero_cards()) && same_amounts(a.posts(), b.posts()) &&
+         same_amounts(a.antes(), b.antes()) && same_list(a.actions(), b.actions(), action_eq) &&
+         same_names(a.board(), b.board()) && same_names(a.board2(), b.board2()) &&
+         a.run_twice() == b.run_twice() && a.streets_dealt() == b.streets_dealt() &&
          same_names(a.showdown_players(), b.showdown_players()) &&
          same_names(a.all_in_players(), b.all_in_players()) &&
          same_amounts(a.collected_cents(), b.collected_cents()) &&
@@ -177,7 +176,8 @@ void check_hand(const Hand& h) {
   // Only the flop, turn and river markers deal streets.
   feltwise::StreetSet dealable;
   for (Street s : {Street::FLOP, Street::TURN, Street::RIVER}) dealable.insert(s);
-  require((h.streets_dealt().bits() & ~dealable.bits()) == 0, "dealt a street without a marker", id);
+  require((h.streets_dealt().bits() & ~dealable.bits()) == 0, "dealt a street without a marker",
+          id);
 
   check_map(h.posts(), true, "posts");
   check_map(h.antes(), true, "antes");
@@ -188,7 +188,8 @@ void check_hand(const Hand& h) {
   // all-in action, in the order of their first one.
   std::vector<Name> all_in;
   for (const Action& a : h.actions()) {
-    require(static_cast<int>(a.street) <= static_cast<int>(Street::SHOWDOWN), "street out of range", id);
+    require(static_cast<int>(a.street) <= static_cast<int>(Street::SHOWDOWN), "street out of range",
+            id);
     require(!a.player.empty(), "unnamed actor", id);
     require(a.amount_cents >= 0 && a.to_cents >= 0, "negative action amount", id);
     switch (a.type) {
@@ -201,7 +202,8 @@ void check_hand(const Hand& h) {
       case ActionType::CHECK:
       case ActionType::FOLD:
       case ActionType::SHOW:
-        require(a.amount_cents == 0 && a.to_cents == 0 && !a.all_in, "amount on a check, fold or show", id);
+        require(a.amount_cents == 0 && a.to_cents == 0 && !a.all_in,
+                "amount on a check, fold or show", id);
         break;
       default:
         require(false, "action kind no action rule makes", to_text(a.type));

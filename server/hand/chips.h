@@ -23,8 +23,8 @@ using WideCents = __int128;
 // One player's running figures while the actions are walked; start_commitment sets them (left
 // uninitialised until then, so that a table's worth of them costs nothing to declare).
 struct Commitment {
-  WideCents total;                                         // everything put in so far
-  std::array<WideCents, std::size(kAllStreets)> street;    // the wager on each street so far
+  WideCents total;                                       // everything put in so far
+  std::array<WideCents, std::size(kAllStreets)> street;  // the wager on each street so far
 };
 
 // Seeds `c` with `player`'s blinds and antes of `hand`: both count in the total, only the

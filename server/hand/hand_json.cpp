@@ -40,7 +40,8 @@ json shown_cards_json(const Hand& hand) {
 json hand_record_json(const Hand& h) {
   json seats = json::array();
   for (const Seat& s : h.seats())
-    seats.push_back(json{{"seat_no", s.seat_no}, {"player", s.player.str()}, {"stack_cents", s.stack_cents}});
+    seats.push_back(
+        json{{"seat_no", s.seat_no}, {"player", s.player.str()}, {"stack_cents", s.stack_cents}});
   json actions = json::array();
   for (const Action& a : h.actions()) {
     actions.push_back(json{{"street", to_text(a.street)},

@@ -129,8 +129,8 @@ class Cursor {
     while (e < s_.size()) {
       if (is_digit(s_[e]) || s_[e] == '.') {
         ++e;
-      } else if (s_[e] == ',' && e > b && e + 3 < s_.size() &&
-                 is_digit(s_[e + 1]) && is_digit(s_[e + 2]) && is_digit(s_[e + 3])) {
+      } else if (s_[e] == ',' && e > b && e + 3 < s_.size() && is_digit(s_[e + 1]) &&
+                 is_digit(s_[e + 2]) && is_digit(s_[e + 3])) {
         e += 4;
       } else {
         break;

@@ -7,8 +7,8 @@ namespace feltwise {
 namespace {
 
 constexpr std::string_view kStreetText[] = {"preflop", "flop", "turn", "river", "showdown"};
-constexpr std::string_view kActionText[] = {"post", "fold", "check", "call",   "bet",
-                                            "raise", "show", "muck", "collect"};
+constexpr std::string_view kActionText[] = {"post",  "fold", "check", "call",   "bet",
+                                            "raise", "show", "muck",  "collect"};
 
 constexpr std::string_view kRanks = "23456789TJQKA";
 constexpr std::string_view kSuits = "cdhs";
@@ -139,7 +139,8 @@ void HandBuilder::set_shown_cards(Name player, std::span<const Card> cards) {
     shown_pool_.insert(shown_pool_.end(), cards.begin(), cards.end());
     return;
   }
-  shown_.push_back({player, static_cast<uint32_t>(shown_pool_.size()), static_cast<uint32_t>(cards.size())});
+  shown_.push_back(
+      {player, static_cast<uint32_t>(shown_pool_.size()), static_cast<uint32_t>(cards.size())});
   shown_pool_.insert(shown_pool_.end(), cards.begin(), cards.end());
 }
 

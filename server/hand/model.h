@@ -31,12 +31,12 @@ using Card = Name;
 Card card_from_text(std::string_view code);
 
 enum class Street : uint8_t { PREFLOP, FLOP, TURN, RIVER, SHOWDOWN };
-inline constexpr Street kAllStreets[] = {Street::PREFLOP, Street::FLOP, Street::TURN,
-                                         Street::RIVER, Street::SHOWDOWN};
+inline constexpr Street kAllStreets[] = {Street::PREFLOP, Street::FLOP, Street::TURN, Street::RIVER,
+                                         Street::SHOWDOWN};
 
 enum class ActionType : uint8_t { POST, FOLD, CHECK, CALL, BET, RAISE, SHOW, MUCK, COLLECT };
 inline constexpr ActionType kAllActionTypes[] = {
-    ActionType::POST, ActionType::FOLD,  ActionType::CHECK, ActionType::CALL,   ActionType::BET,
+    ActionType::POST,  ActionType::FOLD, ActionType::CHECK, ActionType::CALL,   ActionType::BET,
     ActionType::RAISE, ActionType::SHOW, ActionType::MUCK,  ActionType::COLLECT};
 
 // The lower-case text value of a street ("preflop" … "showdown") or action type ("post" …).
@@ -51,7 +51,9 @@ class StreetSet {
  public:
   constexpr StreetSet() = default;
   constexpr bool contains(Street s) const { return (bits_ >> static_cast<int>(s)) & 1u; }
-  constexpr void insert(Street s) { bits_ = static_cast<uint8_t>(bits_ | (1u << static_cast<int>(s))); }
+  constexpr void insert(Street s) {
+    bits_ = static_cast<uint8_t>(bits_ | (1u << static_cast<int>(s)));
+  }
   constexpr bool empty() const { return bits_ == 0; }
   constexpr uint8_t bits() const { return bits_; }
   friend constexpr bool operator==(StreetSet, StreetSet) = default;
@@ -161,8 +163,9 @@ class Hand {
   template <typename T>
   std::span<const T> list(Span s) const {
     if (s.count == 0) return {};
-    return {reinterpret_cast<const T*>(reinterpret_cast<const char*>(buffer_.data.get()) + s.offset),
-            s.count};
+    return {
+        reinterpret_cast<const T*>(reinterpret_cast<const char*>(buffer_.data.get()) + s.offset),
+        s.count};
   }
   std::string_view text(Span s) const {
     if (s.count == 0) return {};

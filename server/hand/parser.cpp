@@ -69,11 +69,16 @@ enum class Section : uint8_t { HEADER, PREFLOP, FLOP, TURN, RIVER, SHOWDOWN };
 
 Street street_of(Section s) {
   switch (s) {
-    case Section::FLOP: return Street::FLOP;
-    case Section::TURN: return Street::TURN;
-    case Section::RIVER: return Street::RIVER;
-    case Section::SHOWDOWN: return Street::SHOWDOWN;
-    default: return Street::PREFLOP;
+    case Section::FLOP:
+      return Street::FLOP;
+    case Section::TURN:
+      return Street::TURN;
+    case Section::RIVER:
+      return Street::RIVER;
+    case Section::SHOWDOWN:
+      return Street::SHOWDOWN;
+    default:
+      return Street::PREFLOP;
   }
 }
 
@@ -128,8 +133,15 @@ void add_cents(std::vector<PlayerAmount>& map, Name player, std::string_view run
 }
 
 // What a block gave: a hand, or why not.
-enum class Outcome : uint8_t { kHand, kNotAHand, kUnreadableHeader, kUnsupportedGame, kPlayMoney,
-                               kCancelled, kUnreadableSeat };
+enum class Outcome : uint8_t {
+  kHand,
+  kNotAHand,
+  kUnreadableHeader,
+  kUnsupportedGame,
+  kPlayMoney,
+  kCancelled,
+  kUnreadableSeat
+};
 
 // Parses one hand into a reusable builder.
 class HandParser {
@@ -187,7 +199,7 @@ class HandParser {
   std::vector<PutIn> put_in_;
   std::string unsupported_variant_;
   std::vector<Card> scratch_cards_;
-  std::vector<size_t> colons_;  // positions of ": " in the current line
+  std::vector<size_t> colons_;                // positions of ": " in the current line
   std::vector<std::string_view> seat_names_;  // the text of each seat's name, as b_.seats
   // The previous hand's texts, by place: most hands repeat them.
   Name last_variant_, last_currency_, last_table_;
@@ -267,7 +279,8 @@ Outcome HandParser::parse(std::string_view block) {
       if (!is_hand_start(ln)) return false;
       outcome = header(ln);
       if (outcome == Outcome::kUnreadableHeader)
-        logger().warning(fmt::format("unparseable hand header: {}", utf8::first_code_points(ln, 60)));
+        logger().warning(
+            fmt::format("unparseable hand header: {}", utf8::first_code_points(ln, 60)));
       return outcome == Outcome::kHand;
     }
     line(ln);
@@ -279,7 +292,8 @@ Outcome HandParser::parse(std::string_view block) {
 }
 
 // "{prefix}{digits}:{ws+}[{club}{ws}]{variant} ({stakes}) - {date}", where the stakes are
-// "{amount}/{amount}[ {word}]" or, for a mixed game's round, "{variant}, {amount}/{amount}[ {word}]".
+// "{amount}/{amount}[ {word}]" or, for a mixed game's round, "{variant}, {amount}/{amount}[
+// {word}]".
 Outcome HandParser::header(std::string_view ln) {
   Cursor c(ln);
   if (!c.eat(hand_start_prefix(ln))) return Outcome::kUnreadableHeader;
@@ -411,12 +425,18 @@ bool HandParser::marker(std::string_view ln) {
     bool second;
   };
   static constexpr Marker kMarkers[] = {
-      {"*** HOLE CARDS ***", Section::PREFLOP, false}, {"*** FLOP ***", Section::FLOP, false},
-      {"*** TURN ***", Section::TURN, false},          {"*** RIVER ***", Section::RIVER, false},
-      {"*** SHOW DOWN ***", Section::SHOWDOWN, false}, {"*** SUMMARY ***", Section::HEADER, false},
-      {"*** FIRST FLOP ***", Section::FLOP, false},    {"*** FIRST TURN ***", Section::TURN, false},
-      {"*** FIRST RIVER ***", Section::RIVER, false},  {"*** SECOND FLOP ***", Section::FLOP, true},
-      {"*** SECOND TURN ***", Section::TURN, true},    {"*** SECOND RIVER ***", Section::RIVER, true},
+      {"*** HOLE CARDS ***", Section::PREFLOP, false},
+      {"*** FLOP ***", Section::FLOP, false},
+      {"*** TURN ***", Section::TURN, false},
+      {"*** RIVER ***", Section::RIVER, false},
+      {"*** SHOW DOWN ***", Section::SHOWDOWN, false},
+      {"*** SUMMARY ***", Section::HEADER, false},
+      {"*** FIRST FLOP ***", Section::FLOP, false},
+      {"*** FIRST TURN ***", Section::TURN, false},
+      {"*** FIRST RIVER ***", Section::RIVER, false},
+      {"*** SECOND FLOP ***", Section::FLOP, true},
+      {"*** SECOND TURN ***", Section::TURN, true},
+      {"*** SECOND RIVER ***", Section::RIVER, true},
   };
   for (const Marker& m : kMarkers) {
     if (!match::has_prefix(ln, m.text)) continue;
@@ -695,7 +715,8 @@ void HandParser::summary_line(std::string_view ln) {
   }
   if (who == b_.seats.size()) return;
   const std::string_view rest = after.substr(seat_names_[who].size());
-  if (rest.find("showed"sv) != std::string_view::npos || rest.find("mucked"sv) != std::string_view::npos)
+  if (rest.find("showed"sv) != std::string_view::npos ||
+      rest.find("mucked"sv) != std::string_view::npos)
     HandBuilder::add_member(b_.showdown_players, b_.seats[who].player);
   // "… and won ($25.23) with … (pot not awarded as player cashed out)", after a cash-out: the
   // pot keeps that share; an amount that cannot be read leaves the hand's chips short.
@@ -782,13 +803,20 @@ BlockResult parse_valid_block(std::string_view block) {
       out.whole = p.whole();
       out.balanced = p.balanced();
       break;
-    case Outcome::kNotAHand: break;
-    case Outcome::kUnreadableHeader: out.skipped = kSkipUnreadableHeader; break;
+    case Outcome::kNotAHand:
+      break;
+    case Outcome::kUnreadableHeader:
+      out.skipped = kSkipUnreadableHeader;
+      break;
     case Outcome::kUnsupportedGame:
       out.skipped = fmt::format("unsupported game: {}", p.unsupported_variant());
       break;
-    case Outcome::kPlayMoney: out.skipped = kSkipPlayMoney; break;
-    case Outcome::kCancelled: out.skipped = kSkipCancelled; break;
+    case Outcome::kPlayMoney:
+      out.skipped = kSkipPlayMoney;
+      break;
+    case Outcome::kCancelled:
+      out.skipped = kSkipCancelled;
+      break;
     case Outcome::kUnreadableSeat:
       logger().warning(fmt::format("skipped hand {}: {} \"{}\"", p.hand().hand_id,
                                    kSkipUnreadableSeat,
@@ -845,9 +873,7 @@ std::string_view without_boms(std::string_view text) {
   return text;
 }
 
-bool is_hand_start(std::string_view line) {
-  return !hand_start_prefix(without_boms(line)).empty();
-}
+bool is_hand_start(std::string_view line) { return !hand_start_prefix(without_boms(line)).empty(); }
 
 std::vector<std::string_view> split_hand_blocks(std::string_view text) {
   text = without_boms(text);
@@ -914,7 +940,8 @@ PartialParse parse_text_partial(std::string_view text) {
   if (last.find(kSummaryMarker) != std::string_view::npos) {
     if (auto hand = whole_hand_of(last, nullptr)) out.hands.push_back(std::move(*hand));
   }
-  if (is_hand_start(last) && (last.size() < kMaxTailChars || utf8::count_code_points(last) < kMaxTailChars))
+  if (is_hand_start(last) &&
+      (last.size() < kMaxTailChars || utf8::count_code_points(last) < kMaxTailChars))
     out.tail.assign(last);
   return out;
 }
@@ -927,8 +954,7 @@ std::vector<Hand> parse_file(const std::filesystem::path& path, const ParseProgr
   return hands;
 }
 
-std::vector<Hand> parse_files(std::span<const std::filesystem::path> paths,
-                              SkippedHands* skipped) {
+std::vector<Hand> parse_files(std::span<const std::filesystem::path> paths, SkippedHands* skipped) {
   std::vector<Hand> hands;
   for (const std::filesystem::path& file : paths) {
     std::vector<Hand> parsed = parse_file(file, {}, skipped);

@@ -15,13 +15,13 @@
 // do not add up ("totals do not add up", also logged). A whole hand's chips add up when what its
 // players put in by the betting rules (hand/chips.h), less the bets given back, is what was
 // collected from the pot plus the rake; a cash-out is paid beside the pot (and is no more than
-// the pot holds), and the pot keeps the share a summary seat line says was "not awarded". An uncalled bet the text leaves unsaid is
-// given back when the chips add up only with it; the summary's stated total is not asked, since
-// some exports leave the rake out of it.
-// Amounts may carry thousands separators ("$1,920.50").
-// Text that is not valid UTF-8 is decoded with U+FFFD in place of each ill-formed sequence, but
-// for the Windows-1252 euro and pound bytes (utf8::history_view). A byte-order mark at the
-// start of a line is not part of the line, so joined files split where each part began.
+// the pot holds), and the pot keeps the share a summary seat line says was "not awarded". An
+// uncalled bet the text leaves unsaid is given back when the chips add up only with it; the
+// summary's stated total is not asked, since some exports leave the rake out of it. Amounts may
+// carry thousands separators ("$1,920.50"). Text that is not valid UTF-8 is decoded with U+FFFD in
+// place of each ill-formed sequence, but for the Windows-1252 euro and pound bytes
+// (utf8::history_view). A byte-order mark at the start of a line is not part of the line, so joined
+// files split where each part began.
 //
 // Threading: all functions are pure apart from logging and may run concurrently.
 #pragma once

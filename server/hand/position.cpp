@@ -1,6 +1,5 @@
 #include "hand/position.h"
 
-
 namespace feltwise {
 namespace {
 
@@ -44,8 +43,8 @@ std::string_view position_of(const Hand& hand, Name player) {
   // Walking order = ascending seat numbers rotated to start after the button. The player's
   // index in it is the count of seats after the button up to and including him, minus one.
   const size_t n = seats.size();
-  size_t after_button = 0;  // seats numbered above the button
-  size_t before_player = 0; // seats numbered below the player's seat
+  size_t after_button = 0;   // seats numbered above the button
+  size_t before_player = 0;  // seats numbered below the player's seat
   for (const Seat& s : seats) {
     if (s.seat_no > hand.button_seat()) ++after_button;
     if (s.seat_no < player_seat) ++before_player;

@@ -26,7 +26,12 @@ std::string stars_win_path(std::string_view client) {
 }
 
 Site pokerstars() {
-  Site s{"pokerstars", "PokerStars", "GREEN", true, true, "implemented",
+  Site s{"pokerstars",
+         "PokerStars",
+         "GREEN",
+         true,
+         true,
+         "implemented",
          "Approved-tools regime: basic-stat HUDs OK, must be on observed hands only. "
          "2026 tightening: register tools, no datamining, no advanced pattern-recognition, "
          "no mass HH sharing. Our model fits.",
@@ -42,42 +47,82 @@ Site pokerstars() {
 std::vector<Site> build_registry() {
   std::vector<Site> rows;
   rows.push_back(pokerstars());
-  rows.push_back({"ipoker", "iPoker Network", "GREEN", true, true, "planned",
+  rows.push_back({"ipoker",
+                  "iPoker Network",
+                  "GREEN",
+                  true,
+                  true,
+                  "planned",
                   "HUDs allowed; must enable 'Store Hand History Locally' + English client. "
                   "Skins vary (e.g. bet365, RedStar).",
                   {{"mac", "~/Documents/<iPoker skin>/HandHistory"}},
                   {}});
-  rows.push_back({"winamax", "Winamax", "GREEN", true, true, "planned",
+  rows.push_back({"winamax",
+                  "Winamax",
+                  "GREEN",
+                  true,
+                  true,
+                  "planned",
                   "HUDs supported, auto-saves HH. English client needed. EU-facing.",
                   {{"mac", "~/Documents/Winamax Poker"}},
                   {}});
-  rows.push_back({"acr_wpn", "ACR / Winning Poker Network", "GREEN", true, true, "planned",
+  rows.push_back({"acr_wpn",
+                  "ACR / Winning Poker Network",
+                  "GREEN",
+                  true,
+                  true,
+                  "planned",
                   "HUDs allowed; enable 'Save Hand History' in client. US-facing.",
                   {{"win", "C:\\AmericasCardroom\\handHistory"}},
                   {}});
-  rows.push_back({"888poker", "888poker", "AMBER", true, true, "planned",
+  rows.push_back({"888poker",
+                  "888poker",
+                  "AMBER",
+                  true,
+                  true,
+                  "planned",
                   "External HUDs allowed on regular cash, NOT on SNAP fast-fold. Built-in basic "
                   "HUD also exists. Gate HUD off on SNAP.",
                   {},
                   {}});
-  rows.push_back({"chico", "Chico Network (BetOnline/Tiger/SB)", "AMBER", true, true, "planned",
+  rows.push_back({"chico",
+                  "Chico Network (BetOnline/Tiger/SB)",
+                  "AMBER",
+                  true,
+                  true,
+                  "planned",
                   "HUDs broadly used, but HH converters have an ambiguous status and are "
                   "officially discouraged; the native format needs a converter. Proceed with "
                   "caution and check the current ToS.",
                   {},
                   {}});
-  rows.push_back({"ggpoker", "GGPoker", "RED", false, false, "none",
+  rows.push_back({"ggpoker",
+                  "GGPoker",
+                  "RED",
+                  false,
+                  false,
+                  "none",
                   "Hard ban: no 3rd-party HUDs, no importing/converting HH or PokerCraft data, "
                   "anonymised tables, session-only built-in Smart HUD. We CANNOT support without "
                   "violating ToS. Do not parse.",
                   {},
                   {}});
-  rows.push_back({"partypoker", "partypoker", "RED", false, false, "none",
+  rows.push_back({"partypoker",
+                  "partypoker",
+                  "RED",
+                  false,
+                  false,
+                  "none",
                   "HUD ban; no local HH download (in-client viewer only); converters to bypass "
                   "are prohibited. Not supportable.",
                   {},
                   {}});
-  rows.push_back({"wptglobal", "WPT Global", "RED", false, false, "none",
+  rows.push_back({"wptglobal",
+                  "WPT Global",
+                  "RED",
+                  false,
+                  false,
+                  "none",
                   "HUD ban, no built-in HUD, blocks 3rd-party converters, HH only via email "
                   "export, no local folder, no sharing. Not supportable.",
                   {},
@@ -286,8 +331,7 @@ std::vector<std::pair<std::string, fs::path>> visible_subfolders(const fs::path&
     if (!it->is_directory(type_ec)) continue;
     out.emplace_back(std::move(name), it->path());
   }
-  std::sort(out.begin(), out.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   return out;
 }
 

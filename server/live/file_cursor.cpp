@@ -19,7 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 [[noreturn]] void throw_file_error(const char* what, const fs::path& path, int error) {
   throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
 }
@@ -46,8 +45,8 @@ std::string read_at(const OpenFile& file, uint64_t offset, uint64_t length, cons
   std::string out(length, '\0');
   size_t done = 0;
   while (done < length) {
-    const ssize_t n = ::pread(file.fd, out.data() + done, length - done,
-                              static_cast<off_t>(offset + done));
+    const ssize_t n =
+        ::pread(file.fd, out.data() + done, length - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throw_file_error("cannot read hand-history file", path, errno);
     if (n == 0) break;

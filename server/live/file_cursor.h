@@ -54,14 +54,14 @@ struct CursorLimits {
 
 // Where a cursor stands in its file; the cursor's own (readers use FileCursor's accessors).
 struct FilePosition {
-  uint64_t offset = 0;       // bytes consumed, `held` included
-  bool identified = false;   // device, inode and mtime are those of the file read
+  uint64_t offset = 0;      // bytes consumed, `held` included
+  bool identified = false;  // device, inode and mtime are those of the file read
   dev_t device = 0;
   ino_t inode = 0;
   int64_t mtime_ns = 0;
-  size_t fingerprint = 0;    // hash of the last min(offset, kFingerprintBytes) bytes consumed
-  std::string held;          // raw bytes of a character cut by the last read
-  bool text_started = false; // a character other than a byte-order mark has been decoded
+  size_t fingerprint = 0;     // hash of the last min(offset, kFingerprintBytes) bytes consumed
+  std::string held;           // raw bytes of a character cut by the last read
+  bool text_started = false;  // a character other than a byte-order mark has been decoded
 };
 
 // What one read() gave. Not consumed until it is passed to consume().

@@ -51,7 +51,9 @@ std::vector<LiveHand> TableState::all_hands() const {
 }
 
 HudCore::HudCore(std::string hero, Clock clock, CursorLimits limits, Clock monotonic)
-    : hero_(std::move(hero)), clock_(std::move(clock)), monotonic_(std::move(monotonic)),
+    : hero_(std::move(hero)),
+      clock_(std::move(clock)),
+      monotonic_(std::move(monotonic)),
       limits_(limits) {}
 
 double HudCore::now() const {
@@ -298,7 +300,8 @@ Seating HudCore::table_seating(std::string_view table) const {
   return t == nullptr ? Seating{} : t->last_seating;
 }
 
-std::vector<LiveHand> HudCore::live_hands_for(std::string_view table, std::string_view player) const {
+std::vector<LiveHand> HudCore::live_hands_for(std::string_view table,
+                                              std::string_view player) const {
   const TableState* t = find_table(table);
   if (t == nullptr) return {};
   const auto it = t->seats.find(std::string(player));
@@ -330,7 +333,8 @@ size_t HudCore::forget_idle_tables(double max_idle_seconds) {
     return true;
   });
   if (!dropped.empty()) {
-    std::erase_if(seen_ids_, [&](const auto& entry) { return dropped.contains(entry.second.id()); });
+    std::erase_if(seen_ids_,
+                  [&](const auto& entry) { return dropped.contains(entry.second.id()); });
   }
   // Idle files keep their offsets, so their old hands are not read again.
   for (auto& [key, file] : files_) {

@@ -156,11 +156,11 @@ class HudCore {
 
  private:
   struct FileState {
-    FileCursor cursor;        // its pending text: a hand in progress, or text holding no start
-    double last_read = 0.0;   // when bytes were last read from the file
+    FileCursor cursor;       // its pending text: a hand in progress, or text holding no start
+    double last_read = 0.0;  // when bytes were last read from the file
   };
   struct Pending {
-    std::string text;         // valid UTF-8; a hand in progress, or text holding no hand start
+    std::string text;  // valid UTF-8; a hand in progress, or text holding no hand start
     double last_fed = 0.0;
   };
 
@@ -197,10 +197,10 @@ class HudCore {
   std::optional<Listing> listing_;
   std::future<Listing> renewing_;  // the listing being made on the core's thread, if any
   std::unordered_map<std::string, FileState> files_;
-  std::unordered_map<std::string, Pending> pending_;   // feed's buffers; "" keys the shared one
-  std::vector<std::unique_ptr<TableState>> tables_;    // first-seen order
+  std::unordered_map<std::string, Pending> pending_;  // feed's buffers; "" keys the shared one
+  std::vector<std::unique_ptr<TableState>> tables_;   // first-seen order
   std::unordered_map<std::string_view, TableState*> by_name_;  // views of TableState::table
-  std::unordered_map<std::string, Name> seen_ids_;     // hand id → its table's name
+  std::unordered_map<std::string, Name> seen_ids_;             // hand id → its table's name
 };
 
 }  // namespace feltwise

@@ -11,8 +11,8 @@
 // final one when the pot is one digit. So the last hand of the text is stored only once a
 // blank line follows it (the client ends every hand with blank lines) or another hand begins,
 // or, for a file that ends without them, at the first scan that finds the file unchanged.
-#include "base/paths.h"
 #include "live/watcher.h"
+#include "base/paths.h"
 
 #include <pthread.h>
 

@@ -56,7 +56,7 @@ struct FirstPass {
   bool running = false;
   bool done = false;
   int64_t files_done = 0;
-  int64_t files_total = 0;   // the hand-history files listed at its start
+  int64_t files_total = 0;  // the hand-history files listed at its start
   int64_t bytes_done = 0;
   int64_t bytes_total = 0;   // their sizes at its start
   int64_t hands_read = 0;    // hands parsed from them

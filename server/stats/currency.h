@@ -34,7 +34,7 @@ class MoneyScope {
   bool is_every() const { return id_ == kEvery; }
 
  private:
-  static constexpr uint32_t kEvery = UINT32_MAX;     // no currency chosen
+  static constexpr uint32_t kEvery = UINT32_MAX;       // no currency chosen
   static constexpr uint32_t kNoHand = UINT32_MAX - 1;  // a currency no hand carries
   uint32_t id_ = kEvery;  // the chosen currency's Name id, or one of the two above
 };

@@ -72,7 +72,9 @@ constexpr RankTable kRanks;
 // The five highest ranks of `mask`, packed as in HandValue from bit 16 down.
 inline uint32_t top_five(uint32_t mask) { return kRanks.entry[mask] & kTopFiveMask; }
 // The highest rank (2..14) of a non-empty mask.
-inline uint32_t top_rank(uint32_t mask) { return static_cast<uint32_t>(31 - __builtin_clz(mask)) + 2; }
+inline uint32_t top_rank(uint32_t mask) {
+  return static_cast<uint32_t>(31 - __builtin_clz(mask)) + 2;
+}
 inline uint32_t rank_bit(uint32_t rank) { return 1u << (rank - 2); }
 
 // The hand key of the card with deck index `index` (see the file comment).
@@ -146,8 +148,10 @@ inline HandValue value_of(uint32_t packed) { return HandValue::from_packed(packe
 void check_indices(std::span<const int> cards) {
   uint64_t seen = 0;
   for (int c : cards) {
-    if (c < 0 || c > 51) throw std::invalid_argument("card index out of range: " + std::to_string(c));
-    if ((seen >> c) & 1u) throw std::invalid_argument("card given twice: index " + std::to_string(c));
+    if (c < 0 || c > 51)
+      throw std::invalid_argument("card index out of range: " + std::to_string(c));
+    if ((seen >> c) & 1u)
+      throw std::invalid_argument("card given twice: index " + std::to_string(c));
     seen |= uint64_t{1} << c;
   }
 }
@@ -251,8 +255,7 @@ struct PotShares {
 };
 
 // Scores every way to add `need` cards of deck[start..n) to `board_key`, lowest positions first.
-void enumerate(PotShares& shares, const int* deck, int n, int start, int need,
-               uint64_t board_key) {
+void enumerate(PotShares& shares, const int* deck, int n, int start, int need, uint64_t board_key) {
   if (need == 0) {
     shares.score(board_key);
     return;
@@ -293,7 +296,8 @@ std::optional<int> deck_index(std::string_view code) {
 
 // Throws std::invalid_argument unless the tuple is a category 0..8 and at most five ranks 2..14.
 HandValue HandValue::from_tuple(std::span<const int> tuple) {
-  if (tuple.empty() || tuple.size() > 6) throw std::invalid_argument("hand value tuple of wrong length");
+  if (tuple.empty() || tuple.size() > 6)
+    throw std::invalid_argument("hand value tuple of wrong length");
   if (tuple[0] < 0 || tuple[0] > 8) throw std::invalid_argument("hand category out of range");
   uint32_t ranks = 0;
   for (size_t i = 1; i < tuple.size(); ++i) {
@@ -372,12 +376,12 @@ HandValue rank_5(std::span<const int> five) {
 }
 
 HandValue best_of_7(std::span<const int> cards) {
-  if (cards.size() < 5 || cards.size() > 7) throw std::invalid_argument("best_of_7 takes five to seven cards");
+  if (cards.size() < 5 || cards.size() > 7)
+    throw std::invalid_argument("best_of_7 takes five to seven cards");
   uint64_t seen = 0;
   uint64_t key = 0;
   for (int c : cards) {
-    if (static_cast<unsigned>(c) > 51u || ((seen >> c) & 1u))
-      reject_indices(cards);
+    if (static_cast<unsigned>(c) > 51u || ((seen >> c) & 1u)) reject_indices(cards);
     seen |= uint64_t{1} << c;
     key += kCardKeys[c];
   }
@@ -386,8 +390,8 @@ HandValue best_of_7(std::span<const int> cards) {
 
 // Besides the bad cards and boards of the header, hands that leave too few cards to complete
 // the board (24 or more before the flop) throw std::invalid_argument too.
-std::vector<PlayerEquity> equity(std::span<const PlayerCards> hole_cards, std::span<const Card> board,
-                                 uint64_t seed) {
+std::vector<PlayerEquity> equity(std::span<const PlayerCards> hole_cards,
+                                 std::span<const Card> board, uint64_t seed) {
   if (board.size() > 5) throw std::invalid_argument("a board has at most five cards");
   uint64_t used = 0;
   uint64_t board_key = 0;
@@ -438,7 +442,8 @@ std::vector<PlayerEquity> equity(std::span<const PlayerCards> hole_cards, std::s
     }
   }
   const double total = static_cast<double>(shares.unit) * static_cast<double>(shares.boards);
-  for (size_t p = 0; p < result.size(); ++p) result[p].share = static_cast<double>(shares.units[p]) / total;
+  for (size_t p = 0; p < result.size(); ++p)
+    result[p].share = static_cast<double>(shares.units[p]) / total;
   return result;
 }
 

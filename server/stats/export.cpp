@@ -117,10 +117,9 @@ void header_row(std::string& out, const std::string_view (&names)[N]) {
 }
 
 constexpr std::string_view kHandColumns[] = {
-    "hand_id",       "datetime_et",    "table",       "variant",
-    "sb_cents",      "bb_cents",       "hero_position", "hero_net_cents",
-    "hero_net_bb",   "num_players",    "went_to_showdown", "run_twice",
-    "currency"};
+    "hand_id",          "datetime_et",   "table",          "variant",     "sb_cents",
+    "bb_cents",         "hero_position", "hero_net_cents", "hero_net_bb", "num_players",
+    "went_to_showdown", "run_twice",     "currency"};
 
 // The statistics table's columns, named by their keys: the record's first eleven fields with
 // net_cents moved to the end.
@@ -143,9 +142,12 @@ void stat_header(std::string& out) {
 void stat_row(std::string& out, const PlayerStats& s) {
   CsvRow row(out);
   for (const StatField* f : kStatColumns) {
-    if (f->text != nullptr) row.text(s.*f->text);
-    else if (f->count != nullptr) row.integer(s.*f->count);
-    else row.number(s.*f->value);
+    if (f->text != nullptr)
+      row.text(s.*f->text);
+    else if (f->count != nullptr)
+      row.integer(s.*f->count);
+    else
+      row.number(s.*f->value);
   }
   row.end();
 }
@@ -155,7 +157,6 @@ std::optional<Name> hero_name(std::string_view hero) {
   if (hero.empty()) return std::nullopt;
   return Name::find(hero);
 }
-
 
 }  // namespace
 
@@ -172,8 +173,7 @@ void export_hands_csv(HandList hands, std::string_view hero, const TextSink& sin
       net = net_cents(*h, *name);
     }
     if (name) showdown = contains(h->showdown_players(), *name);
-    const double net_bb =
-        h->bb_cents() == 0 ? 0.0 : round_half_even(in_big_blinds(net, *h), 2);
+    const double net_bb = h->bb_cents() == 0 ? 0.0 : round_half_even(in_big_blinds(net, *h), 2);
     CsvRow(out.buffer())
         .text(h->hand_id())
         .text(h->datetime_et())
@@ -262,9 +262,12 @@ ExportSummary export_summary(HandList hands, std::string_view hero,
 }
 
 nlohmann::ordered_json to_json(const ExportSummary& s) {
-  return {{"exported_at", s.exported_at},         {"hero", s.hero},
-          {"total_hands", s.total_hands},         {"hero_hands", s.hero_hands},
-          {"total_net_cents", s.total_net_cents}, {"total_net_dollars", s.total_net_dollars},
+  return {{"exported_at", s.exported_at},
+          {"hero", s.hero},
+          {"total_hands", s.total_hands},
+          {"hero_hands", s.hero_hands},
+          {"total_net_cents", s.total_net_cents},
+          {"total_net_dollars", s.total_net_dollars},
           {"currency", s.currency}};
 }
 

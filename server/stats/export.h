@@ -57,9 +57,9 @@ void export_stats_csv(HandList hands, std::string_view hero, const TextSink& sin
 void export_hands_json(HandList hands, const TextSink& sink);
 
 // The summary record of `hands` for `hero`, stamped with `now`.
-ExportSummary export_summary(HandList hands, std::string_view hero,
-                             std::chrono::system_clock::time_point now =
-                                 std::chrono::system_clock::now());
+ExportSummary export_summary(
+    HandList hands, std::string_view hero,
+    std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 // The summary's JSON form, keys in field order.
 nlohmann::ordered_json to_json(const ExportSummary& summary);

@@ -195,10 +195,10 @@ class Matcher {
           const int64_t day = floor_div(*local, kDay);
           if (day != last_day_) {
             const auto it = days_.find(day);
-            last_pass_ = it != days_.end()
-                             ? it->second
-                             : days_.emplace(day, key_passes(date_key(format_day(day))))
-                                   .first->second;
+            last_pass_ =
+                it != days_.end()
+                    ? it->second
+                    : days_.emplace(day, key_passes(date_key(format_day(day)))).first->second;
             last_day_ = day;
           }
           return last_pass_;

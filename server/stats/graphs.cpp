@@ -46,7 +46,9 @@ int position_row(std::string_view label) {
   return -1;
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 // The hour of a stamp: the digits before the first colon of its second blank-separated word
 // ("2026/06/25 21:04:33 ET" gives 21), or nothing when that is missing or not 0 to 23.
@@ -184,13 +186,16 @@ std::vector<PotSizeCount> pot_size_distribution(HandList hands, std::string_view
   }
   std::vector<PotSizeCount> rows;
   rows.reserve(kPotRanges.size());
-  for (size_t i = 0; i < kPotRanges.size(); ++i) rows.push_back({std::string(kPotRanges[i]), count[i]});
+  for (size_t i = 0; i < kPotRanges.size(); ++i)
+    rows.push_back({std::string(kPotRanges[i]), count[i]});
   return rows;
 }
 
 nlohmann::ordered_json to_json(const PositionWinnings& row) {
-  return {{"position", row.position},         {"showdown_bb", row.showdown_bb},
-          {"nonshowdown_bb", row.nonshowdown_bb}, {"total_bb", row.total_bb},
+  return {{"position", row.position},
+          {"showdown_bb", row.showdown_bb},
+          {"nonshowdown_bb", row.nonshowdown_bb},
+          {"total_bb", row.total_bb},
           {"hands", row.hands}};
 }
 
@@ -203,7 +208,9 @@ nlohmann::ordered_json to_json(const HourWinnings& row) {
 }
 
 nlohmann::ordered_json to_json(const StrengthResult& row) {
-  return {{"hand_class", row.hand_class}, {"won_bb", row.won_bb}, {"lost_bb", row.lost_bb},
+  return {{"hand_class", row.hand_class},
+          {"won_bb", row.won_bb},
+          {"lost_bb", row.lost_bb},
           {"count", row.count}};
 }
 

@@ -23,8 +23,8 @@ namespace feltwise {
 
 // The made-hand classes, indexed by HandValue::category() (0 high card … 8 straight flush).
 inline constexpr std::array<std::string_view, 9> kHandClasses = {
-    "High Card", "Pair", "Two Pair", "Trips", "Straight", "Flush", "Full House", "Quads",
-    "Straight Flush"};
+    "High Card", "Pair",       "Two Pair", "Trips",         "Straight",
+    "Flush",     "Full House", "Quads",    "Straight Flush"};
 
 // The pot-size ranges: range i holds pots in [kPotEdges[i], kPotEdges[i + 1]) big blinds, the
 // last one every pot of 200 big blinds or more (and the first one anything below 2).

@@ -25,7 +25,8 @@ int64_t hero_net_cents(const Hand& hand);
 // `cents` in the hand's big blinds, unrounded; 0.0 when the big blind is 0, so that hands of
 // any stakes add up.
 inline double in_big_blinds(int64_t cents, const Hand& hand) {
-  return hand.bb_cents() == 0 ? 0.0 : static_cast<double>(cents) / static_cast<double>(hand.bb_cents());
+  return hand.bb_cents() == 0 ? 0.0
+                              : static_cast<double>(cents) / static_cast<double>(hand.bb_cents());
 }
 
 }  // namespace feltwise

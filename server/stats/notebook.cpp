@@ -34,11 +34,10 @@ std::vector<HandDigest> player_hand_digests(HandList hands, std::string_view pla
   if (!name || name->empty()) return out;
   for (const Hand* h : hands) {
     if (!is_seated(*h, *name)) continue;
-    out.push_back(HandDigest{std::string(h->hand_id()), std::string(h->datetime_et()),
-                             std::string(h->table().str()), card_texts(h->shown_cards_of(*name)),
-                             card_texts(h->hero_cards()),
-                             card_texts(h->board()), h->total_pot_cents(), net_cents(*h, *name),
-                             contains(h->showdown_players(), *name)});
+    out.push_back(HandDigest{
+        std::string(h->hand_id()), std::string(h->datetime_et()), std::string(h->table().str()),
+        card_texts(h->shown_cards_of(*name)), card_texts(h->hero_cards()), card_texts(h->board()),
+        h->total_pot_cents(), net_cents(*h, *name), contains(h->showdown_players(), *name)});
   }
   return out;
 }
@@ -86,7 +85,8 @@ nlohmann::ordered_json replay(const Hand& hand) {
   }
   r["streets"] = std::move(streets);
   nlohmann::ordered_json collected = nlohmann::ordered_json::object();
-  for (const PlayerAmount& c : hand.collected_cents()) collected[std::string(c.player.str())] = c.cents;
+  for (const PlayerAmount& c : hand.collected_cents())
+    collected[std::string(c.player.str())] = c.cents;
   r["collected_cents"] = std::move(collected);
   r["total_pot_cents"] = hand.total_pot_cents();
   std::vector<std::string> showdown;

@@ -17,7 +17,7 @@ namespace feltwise {
 // One hand of a player's hand list.
 struct HandDigest {
   std::string hand_id;
-  std::string played_at;          // the hand's datetime_et
+  std::string played_at;  // the hand's datetime_et
   std::string table;
   std::vector<std::string> player_cards;  // the cards the player showed; empty when none
   std::vector<std::string> hero_cards;    // the hand's own hole cards

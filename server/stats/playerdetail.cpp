@@ -16,7 +16,8 @@ namespace feltwise {
 
 namespace {
 
-constexpr std::array<Street, 4> kStreets = {Street::PREFLOP, Street::FLOP, Street::TURN, Street::RIVER};
+constexpr std::array<Street, 4> kStreets = {Street::PREFLOP, Street::FLOP, Street::TURN,
+                                            Street::RIVER};
 
 double pct1(double value) { return round_half_even(value, 1); }
 
@@ -94,12 +95,23 @@ nlohmann::ordered_json player_detail(HandList hands, std::string_view player) {
         if (a.player != *name || a.street == Street::SHOWDOWN) continue;
         StreetCounts& c = streets[static_cast<size_t>(a.street)];
         switch (a.type) {
-          case ActionType::BET: ++c.bets; break;
-          case ActionType::RAISE: ++c.raises; break;
-          case ActionType::CALL: ++c.calls; break;
-          case ActionType::CHECK: ++c.checks; break;
-          case ActionType::FOLD: ++c.folds; break;
-          default: break;
+          case ActionType::BET:
+            ++c.bets;
+            break;
+          case ActionType::RAISE:
+            ++c.raises;
+            break;
+          case ActionType::CALL:
+            ++c.calls;
+            break;
+          case ActionType::CHECK:
+            ++c.checks;
+            break;
+          case ActionType::FOLD:
+            ++c.folds;
+            break;
+          default:
+            break;
         }
       }
     }

@@ -82,8 +82,8 @@ bool is_seated_anywhere(HandList hands, std::string_view name) {
   return std::any_of(hands.begin(), hands.end(), [&](const Hand* h) { return is_seated(*h, *n); });
 }
 
-std::vector<std::string> closest_names(std::string_view name,
-                                       std::span<const SeatedPlayer> players, size_t limit) {
+std::vector<std::string> closest_names(std::string_view name, std::span<const SeatedPlayer> players,
+                                       size_t limit) {
   const std::u32string asked = code_points(name);
   const std::u32string asked_lower = lowered(asked);
   struct Ranked {

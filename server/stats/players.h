@@ -34,7 +34,7 @@ bool is_seated_anywhere(HandList hands, std::string_view name);
 // Up to `limit` names of `players` closest to `name`, closest first: by edit distance (in code
 // points) with letter case ignored, then by exact edit distance, then most hands, then by name
 // (byte order). A name equal to `name` but for case comes before every other.
-std::vector<std::string> closest_names(std::string_view name,
-                                       std::span<const SeatedPlayer> players, size_t limit = 3);
+std::vector<std::string> closest_names(std::string_view name, std::span<const SeatedPlayer> players,
+                                       size_t limit = 3);
 
 }  // namespace feltwise

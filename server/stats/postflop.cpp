@@ -14,20 +14,20 @@ bool aggressive(ActionType t) { return t == ActionType::BET || t == ActionType::
 
 // The betting context of one street, independent of the player asked about.
 struct StreetContext {
-  Name last_aggressor;        // last BET or RAISE of the street
+  Name last_aggressor;  // last BET or RAISE of the street
   bool has_last = false;
-  Name first_aggressor;       // first BET or RAISE of the street
+  Name first_aggressor;            // first BET or RAISE of the street
   int first_aggressor_at = kNone;  // its index in the hand's actions
 };
 
 // What one player did on one street, relative to the street's context.
 struct PlayerOnStreet {
-  int first_at = kNone;                   // the player's first action of any type
-  int prev_aggressor_first_at = kNone;    // first action of the previous street's aggressor
-  bool answered = false;                  // the player acted after the first aggressor's bet
-  ActionType answer = ActionType::FOLD;   // his first such action
+  int first_at = kNone;                  // the player's first action of any type
+  int prev_aggressor_first_at = kNone;   // first action of the previous street's aggressor
+  bool answered = false;                 // the player acted after the first aggressor's bet
+  ActionType answer = ActionType::FOLD;  // his first such action
   bool checked = false;
-  bool check_raised = false;              // a RAISE of his after a CHECK of his
+  bool check_raised = false;  // a RAISE of his after a CHECK of his
 };
 
 // The seven lines with their output names, in output order.
@@ -35,11 +35,13 @@ struct LineField {
   const char* name;
   Tally StreetLines::*tally;
 };
-constexpr LineField kLines[] = {
-    {"cbet", &StreetLines::cbet},           {"fold_to_cbet", &StreetLines::fold_to_cbet},
-    {"call_cbet", &StreetLines::call_cbet}, {"raise_cbet", &StreetLines::raise_cbet},
-    {"donk", &StreetLines::donk},           {"fold_to_donk", &StreetLines::fold_to_donk},
-    {"check_raise", &StreetLines::check_raise}};
+constexpr LineField kLines[] = {{"cbet", &StreetLines::cbet},
+                                {"fold_to_cbet", &StreetLines::fold_to_cbet},
+                                {"call_cbet", &StreetLines::call_cbet},
+                                {"raise_cbet", &StreetLines::raise_cbet},
+                                {"donk", &StreetLines::donk},
+                                {"fold_to_donk", &StreetLines::fold_to_donk},
+                                {"check_raise", &StreetLines::check_raise}};
 
 void add_lines(StreetLines& into, const StreetLines& from) {
   for (const LineField& f : kLines) into.*f.tally += from.*f.tally;

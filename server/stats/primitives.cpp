@@ -37,7 +37,8 @@ std::vector<Entry> _preflop_raise_sequence(const Hand& hand) {
 }
 
 int64_t raises_in(const std::vector<Entry>& seq) {
-  return std::count_if(seq.begin(), seq.end(), [](const Entry& e) { return e.type == ActionType::RAISE; });
+  return std::count_if(seq.begin(), seq.end(),
+                       [](const Entry& e) { return e.type == ActionType::RAISE; });
 }
 
 constexpr Spot kNoSpot{};
@@ -62,7 +63,9 @@ bool went_to_showdown(const Hand& hand, Name player) {
   return contains(hand.showdown_players(), player);
 }
 
-bool won_money(const Hand& hand, Name player) { return amount_of(hand.collected_cents(), player) > 0; }
+bool won_money(const Hand& hand, Name player) {
+  return amount_of(hand.collected_cents(), player) > 0;
+}
 
 std::optional<Name> preflop_aggressor(const Hand& hand) {
   std::optional<Name> last;

@@ -88,8 +88,7 @@ std::vector<WinningsPoint> winnings_curve(HandList hands, std::string_view playe
   return running_curve<WinningsPoint>(hands, player, money, net_cents);
 }
 
-std::vector<WinningsPoint> outline_curve(std::span<const WinningsPoint> points,
-                                         size_t max_points) {
+std::vector<WinningsPoint> outline_curve(std::span<const WinningsPoint> points, size_t max_points) {
   const size_t n = points.size();
   if (n <= max_points) return {points.begin(), points.end()};
   std::vector<size_t> kept;  // ascending, so a repeat can only be the last one kept

@@ -62,11 +62,9 @@ std::vector<WinningsPoint> winnings_curve(HandList hands, std::string_view playe
 // points (sizes differing by at most one), and of each run its first, lowest, highest and last
 // point by cumulative_bb (the first of equal ones), each kept once. All of `points` when they
 // are not more than `max_points`; below 4, the first and the last point (the last alone for 1).
-std::vector<WinningsPoint> outline_curve(std::span<const WinningsPoint> points,
-                                         size_t max_points);
+std::vector<WinningsPoint> outline_curve(std::span<const WinningsPoint> points, size_t max_points);
 // The player's rake contribution per hand and its running sums, ordered as winnings_curve.
-std::vector<RakePoint> rake_curve(HandList hands, std::string_view player,
-                                  MoneyScope money = {});
+std::vector<RakePoint> rake_curve(HandList hands, std::string_view player, MoneyScope money = {});
 // Actual and all-in adjusted net per hand and their running sums, in the given order.
 std::vector<AllInPoint> allin_ev_curve(HandList hands, std::string_view player,
                                        MoneyScope money = {});

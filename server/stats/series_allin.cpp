@@ -61,8 +61,7 @@ std::optional<int64_t> hero_allin_adjusted(const Hand& hand, Name player) {
   return static_cast<int64_t>(entitled) - invested_cents(hand, player);
 }
 
-std::vector<AllInPoint> allin_ev_curve(HandList hands, std::string_view player,
-                                       MoneyScope money) {
+std::vector<AllInPoint> allin_ev_curve(HandList hands, std::string_view player, MoneyScope money) {
   std::vector<AllInPoint> points;
   const std::optional<Name> name = Name::find(player);
   if (!name) return points;  // a name never seen sits in no hand

@@ -101,8 +101,8 @@ std::optional<std::vector<const Hand*>> session_hands_at(HandList hands, std::st
 
 nlohmann::ordered_json to_json(const Session& s, bool with_stats) {
   const bool per_currency = money_per_currency(s.stats);
-  nlohmann::ordered_json out = {{"index", s.index}, {"started", s.started}, {"ended", s.ended},
-                                {"hands", s.hands}};
+  nlohmann::ordered_json out = {
+      {"index", s.index}, {"started", s.started}, {"ended", s.ended}, {"hands", s.hands}};
   if (!per_currency) out["net_cents"] = s.net_cents;
   out["bb_per_100"] = s.bb_per_100;
   if (with_stats) out["stats"] = to_json(s.stats);

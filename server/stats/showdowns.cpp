@@ -24,13 +24,14 @@ std::optional<RankSuit> rank_suit(Card card) {
   const std::string_view code = card.str();
   if (code.size() != 2) return std::nullopt;
   const size_t rank = kRanks.find(code[0]);
-  if (rank == std::string_view::npos || kSuits.find(code[1]) == std::string_view::npos) return std::nullopt;
+  if (rank == std::string_view::npos || kSuits.find(code[1]) == std::string_view::npos)
+    return std::nullopt;
   return RankSuit{rank, code[1]};
 }
 
 Tier pair_tier(size_t rank) {
-  if (rank >= 9) return Tier::PREMIUM;      // JJ and up
-  if (rank >= 6) return Tier::STRONG;       // 88, 99, TT
+  if (rank >= 9) return Tier::PREMIUM;  // JJ and up
+  if (rank >= 6) return Tier::STRONG;   // 88, 99, TT
   return Tier::SPECULATIVE;
 }
 
@@ -48,10 +49,14 @@ Tier unpaired_tier(size_t high, size_t low, bool suited) {
 
 std::string_view to_text(Tier tier) {
   switch (tier) {
-    case Tier::PREMIUM: return "premium";
-    case Tier::STRONG: return "strong";
-    case Tier::SPECULATIVE: return "speculative";
-    case Tier::JUNK: return "junk";
+    case Tier::PREMIUM:
+      return "premium";
+    case Tier::STRONG:
+      return "strong";
+    case Tier::SPECULATIVE:
+      return "speculative";
+    case Tier::JUNK:
+      return "junk";
   }
   return "junk";
 }
@@ -90,16 +95,24 @@ ShowdownProfile showdown_profile(HandList hands, std::string_view player, int ma
     const auto t = static_cast<size_t>(holding.tier);
     ++p.tiers[t];
     if (won) ++p.won_by_tier[t];
-    entries.push_back({std::string(h->hand_id()), std::string(h->datetime_et()), {shown[0], shown[1]},
-                       std::move(holding.label), holding.tier, won, h->bb_cents()});
+    entries.push_back({std::string(h->hand_id()),
+                       std::string(h->datetime_et()),
+                       {shown[0], shown[1]},
+                       std::move(holding.label),
+                       holding.tier,
+                       won,
+                       h->bb_cents()});
   }
   p.n_revealed = static_cast<int64_t>(entries.size());
   if (p.n_revealed > 0) {
-    const auto loose = p.tiers[static_cast<size_t>(Tier::SPECULATIVE)] + p.tiers[static_cast<size_t>(Tier::JUNK)];
-    p.loose_showdown_pct = round_half_even(100.0 * static_cast<double>(loose) / static_cast<double>(p.n_revealed), 1);
+    const auto loose =
+        p.tiers[static_cast<size_t>(Tier::SPECULATIVE)] + p.tiers[static_cast<size_t>(Tier::JUNK)];
+    p.loose_showdown_pct =
+        round_half_even(100.0 * static_cast<double>(loose) / static_cast<double>(p.n_revealed), 1);
   }
   for (const RevealedEntry& e : entries) {
-    auto cell = std::find_if(p.grid.begin(), p.grid.end(), [&](const GridCell& c) { return c.label == e.label; });
+    auto cell = std::find_if(p.grid.begin(), p.grid.end(),
+                             [&](const GridCell& c) { return c.label == e.label; });
     if (cell == p.grid.end()) cell = p.grid.insert(p.grid.end(), GridCell{e.label, 0, 0, e.tier});
     ++cell->n;
     if (e.won) ++cell->won;
@@ -147,7 +160,8 @@ nlohmann::ordered_json to_json(const ShowdownProfile& p) {
   nlohmann::ordered_json recent = nlohmann::ordered_json::array();
   for (const RevealedEntry& e : p.recent) recent.push_back(to_json(e));
   nlohmann::ordered_json grid = nlohmann::ordered_json::object();
-  for (const GridCell& c : p.grid) grid[c.label] = {{"n", c.n}, {"won", c.won}, {"tier", to_text(c.tier)}};
+  for (const GridCell& c : p.grid)
+    grid[c.label] = {{"n", c.n}, {"won", c.won}, {"tier", to_text(c.tier)}};
   return {{"player", p.player},
           {"n_revealed", p.n_revealed},
           {"tiers", std::move(tiers)},

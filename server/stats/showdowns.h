@@ -44,7 +44,7 @@ Holding classify_holding(std::span<const Card> cards);
 // One hand in which the player revealed two cards.
 struct RevealedEntry {
   std::string hand_id;
-  std::string date;  // the hand's datetime_et
+  std::string date;           // the hand's datetime_et
   std::array<Card, 2> cards;  // as shown
   std::string label;
   Tier tier = Tier::JUNK;
@@ -68,9 +68,9 @@ struct ShowdownProfile {
   int64_t n_revealed = 0;
   std::array<int64_t, 4> tiers{};
   std::array<int64_t, 4> won_by_tier{};
-  double loose_showdown_pct = 0.0;  // 100 × (speculative + junk) / n_revealed, one decimal
+  double loose_showdown_pct = 0.0;    // 100 × (speculative + junk) / n_revealed, one decimal
   std::vector<RevealedEntry> recent;  // newest first, at most the requested number
-  std::vector<GridCell> grid;  // labels in order of their newest showing
+  std::vector<GridCell> grid;         // labels in order of their newest showing
   friend bool operator==(const ShowdownProfile&, const ShowdownProfile&) = default;
 };
 

@@ -128,8 +128,10 @@ void tally_in_one_pass(const Hand& hand, Name player, Counts& c) {
       if (!fold_3bet.decided) {
         if (phase == Phase::kNoRaise) {
           if (t == ActionType::RAISE) {
-            if (mine) phase = Phase::kOpened;
-            else fold_3bet.settle_none();
+            if (mine)
+              phase = Phase::kOpened;
+            else
+              fold_3bet.settle_none();
           }
         } else if (phase == Phase::kOpened) {
           if (t == ActionType::RAISE && !mine) phase = Phase::kReRaised;
@@ -141,8 +143,10 @@ void tally_in_one_pass(const Hand& hand, Name player, Counts& c) {
         ++raises;
       } else if (t == ActionType::CALL || t == ActionType::FOLD) {
         if (mine) {
-          if (raises == 0) cold_call.settle_none();
-          else cold_call.settle({true, t == ActionType::CALL});
+          if (raises == 0)
+            cold_call.settle_none();
+          else
+            cold_call.settle({true, t == ActionType::CALL});
           if (raises >= 1) call_2bet.settle({true, t == ActionType::CALL});
         }
       }
@@ -222,11 +226,18 @@ PlayerStats finish_impl(std::string player, const Counts& c) {
   PlayerStats s;
   for (const StatField& f : kStatFields) {
     switch (f.kind) {
-      case StatKind::kCount: s.*f.count = c.*f.n; break;
-      case StatKind::kPercent: s.*f.value = percent(c.*f.n, c.*f.d); break;
-      case StatKind::kRatio: s.*f.value = ratio(c.*f.n, c.*f.d); break;
+      case StatKind::kCount:
+        s.*f.count = c.*f.n;
+        break;
+      case StatKind::kPercent:
+        s.*f.value = percent(c.*f.n, c.*f.d);
+        break;
+      case StatKind::kRatio:
+        s.*f.value = ratio(c.*f.n, c.*f.d);
+        break;
       case StatKind::kName:
-      case StatKind::kPerHand: break;  // below
+      case StatKind::kPerHand:
+        break;  // below
     }
   }
   s.player = std::move(player);
@@ -272,16 +283,16 @@ namespace {
 
 // Every whole count of StatCounts; bb_total is its one floating sum.
 constexpr int64_t StatCounts::*kWholeCounts[] = {
-    &StatCounts::hands,         &StatCounts::net_cents,      &StatCounts::rake_cents,
-    &StatCounts::money_hands,
-    &StatCounts::vpip_n,        &StatCounts::pfr_n,          &StatCounts::three_bet_n,
-    &StatCounts::three_bet_opp, &StatCounts::cbet_n,         &StatCounts::cbet_opp,
-    &StatCounts::fold_cbet_n,   &StatCounts::fold_cbet_opp,  &StatCounts::aggressive,
-    &StatCounts::calls,         &StatCounts::saw_flop_n,     &StatCounts::wwsf_n,
-    &StatCounts::showdown_n,    &StatCounts::won_showdown_n, &StatCounts::fold_3bet_n,
-    &StatCounts::fold_3bet_opp, &StatCounts::cold_call_n,    &StatCounts::cold_call_opp,
-    &StatCounts::call_2bet_n,   &StatCounts::call_2bet_opp,  &StatCounts::squeeze_n,
-    &StatCounts::squeeze_opp,   &StatCounts::cold_4bet_n,    &StatCounts::cold_4bet_opp,
+    &StatCounts::hands,         &StatCounts::net_cents,     &StatCounts::rake_cents,
+    &StatCounts::money_hands,   &StatCounts::vpip_n,        &StatCounts::pfr_n,
+    &StatCounts::three_bet_n,   &StatCounts::three_bet_opp, &StatCounts::cbet_n,
+    &StatCounts::cbet_opp,      &StatCounts::fold_cbet_n,   &StatCounts::fold_cbet_opp,
+    &StatCounts::aggressive,    &StatCounts::calls,         &StatCounts::saw_flop_n,
+    &StatCounts::wwsf_n,        &StatCounts::showdown_n,    &StatCounts::won_showdown_n,
+    &StatCounts::fold_3bet_n,   &StatCounts::fold_3bet_opp, &StatCounts::cold_call_n,
+    &StatCounts::cold_call_opp, &StatCounts::call_2bet_n,   &StatCounts::call_2bet_opp,
+    &StatCounts::squeeze_n,     &StatCounts::squeeze_opp,   &StatCounts::cold_4bet_n,
+    &StatCounts::cold_4bet_opp,
 };
 static_assert(sizeof(StatCounts) == sizeof(double) + sizeof(int64_t) * std::size(kWholeCounts) +
                                         sizeof(std::vector<CurrencyMoney>),
@@ -383,7 +394,8 @@ std::vector<PlayerStats> opponent_stats(HandList hands, std::string_view hero_te
   // One pass over the hands per thread, each thread counting the players of its share of the
   // slots: every player's hands are still added in list order, as compute_player_stats does.
   std::vector<Counts> counts(players.size());
-  const unsigned threads = hands.size() >= 20000 ? std::clamp(std::thread::hardware_concurrency(), 1u, 4u) : 1;
+  const unsigned threads =
+      hands.size() >= 20000 ? std::clamp(std::thread::hardware_concurrency(), 1u, 4u) : 1;
   const auto work = [&](unsigned share) {
     for (size_t i = 0; i < hands.size(); ++i) {
       const std::span<const Seat> seats = hands[i]->seats();
@@ -401,7 +413,8 @@ std::vector<PlayerStats> opponent_stats(HandList hands, std::string_view hero_te
   }
   std::vector<PlayerStats> out;
   for (size_t slot = 0; slot < players.size(); ++slot)
-    if (counts[slot].hands >= min_hands) out.push_back(finish_impl(std::string(players[slot].str()), counts[slot]));
+    if (counts[slot].hands >= min_hands)
+      out.push_back(finish_impl(std::string(players[slot].str()), counts[slot]));
   std::sort(out.begin(), out.end(), [](const PlayerStats& a, const PlayerStats& b) {
     return a.hands != b.hands ? a.hands > b.hands : a.player < b.player;
   });

@@ -52,11 +52,11 @@ enum Key : uint8_t {
 };
 
 constexpr std::string_view kKeyText[kKeyCount] = {
-    "hand_id",         "variant",        "sb_cents",        "bb_cents",       "currency",
-    "datetime_et",     "table",          "max_seats",       "button_seat",    "seats",
-    "hero",            "hero_cards",     "posts",           "antes",          "actions",
-    "board",           "board2",         "run_twice",       "streets_dealt",  "showdown_players",
-    "shown_cards",     "all_in_players", "collected_cents", "returned_cents", "total_pot_cents",
+    "hand_id",     "variant",        "sb_cents",        "bb_cents",       "currency",
+    "datetime_et", "table",          "max_seats",       "button_seat",    "seats",
+    "hero",        "hero_cards",     "posts",           "antes",          "actions",
+    "board",       "board2",         "run_twice",       "streets_dealt",  "showdown_players",
+    "shown_cards", "all_in_players", "collected_cents", "returned_cents", "total_pot_cents",
     "rake_cents",
 };
 
@@ -309,8 +309,7 @@ struct HandDecoder::Impl {
     shown_names.clear();
     for (dom::key_value_pair f : object(v)) {
       const Name player = name_of(f.key);
-      if (contains(shown_names, player))
-        fail(where, "player \"" + std::string(f.key) + "\" twice");
+      if (contains(shown_names, player)) fail(where, "player \"" + std::string(f.key) + "\" twice");
       shown_names.push_back(player);
       read_cards(f.value, cards);
       b.set_shown_cards(player, cards);
@@ -319,33 +318,86 @@ struct HandDecoder::Impl {
 
   void read_field(Key k, dom::element v) {
     switch (k) {
-      case kHandId: b.hand_id.assign(text(v)); break;
-      case kVariant: b.variant = name(v); break;
-      case kSbCents: b.sb_cents = int64(v); break;
-      case kBbCents: b.bb_cents = int64(v); break;
-      case kCurrency: b.currency = name(v); break;
-      case kDatetimeEt: b.datetime_et.assign(text(v)); break;
-      case kTable: b.table = name(v); break;
-      case kMaxSeats: b.max_seats = int32(v); break;
-      case kButtonSeat: b.button_seat = int32(v); break;
-      case kSeats: read_seats(v); break;
-      case kHero: b.hero = name(v); break;
-      case kHeroCards: read_cards(v, b.hero_cards); break;
-      case kPosts: read_amounts(v, b.posts); break;
-      case kAntes: read_amounts(v, b.antes); break;
-      case kActions: read_actions(v); break;
-      case kBoard: read_cards(v, b.board); break;
-      case kBoard2: read_cards(v, b.board2); break;
-      case kRunTwice: b.run_twice = boolean(v); break;
-      case kStreetsDealt: read_streets(v); break;
-      case kShowdownPlayers: read_names(v, b.showdown_players); break;
-      case kShownCards: read_shown(v); break;
-      case kAllInPlayers: read_names(v, b.all_in_players); break;
-      case kCollectedCents: read_amounts(v, b.collected_cents); break;
-      case kReturnedCents: read_amounts(v, b.returned_cents); break;
-      case kTotalPotCents: b.total_pot_cents = int64(v); break;
-      case kRakeCents: b.rake_cents = int64(v); break;
-      case kKeyCount: break;
+      case kHandId:
+        b.hand_id.assign(text(v));
+        break;
+      case kVariant:
+        b.variant = name(v);
+        break;
+      case kSbCents:
+        b.sb_cents = int64(v);
+        break;
+      case kBbCents:
+        b.bb_cents = int64(v);
+        break;
+      case kCurrency:
+        b.currency = name(v);
+        break;
+      case kDatetimeEt:
+        b.datetime_et.assign(text(v));
+        break;
+      case kTable:
+        b.table = name(v);
+        break;
+      case kMaxSeats:
+        b.max_seats = int32(v);
+        break;
+      case kButtonSeat:
+        b.button_seat = int32(v);
+        break;
+      case kSeats:
+        read_seats(v);
+        break;
+      case kHero:
+        b.hero = name(v);
+        break;
+      case kHeroCards:
+        read_cards(v, b.hero_cards);
+        break;
+      case kPosts:
+        read_amounts(v, b.posts);
+        break;
+      case kAntes:
+        read_amounts(v, b.antes);
+        break;
+      case kActions:
+        read_actions(v);
+        break;
+      case kBoard:
+        read_cards(v, b.board);
+        break;
+      case kBoard2:
+        read_cards(v, b.board2);
+        break;
+      case kRunTwice:
+        b.run_twice = boolean(v);
+        break;
+      case kStreetsDealt:
+        read_streets(v);
+        break;
+      case kShowdownPlayers:
+        read_names(v, b.showdown_players);
+        break;
+      case kShownCards:
+        read_shown(v);
+        break;
+      case kAllInPlayers:
+        read_names(v, b.all_in_players);
+        break;
+      case kCollectedCents:
+        read_amounts(v, b.collected_cents);
+        break;
+      case kReturnedCents:
+        read_amounts(v, b.returned_cents);
+        break;
+      case kTotalPotCents:
+        b.total_pot_cents = int64(v);
+        break;
+      case kRakeCents:
+        b.rake_cents = int64(v);
+        break;
+      case kKeyCount:
+        break;
     }
   }
 };

@@ -1,7 +1,7 @@
 #include "store/store.h"
 
-#include <fmt/format.h>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -152,8 +152,8 @@ std::string_view column_text(sqlite3_stmt* stmt, int column) {
 struct Store::Impl {
   sqlite3* db = nullptr;
   std::array<sqlite3_stmt*, kSqlCount> stmts{};
-  std::string encoded;  // the encode buffer insert_hands reuses
-  std::optional<bool> has_tally;  // whether the hand_tally table exists; asked once
+  std::string encoded;                    // the encode buffer insert_hands reuses
+  std::optional<bool> has_tally;          // whether the hand_tally table exists; asked once
   std::optional<bool> has_deleted_tally;  // whether it counts deleted hands; asked once
 
   Impl() = default;
@@ -279,9 +279,9 @@ Hand decode_row(HandDecoder& decoder, sqlite3_stmt* s) {
   try {
     return decoder.decode(column_text(s, 2));
   } catch (const HandDecodeError& e) {
-    throw StoreError(fmt::format("stored hand {} cannot be decoded: {}", column_text(s, 1),
-                                 e.what()),
-                     SQLITE_CORRUPT);
+    throw StoreError(
+        fmt::format("stored hand {} cannot be decoded: {}", column_text(s, 1), e.what()),
+        SQLITE_CORRUPT);
   }
 }
 
@@ -348,7 +348,8 @@ Store& Store::operator=(Store&&) noexcept = default;
 Store::~Store() = default;
 
 Store::Impl& Store::open_impl() {
-  if (impl_ == nullptr || impl_->db == nullptr) throw StoreError("the store is closed", SQLITE_MISUSE);
+  if (impl_ == nullptr || impl_->db == nullptr)
+    throw StoreError("the store is closed", SQLITE_MISUSE);
   return *impl_;
 }
 
@@ -422,7 +423,8 @@ StoreMark Store::mark() {
   constexpr std::string_view kWhat = "reading the store's mark";
   // Databases migrated by another list may lack the count of deleted hands; it reads as 0.
   if (!impl.has_deleted_tally)
-    impl.has_deleted_tally = Query(impl.db, impl.stmt(kHasDeletedTally), kWhat).single_integer() > 0;
+    impl.has_deleted_tally =
+        Query(impl.db, impl.stmt(kHasDeletedTally), kWhat).single_integer() > 0;
   Query q(impl.db, impl.stmt(*impl.has_deleted_tally ? kMark : kMarkWithoutDeleted), kWhat);
   if (!q.step()) return {};
   return {sqlite3_column_int64(q.stmt(), 0), sqlite3_column_int64(q.stmt(), 1)};
@@ -585,7 +587,8 @@ int64_t Store::summary_usage_count(std::string_view account,
                                    std::optional<std::string_view> since) {
   Impl& impl = open_impl();
   constexpr std::string_view kWhat = "counting generations";
-  if (!since) return Query(impl.db, impl.stmt(kCountUsage), kWhat).text(1, account).single_integer();
+  if (!since)
+    return Query(impl.db, impl.stmt(kCountUsage), kWhat).text(1, account).single_integer();
   return Query(impl.db, impl.stmt(kCountUsageSince), kWhat)
       .text(1, account)
       .text(2, *since)
@@ -620,9 +623,9 @@ Store open_store(const std::filesystem::path& path, const StoreOptions& options)
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) ::close(fd);
   }
-  const int rc = sqlite3_open_v2(name.c_str(), &impl->db,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
+  const int rc =
+      sqlite3_open_v2(name.c_str(), &impl->db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) throw_store_error(impl->db, rc, fmt::format("opening {}", name));
   apply_connection_settings(impl->db, options.busy_timeout_ms);
   ensure_schema(impl->db);

@@ -84,9 +84,9 @@ struct StoreMark {
 
 // What the store holds after a row number, read at one moment.
 struct StoreChanges {
-  int64_t count = 0;               // the number of stored hands
-  StoreMark mark;                  // the store's mark
-  std::vector<StoredHand> hands;   // the hands after the given row, in row order
+  int64_t count = 0;              // the number of stored hands
+  StoreMark mark;                 // the store's mark
+  std::vector<StoredHand> hands;  // the hands after the given row, in row order
 };
 
 // A player's note; note, tag and updated_at are empty when he has none.

@@ -166,7 +166,8 @@ void apply_connection_settings(sqlite3* db, int busy_timeout_ms) {
   // Changing the journal mode does not wait through the busy handler: while another
   // connection creates the same new file (or commits), it fails at once with "database is
   // locked". Retry until the file is in WAL mode, within the busy timeout.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busy_timeout_ms);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(busy_timeout_ms);
   // (An in-memory database stays in "memory" mode: one successful request is enough.)
   while (journal_mode(db) != "wal") {
     try {
@@ -223,7 +224,8 @@ void run_migrations(sqlite3* db, std::span<const std::string_view> migrations) {
       exec_script(db, "COMMIT", what);
     } catch (const StoreError&) {
       rollback_quietly(db);
-      log.error(fmt::format("schema migration to v{} FAILED \xE2\x80\x94 db left at v{}", target, v));
+      log.error(
+          fmt::format("schema migration to v{} FAILED \xE2\x80\x94 db left at v{}", target, v));
       throw;
     }
     if (!blank(script)) log.info(fmt::format("schema migrated to v{}", target));

@@ -38,9 +38,9 @@ class AiTextEnvironment : public ::testing::Environment {
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     home_ = pattern;
     ::setenv("HOME", home_.c_str(), 1);
-    for (const char* name : {"ZAI_API_KEY", "ANTHROPIC_API_KEY", "XAI_API_KEY",
-                             "FELTWISE_SUMMARY_MODEL", "FELTWISE_COACH_MODEL",
-                             "FELTWISE_CHAT_MODEL"})
+    for (const char* name :
+         {"ZAI_API_KEY", "ANTHROPIC_API_KEY", "XAI_API_KEY", "FELTWISE_SUMMARY_MODEL",
+          "FELTWISE_COACH_MODEL", "FELTWISE_CHAT_MODEL"})
       ::unsetenv(name);
     fake::shared_fake_provider();
   }
@@ -106,9 +106,9 @@ TEST(PlayerStatLine, ItemsAppearFromTheirMinimumOpportunitiesInOrder) {
   PlayerStats halves = example_stats();
   halves.player = "O'Brien";
   halves.hands = 20;
-  halves.vpip_pct = 22.5;          // → 22
-  halves.wsd_pct = 52.5;           // → 52
-  halves.three_bet_pct = 6.5001;   // → 7
+  halves.vpip_pct = 22.5;           // → 22
+  halves.wsd_pct = 52.5;            // → 52
+  halves.three_bet_pct = 6.5001;    // → 7
   halves.aggression_factor = 2.25;  // → 2.2
   PlayerStats empty;
   empty.player = "Nobody";
@@ -143,19 +143,26 @@ TEST(PlayerStatLine, ItemsAppearFromTheirMinimumOpportunitiesInOrder) {
 
 TEST(Sha256, KnownVectors) {
   EXPECT_EQ(sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  EXPECT_EQ(sha256_hex("abc"),
-            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   EXPECT_EQ(signature_of("abc"), "ba7816bf8f01cfea");
 }
 
 TEST(ShortestDecimal, ReadsBackWithAtLeastOneDecimal) {
   const std::pair<double, const char*> cases[] = {
-      {3.5, "3.5"},       {-12.0, "-12.0"},   {6.0, "6.0"},
-      {0.1, "0.1"},       {7.25, "7.25"},     {0.0, "0.0"},
-      {-0.0, "-0.0"},     {0.1 + 0.2, "0.30000000000000004"},
-      {123456.789, "123456.789"},  {-2.05, "-2.05"}, {1e15, "1000000000000000.0"},
+      {3.5, "3.5"},
+      {-12.0, "-12.0"},
+      {6.0, "6.0"},
+      {0.1, "0.1"},
+      {7.25, "7.25"},
+      {0.0, "0.0"},
+      {-0.0, "-0.0"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {123456.789, "123456.789"},
+      {-2.05, "-2.05"},
+      {1e15, "1000000000000000.0"},
       // The exponent form at the far ends, as json_text writes floats.
-      {1e-05, "1e-05"},   {1e16, "1e+16"},
+      {1e-05, "1e-05"},
+      {1e16, "1e+16"},
   };
   for (const auto& [value, want] : cases) EXPECT_EQ(shortest_decimal(value), want) << want;
   EXPECT_EQ(study_signature(7.5), "7.5");
@@ -174,9 +181,9 @@ TEST(StatsHash, ExampleTextAndDigest) {
 TEST(StatsHash, RoundsHalfToEvenWithFixedDecimals) {
   PlayerStats s;
   s.hands = 7;
-  s.vpip_pct = 100.0 / 3.0;     // 33.3
-  s.pfr_pct = 0.25;             // 0.2
-  s.three_bet_pct = 0.35;       // its double is below the half: 0.3
+  s.vpip_pct = 100.0 / 3.0;  // 33.3
+  s.pfr_pct = 0.25;          // 0.2
+  s.three_bet_pct = 0.35;    // its double is below the half: 0.3
   s.cbet_flop_pct = 100.0;
   s.aggression_factor = 2.125;  // exact half: 2.12
   s.wsd_pct = 99.96;            // 100.0
@@ -285,8 +292,8 @@ TEST(CoachCacheSig, EveryInputAndTheHistoryAsReceivedCount) {
       {"order", coach_sig("How do I play AK?", {{"assistant", "hello"}, {"user", "hi"}})},
       {"roles", coach_sig("How do I play AK?", {{"assistant", "hi"}, {"user", "hello"}})},
       {"content", coach_sig("How do I play AK?", {{"user", "hi"}, {"assistant", "hello!"}})},
-      {"extra turn", coach_sig("How do I play AK?",
-                               {{"user", "hi"}, {"assistant", "hello"}, {"user", ""}})},
+      {"extra turn",
+       coach_sig("How do I play AK?", {{"user", "hi"}, {"assistant", "hello"}, {"user", ""}})},
   };
   for (const auto& [name, sig] : others) EXPECT_NE(sig, base) << name;
 }
@@ -304,29 +311,37 @@ TEST(UnavailableText, SaysWhatIsMissingAndWhy) {
     std::string want;
   };
   const Case cases[] = {
-      {AiText::kCoachAnswer, {Kind::kNoKey, "glm-5.2"},
+      {AiText::kCoachAnswer,
+       {Kind::kNoKey, "glm-5.2"},
        "Coach is unavailable right now: no ZAI_API_KEY is set for the model glm-5.2. Add the "
        "line ZAI_API_KEY=your-key to ~/.feltwise/.env or set ZAI_API_KEY in the environment."},
-      {AiText::kPlayerChat, {Kind::kNoKey, "claude-haiku-4-5"},
+      {AiText::kPlayerChat,
+       {Kind::kNoKey, "claude-haiku-4-5"},
        "No AI answer about this player: no ANTHROPIC_API_KEY is set for the model "
        "claude-haiku-4-5. Add the line ANTHROPIC_API_KEY=your-key to ~/.feltwise/.env or set "
        "ANTHROPIC_API_KEY in the environment."},
-      {AiText::kLeakReport, {Kind::kNoKey, "my-model"},
+      {AiText::kLeakReport,
+       {Kind::kNoKey, "my-model"},
        "No AI leak report: no XAI_API_KEY is set for the model my-model. Add the line "
        "XAI_API_KEY=your-key to ~/.feltwise/.env or set XAI_API_KEY in the environment."},
-      {AiText::kSessionDebrief, {Kind::kConnectionError, "glm-5.2"},
+      {AiText::kSessionDebrief,
+       {Kind::kConnectionError, "glm-5.2"},
        "No AI debrief of this session: Z.AI could not be reached for the model glm-5.2; check "
        "the network (details in ~/.feltwise/ai-errors.log)."},
-      {AiText::kProgressReview, {Kind::kTimeout, "claude-haiku-4-5"},
+      {AiText::kProgressReview,
+       {Kind::kTimeout, "claude-haiku-4-5"},
        "No AI review of your progress: Anthropic did not answer in time for the model "
        "claude-haiku-4-5 (details in ~/.feltwise/ai-errors.log)."},
-      {AiText::kTiltNote, {Kind::kHttpError, "grok-4", 401},
+      {AiText::kTiltNote,
+       {Kind::kHttpError, "grok-4", 401},
        "No AI note on this pattern: xAI answered the request for the model grok-4 with the "
        "error HTTP 401 (details in ~/.feltwise/ai-errors.log)."},
-      {AiText::kHandSearch, {Kind::kBadResponse, "glm-5.2"},
+      {AiText::kHandSearch,
+       {Kind::kBadResponse, "glm-5.2"},
        "The search was not understood, so all your hands are listed: the answer of Z.AI for "
        "the model glm-5.2 was not in the form asked for."},
-      {AiText::kStudyNote, {Kind::kError, "glm-5.2"},
+      {AiText::kStudyNote,
+       {Kind::kError, "glm-5.2"},
        "No AI note on this hand: the call to Z.AI for the model glm-5.2 failed (details in "
        "~/.feltwise/ai-errors.log)."},
   };
@@ -410,8 +425,7 @@ TEST_F(SummarizeTest, SendsTheReadRequestAndReturnsTheAnswer) {
       {"system", std::string(kVoiceText) + std::string(kPlayerReadSystemPrompt)},
       {"messages",
        {{{"role", "user"},
-         {"content", std::string(kExampleHead) +
-                         " Call-2Bet 33%.\nShowed down: AhAd, 7c6c"}}}}};
+         {"content", std::string(kExampleHead) + " Call-2Bet 33%.\nShowed down: AhAd, 7c6c"}}}}};
   EXPECT_EQ(got.json, want) << got.body;
 }
 

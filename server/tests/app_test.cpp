@@ -24,8 +24,8 @@
 #include "api/hud_index.h"
 #include "api/request_context.h"
 #include "api/store_answer.h"
-#include "cache_check.h"
 #include "base/log.h"
+#include "cache_check.h"
 #include "generator.h"
 #include "hand/parser.h"
 #include "hand/play_order.h"
@@ -194,9 +194,14 @@ TEST_F(AppTest, MergesOrderByStampTimeThenTextThenNumericId) {
 // unreadable stamp), so that ties of time and of text are common.
 std::vector<Hand> scrambled_hands(uint64_t seed, uint64_t count) {
   static constexpr std::string_view kStamps[] = {
-      "2026/06/25 9:04:33 ET",  "2026/6/25 9:04:33 ET",  "2026/06/25 10:15:00 ET",
-      "2026/06/25 10:15 ET",    "2026/06/24 23:59:59 ET", "2026/06/25 1:00:00 ET",
-      "2026/06/25 16:04:33 CET [2026/06/25 10:04:33 ET]", "not a time at all",
+      "2026/06/25 9:04:33 ET",
+      "2026/6/25 9:04:33 ET",
+      "2026/06/25 10:15:00 ET",
+      "2026/06/25 10:15 ET",
+      "2026/06/24 23:59:59 ET",
+      "2026/06/25 1:00:00 ET",
+      "2026/06/25 16:04:33 CET [2026/06/25 10:04:33 ET]",
+      "not a time at all",
   };
   std::mt19937_64 rng(seed);
   std::set<uint64_t> used;
@@ -250,8 +255,7 @@ TEST_F(AppTest, MergingInRandomBatchesEqualsSortingTheWholeSet) {
       const std::span<const Hand> batch(hands.data() + at, std::min(size, hands.size() - at));
       at += batch.size();
       (batch.size() > 64 ? many : few) += 1;
-      ASSERT_EQ(app().ingestion().ingest_hands(batch).inserted,
-                static_cast<int64_t>(batch.size()));
+      ASSERT_EQ(app().ingestion().ingest_hands(batch).inserted, static_cast<int64_t>(batch.size()));
       for (const Hand& h : batch) stored.push_back(&h);
       if (!app().peek_hands()) {
         EXPECT_EQ(app().hands()->size(), stored.size());
@@ -272,7 +276,7 @@ TEST_F(AppTest, ARicherCopyReplacesTheCachedHandInPlace) {
   const Name bob = Name::intern("Bob");
   struct Case {
     const char* state;
-    bool merge_first;     // stamp-ordered after a merge, else id-ordered as loaded
+    bool merge_first;      // stamp-ordered after a merge, else id-ordered as loaded
     std::string also_new;  // hands stored in the same ingestion as the richer copy
     Ids expected;
   };
@@ -300,8 +304,8 @@ TEST_F(AppTest, ARicherCopyReplacesTheCachedHandInPlace) {
     const HandsPtr after = app().peek_hands();
     ASSERT_NE(after, before);
     ASSERT_EQ(ids_of(after), c.expected);
-    const Hand* rich = after->hands[std::find(c.expected.begin(), c.expected.end(), "4") -
-                                    c.expected.begin()];
+    const Hand* rich =
+        after->hands[std::find(c.expected.begin(), c.expected.end(), "4") - c.expected.begin()];
     EXPECT_NE(rich, *poor);
     EXPECT_EQ(rich->shown_cards_of(bob).size(), 2u);
     EXPECT_TRUE((*poor)->shown_cards_of(bob).empty()) << "the held list keeps its copy";
@@ -315,8 +319,8 @@ TEST_F(AppTest, BothCopiesOfANewHandInOneIngestionMergeAsOneHand) {
   app().hands();
   const IngestResult result = ingest(poor_hand("2", k1015) + hand("2", k1015));
   EXPECT_EQ(app().store_count(), 2);
-  EXPECT_EQ(ids_of(app().peek_hands()), (Ids{"1", "2"})) << "ids named by the ingestion: "
-                                                           << result.new_hand_ids.size();
+  EXPECT_EQ(ids_of(app().peek_hands()), (Ids{"1", "2"}))
+      << "ids named by the ingestion: " << result.new_hand_ids.size();
 }
 
 // The same hand written on a computer set to another time zone carries a longer stamp: the
@@ -349,23 +353,29 @@ TEST_F(AppTest, HandsStoredByAnotherProcessJoinTheListAtItsNextUse) {
     bool reloads;  // the list is read anew rather than merged
   };
   const Step steps[] = {
-      {"new hands", [](Store& s) { s.insert_hands(parse_text(hand("3", k1015) + hand("0", kEve))); },
-       {"0", "1", "2", "3"}, false},
-      {"a richer copy", [](Store& s) { s.insert_hands(parse_text(hand("2", k0930))); },
-       {"0", "1", "2", "3"}, false},
+      {"new hands",
+       [](Store& s) { s.insert_hands(parse_text(hand("3", k1015) + hand("0", kEve))); },
+       {"0", "1", "2", "3"},
+       false},
+      {"a richer copy",
+       [](Store& s) { s.insert_hands(parse_text(hand("2", k0930))); },
+       {"0", "1", "2", "3"},
+       false},
       {"nothing", [](Store&) {}, {"0", "1", "2", "3"}, false},
       {"cleared and refilled",
        [](Store& s) {
          s.clear_all_hands();
          s.insert_hands(parse_text(hand("7", k1100)));
        },
-       {"7"}, true},
+       {"7"},
+       true},
       {"cleared and refilled with more hands than before",
        [](Store& s) {
          s.clear_all_hands();
          s.insert_hands(parse_text(hand("8", k0904) + hand("9", k0930) + hand("10", k1015)));
        },
-       {"8", "9", "10"}, true},
+       {"8", "9", "10"},
+       true},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
@@ -459,14 +469,10 @@ TEST_F(AppTest, TheHeroIsTheSettingElseTheFirstDealtHeroElseNothing) {
     std::string hero;
   };
   const Case cases[] = {
-      {std::nullopt, all->list(), "Bob"},
-      {std::nullopt, carol_first, "Carol"},
-      {std::nullopt, none_dealt, ""},
-      {std::nullopt, {}, ""},
-      {"", all->list(), "Bob"},
-      {"Zed", all->list(), "Zed"},
-      {"Zed", none_dealt, "Zed"},
-      {"Zed", {}, "Zed"},
+      {std::nullopt, all->list(), "Bob"}, {std::nullopt, carol_first, "Carol"},
+      {std::nullopt, none_dealt, ""},     {std::nullopt, {}, ""},
+      {"", all->list(), "Bob"},           {"Zed", all->list(), "Zed"},
+      {"Zed", none_dealt, "Zed"},         {"Zed", {}, "Zed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting.value_or("(unset)") + " over " + std::to_string(c.hands.size()));
@@ -655,8 +661,8 @@ TEST(HandIsLater, ByTimeThenNumericId) {
     const auto a = parse_hand(hand(c.a_id, c.a_stamp));
     const auto b = parse_hand(hand(c.b_id, c.b_stamp));
     ASSERT_TRUE(a && b) << c.a_stamp << " / " << c.b_stamp;
-    EXPECT_EQ(hand_is_later(*a, *b), c.a_later) << c.a_id << " " << c.a_stamp << " vs " << c.b_id
-                                                << " " << c.b_stamp;
+    EXPECT_EQ(hand_is_later(*a, *b), c.a_later)
+        << c.a_id << " " << c.a_stamp << " vs " << c.b_id << " " << c.b_stamp;
   }
 }
 
@@ -702,15 +708,16 @@ TEST_F(AppTest, EachDatabaseFaultHasItsAnswer) {
     return n;
   }();
   std::vector<Case> cases;
-  cases.push_back({"full", error_of("PRAGMA max_page_count = " + page_count),
-                   {507, "disk full", false}});
-  cases.push_back({"read-only", error_of("PRAGMA query_only = 1"),
-                   {503, "the database is read-only", false}});
+  cases.push_back(
+      {"full", error_of("PRAGMA max_page_count = " + page_count), {507, "disk full", false}});
+  cases.push_back(
+      {"read-only", error_of("PRAGMA query_only = 1"), {503, "the database is read-only", false}});
   ASSERT_EQ(sqlite3_exec(locker, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   cases.push_back({"busy", error_of("SELECT 1"), {503, "", false}});
   sqlite3_exec(locker, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(locker);
-  cases.push_back({"damaged", StoreError("a damaged page", SQLITE_CORRUPT),
+  cases.push_back({"damaged",
+                   StoreError("a damaged page", SQLITE_CORRUPT),
                    {500, "Internal Server Error", true}});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -40,25 +40,24 @@ void expect_table(BandTable table, const std::vector<WantEntry>& want, const cha
 }
 
 TEST(BandTables, SixMaxAndFullRingHoldTheirBandsInOrder) {
-  expect_table(
-      kSixmaxBaselines,
-      {
-          {"vpip_pct", "VPIP", 20.0, 26.0,
-           "hands played; too low = nitty/missing value, too high = loose"},
-          {"pfr_pct", "PFR", 16.0, 22.0, "preflop raise; should track close under VPIP"},
-          {"three_bet_pct", "3-Bet", 6.0, 10.0,
-           "reraise %; too low = exploitable/passive, too high = spewy"},
-          {"cbet_flop_pct", "Flop C-Bet", 55.0, 72.0,
-           "continuation bet; too low = giving up, too high = over-bluffing"},
-          {"fold_to_cbet_pct", "Fold to C-Bet", 40.0, 55.0,
-           "too high = over-folding flops, too low = calling station"},
-          {"wtsd_pct", "WTSD", 24.0, 30.0,
-           "went to showdown; too low = over-folding, too high = too curious"},
-          {"wsd_pct", "W$SD", 48.0, 56.0, "won at showdown; low = showing down too weak"},
-          {"aggression_factor", "Aggression Factor", 2.0, 4.0,
-           "postflop bet+raise / call; low = passive, very high = maniacal"},
-      },
-      "6-max");
+  expect_table(kSixmaxBaselines,
+               {
+                   {"vpip_pct", "VPIP", 20.0, 26.0,
+                    "hands played; too low = nitty/missing value, too high = loose"},
+                   {"pfr_pct", "PFR", 16.0, 22.0, "preflop raise; should track close under VPIP"},
+                   {"three_bet_pct", "3-Bet", 6.0, 10.0,
+                    "reraise %; too low = exploitable/passive, too high = spewy"},
+                   {"cbet_flop_pct", "Flop C-Bet", 55.0, 72.0,
+                    "continuation bet; too low = giving up, too high = over-bluffing"},
+                   {"fold_to_cbet_pct", "Fold to C-Bet", 40.0, 55.0,
+                    "too high = over-folding flops, too low = calling station"},
+                   {"wtsd_pct", "WTSD", 24.0, 30.0,
+                    "went to showdown; too low = over-folding, too high = too curious"},
+                   {"wsd_pct", "W$SD", 48.0, 56.0, "won at showdown; low = showing down too weak"},
+                   {"aggression_factor", "Aggression Factor", 2.0, 4.0,
+                    "postflop bet+raise / call; low = passive, very high = maniacal"},
+               },
+               "6-max");
   expect_table(
       kFullringBaselines,
       {
@@ -67,8 +66,7 @@ TEST(BandTables, SixMaxAndFullRingHoldTheirBandsInOrder) {
           {"pfr_pct", "PFR", 12.0, 18.0, "preflop raise; should track close under VPIP"},
           {"three_bet_pct", "3-Bet", 5.0, 8.0,
            "reraise %; FR 3-bets are tighter \u2014 mostly value"},
-          {"cbet_flop_pct", "Flop C-Bet", 55.0, 70.0,
-           "continuation bet; similar to 6max postflop"},
+          {"cbet_flop_pct", "Flop C-Bet", 55.0, 70.0, "continuation bet; similar to 6max postflop"},
           {"fold_to_cbet_pct", "Fold to C-Bet", 40.0, 55.0,
            "too high = over-folding flops, too low = calling station"},
           {"wtsd_pct", "WTSD", 24.0, 30.0, "went to showdown; FR and 6max are similar postflop"},
@@ -92,8 +90,7 @@ TEST(StatFieldValue, ReadsEachGradedFieldAndRejectsOthers) {
   s.wwsf_pct = 99.0;
   const double want[] = {1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5};
   for (size_t i = 0; i < kSixmaxBaselines.size(); ++i) {
-    EXPECT_EQ(stat_field_value(s, kSixmaxBaselines[i].field), want[i])
-        << kSixmaxBaselines[i].field;
+    EXPECT_EQ(stat_field_value(s, kSixmaxBaselines[i].field), want[i]) << kSixmaxBaselines[i].field;
   }
   EXPECT_THROW(stat_field_value(s, "wwsf_pct"), std::invalid_argument);
   EXPECT_THROW(stat_field_value(s, ""), std::invalid_argument);
@@ -161,9 +158,11 @@ TEST(FindDeviations, EdgeCasesOfTheSixMaxTable) {
          s.aggression_factor = 4.0;
        },
        {}},
-      {"VPIP 12 is capped at 1", [](PlayerStats& s) { s.vpip_pct = 12.0; },
+      {"VPIP 12 is capped at 1",
+       [](PlayerStats& s) { s.vpip_pct = 12.0; },
        {{"VPIP", "below", 1.0}}},
-      {"VPIP 27.5 is a quarter band above", [](PlayerStats& s) { s.vpip_pct = 27.5; },
+      {"VPIP 27.5 is a quarter band above",
+       [](PlayerStats& s) { s.vpip_pct = 27.5; },
        {{"VPIP", "above", 0.25}}},
       {"just outside the edge",
        [](PlayerStats& s) { s.wsd_pct = 47.9; },
@@ -173,9 +172,9 @@ TEST(FindDeviations, EdgeCasesOfTheSixMaxTable) {
        {{"Aggression Factor", "above", 0.5}}},
       {"worst first",
        [](PlayerStats& s) {
-         s.vpip_pct = 27.5;        // above 0.25
-         s.three_bet_pct = 12.0;   // above 0.5
-         s.wsd_pct = 40.0;         // below 1.0
+         s.vpip_pct = 27.5;       // above 0.25
+         s.three_bet_pct = 12.0;  // above 0.5
+         s.wsd_pct = 40.0;        // below 1.0
        },
        {{"W$SD", "below", 1.0}, {"3-Bet", "above", 0.5}, {"VPIP", "above", 0.25}}},
       {"equal severities keep table order",
@@ -254,15 +253,15 @@ TEST(BaselinesForHands, PicksByTheMedianOfPositiveSeatCounts) {
   };
   const Case cases[] = {
       {{}, false},
-      {{6, 6, 9}, false},         // median 6
-      {{6, 9}, true},             // median 7.5
-      {{9, 6}, true},             // order does not matter
-      {{6, 7}, false},            // median 6.5
-      {{6, 7, 8}, true},          // median 7, the edge
+      {{6, 6, 9}, false},  // median 6
+      {{6, 9}, true},      // median 7.5
+      {{9, 6}, true},      // order does not matter
+      {{6, 7}, false},     // median 6.5
+      {{6, 7, 8}, true},   // median 7, the edge
       {{9}, true},
-      {{2, 10, 6, 6}, false},     // median 6
-      {{0, 0}, false},            // no positive seat count
-      {{0, 0, 0, 9, 6}, true},    // zeros are ignored: median of 9 and 6
+      {{2, 10, 6, 6}, false},       // median 6
+      {{0, 0}, false},              // no positive seat count
+      {{0, 0, 0, 9, 6}, true},      // zeros are ignored: median of 9 and 6
       {{0, 9, 9, 6, 6, 6}, false},  // 6, 6, 6, 9, 9: median 6
       {{-1, 9}, true},
   };
@@ -295,9 +294,9 @@ std::string lower(std::string_view text) {
 
 TEST(Glossary, SeventeenEntriesFromVpipToColdFourBet) {
   const std::vector<std::string> keys = {
-      "vpip",        "pfr",       "three_bet", "cbet",     "fold_to_cbet", "af",
-      "wtsd",        "wsd",       "wwsf",      "fold_to_3bet", "donk",     "check_raise",
-      "call_cbet",   "cold_call", "call_2bet", "squeeze",  "cold_4bet"};
+      "vpip",      "pfr",       "three_bet", "cbet",         "fold_to_cbet", "af",
+      "wtsd",      "wsd",       "wwsf",      "fold_to_3bet", "donk",         "check_raise",
+      "call_cbet", "cold_call", "call_2bet", "squeeze",      "cold_4bet"};
   ASSERT_EQ(kGlossary.size(), keys.size());
   for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(kGlossary[i].key, keys[i]) << i;
 }
@@ -329,8 +328,7 @@ TEST(Glossary, ServedListKeepsKeyOrderAndExactTexts) {
   for (size_t i = 0; i < list.size(); ++i) {
     std::vector<std::string> order;
     for (const auto& item : list[i].items()) order.push_back(item.key());
-    EXPECT_EQ(order, (std::vector<std::string>{"key", "name", "short", "what", "read",
-                                               "healthy"}))
+    EXPECT_EQ(order, (std::vector<std::string>{"key", "name", "short", "what", "read", "healthy"}))
         << i;
     EXPECT_EQ(list[i], to_json(kGlossary[i])) << i;
   }

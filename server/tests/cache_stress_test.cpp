@@ -107,9 +107,14 @@ TEST_F(CacheStressTest, TheCacheEqualsTheStoreAfterEveryRound) {
     for (int i = 0; i < count; ++i) {
       const std::string& block = pool[rng() % pool.size()];
       switch (rng() % 5) {
-        case 0: text += poorer(block); break;
-        case 1: text += restamped(block); break;
-        default: text += block;
+        case 0:
+          text += poorer(block);
+          break;
+        case 1:
+          text += restamped(block);
+          break;
+        default:
+          text += block;
       }
     }
     const fs::path path = folder / ("table " + std::to_string(++file_no) + ".txt");

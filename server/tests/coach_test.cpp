@@ -248,7 +248,9 @@ constexpr std::string_view kNarrationText =
     "read: are they improving, what's the single best improvement, what's the one thing "
     "slipping. Be motivating but honest. No preamble, no mechanical stat-dump.";
 
-std::string voiced(std::string_view system) { return std::string(kVoiceText) + std::string(system); }
+std::string voiced(std::string_view system) {
+  return std::string(kVoiceText) + std::string(system);
+}
 
 json turn(std::string_view role, std::string_view content) {
   return {{"role", std::string(role)}, {"content", std::string(content)}};
@@ -274,10 +276,9 @@ TEST_F(CoachAi, AskSendsSnapshotAndTrimmedQuestion) {
   EXPECT_EQ(req.path, fake::kXaiPath);
   const json want = {
       {"model", std::string(kCoachModel)},
-      {"messages",
-       json::array({turn("system", voiced(kDefaultSystemText)),
-                    turn("user", build_context(list, "Hero") +
-                                     "\n\nQUESTION: Where do I lose the most?")})},
+      {"messages", json::array({turn("system", voiced(kDefaultSystemText)),
+                                turn("user", build_context(list, "Hero") +
+                                                 "\n\nQUESTION: Where do I lose the most?")})},
       {"max_tokens", 3000},
       {"temperature", 0.5}};
   EXPECT_EQ(req.json, want);
@@ -390,9 +391,13 @@ TEST_F(CoachAi, NarrateProgressSendsTheBrief) {
       {"WTSD", "wtsd_pct", 31.0, 30.0, 1.0, false}};
   const std::string brief =
       "Win-rate by chunk: w1:+12bb/100, w2:-4bb/100, w3:-0bb/100, w4:+0bb/100\n"
-      "Stat changes (prev\xE2\x86\x92latest): VPIP 28.0\xE2\x86\x92" "23.4 (-4.6, "
-      "\xE2\x86\x92healthy); PFR 18.0\xE2\x86\x92" "18.2 (+0.2, flat); Aggression Factor "
-      "2.5\xE2\x86\x92" "1.5 (-1.0, \xE2\x86\x92worse); WTSD 30.0\xE2\x86\x92" "31.0 (+1.0, "
+      "Stat changes (prev\xE2\x86\x92latest): VPIP 28.0\xE2\x86\x92"
+      "23.4 (-4.6, "
+      "\xE2\x86\x92healthy); PFR 18.0\xE2\x86\x92"
+      "18.2 (+0.2, flat); Aggression Factor "
+      "2.5\xE2\x86\x92"
+      "1.5 (-1.0, \xE2\x86\x92worse); WTSD 30.0\xE2\x86\x92"
+      "31.0 (+1.0, "
       "\xE2\x86\x92worse)";
   EXPECT_EQ(progress_brief(windows, trends), brief);
   EXPECT_EQ(narrate_progress(windows, trends, "grok-other"), fake::kDefaultText);
@@ -491,8 +496,7 @@ TEST_F(CoachAi, CallsWaitFortyFiveSeconds) {
     std::vector<std::future<std::string>> calls;
     calls.push_back(std::async(std::launch::async, [m] { return ask({}, "Hero", "Why?", m); }));
     calls.push_back(std::async(std::launch::async, [m, s] { return review_session(s, "USD", m); }));
-    calls.push_back(
-        std::async(std::launch::async, [m] { return narrate_progress({}, {}, m); }));
+    calls.push_back(std::async(std::launch::async, [m] { return narrate_progress({}, {}, m); }));
     return calls;
   };
   auto patient = run("grok-patient");

@@ -31,7 +31,8 @@ inline std::vector<Hand> corpus_hands() {
 }
 
 // The corpus's PokerStars folder.
-inline const std::filesystem::path kCorpusStars = std::filesystem::path(FELTWISE_CORPUS_DIR) / "pokerstars";
+inline const std::filesystem::path kCorpusStars =
+    std::filesystem::path(FELTWISE_CORPUS_DIR) / "pokerstars";
 
 // Every ".txt" file under the corpus's PokerStars folder, in path order; empty when missing.
 inline std::vector<std::filesystem::path> corpus_files() {

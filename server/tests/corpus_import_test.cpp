@@ -50,8 +50,7 @@ bool contains(std::string_view text, std::string_view part) {
 // nor a currency word, a "Hand cancelled" line, no summary with its total.
 std::vector<FoundHand> found_hands(const std::string& bytes) {
   static const std::regex start(R"(^PokerStars (?:Zoom Hand|Hand|Game|Home Game Hand) #(\d+):)");
-  static const std::regex header(
-      R"(^PokerStars [^#]*#\d+:\s+(?:\{[^}]*\}\s+)?(.*?) \((.*)\) - )");
+  static const std::regex header(R"(^PokerStars [^#]*#\d+:\s+(?:\{[^}]*\}\s+)?(.*?) \((.*)\) - )");
   static const std::regex word(R"([0-9] [A-Za-z_]+$)");
   std::vector<FoundHand> hands;
   std::istringstream in(bytes);
@@ -128,12 +127,10 @@ TEST(CorpusImport, EveryHoldemAndOmahaHandIsStoredAndEveryOtherExplained) {
     for (std::string_view game : {"Draw", "Stud", "Razz", "Badugi", "Courchevel", "6+"})
       if (contains(e.first, game)) by_family[std::string(game)] += e.second;
   }
-  EXPECT_EQ(by_family, (std::map<std::string, int64_t>{{"6+", 4},
-                                                       {"Badugi", 4},
-                                                       {"Courchevel", 3},
-                                                       {"Draw", 60},
-                                                       {"Razz", 9},
-                                                       {"Stud", 22}}));
+  EXPECT_EQ(
+      by_family,
+      (std::map<std::string, int64_t>{
+          {"6+", 4}, {"Badugi", 4}, {"Courchevel", 3}, {"Draw", 60}, {"Razz", 9}, {"Stud", 22}}));
 
   // The same through an import into a database: one answer for the whole corpus.
   TempFolder dir("corpus_import_test");
@@ -187,7 +184,9 @@ TEST(CorpusImport, StoredHandsBalance) {
       ++checked;
       // What the players put in is the pot.
       std::vector<Name> players;
-      const auto add = [&](Name p) { if (std::find(players.begin(), players.end(), p) == players.end()) players.push_back(p); };
+      const auto add = [&](Name p) {
+        if (std::find(players.begin(), players.end(), p) == players.end()) players.push_back(p);
+      };
       for (const Seat& s : h.seats()) add(s.player);
       for (const Action& a : h.actions()) add(a.player);
       for (const PlayerAmount& p : h.posts()) add(p.player);
@@ -202,12 +201,12 @@ TEST(CorpusImport, StoredHandsBalance) {
       ASSERT_NE(it, found.end());
       // Every seat line of the text is a seat.
       const auto summary = std::find(it->lines.begin(), it->lines.end(), "*** SUMMARY ***");
-      const auto seat_lines = std::count_if(it->lines.begin(), summary,
-                                            [](const std::string& l) { return l.starts_with("Seat "); });
+      const auto seat_lines = std::count_if(
+          it->lines.begin(), summary, [](const std::string& l) { return l.starts_with("Seat "); });
       EXPECT_EQ(h.seats().size(), static_cast<size_t>(seat_lines));
-      const bool cashed_out = std::any_of(it->lines.begin(), it->lines.end(), [](const std::string& l) {
-        return contains(l, " cashed out the hand for ");
-      });
+      const bool cashed_out = std::any_of(
+          it->lines.begin(), it->lines.end(),
+          [](const std::string& l) { return contains(l, " cashed out the hand for "); });
       if (!cashed_out) {
         // What was collected and the rake are what was put in.
         EXPECT_EQ(collected + h.rake_cents(), put_in);
@@ -242,14 +241,13 @@ TEST(CorpusImport, ConvertedAndExportedHandsKeepTheirPlayersAndMoney) {
       // Converters write stacks with thousands separators ("$1,920").
       {"Flop/NLHE-6-max-USD-10-20-201701.pot2.converted.walk.txt", "3406117852", 6, "Big Blind",
        1000},
-      {"Flop/NLHE-6-max-USD-10-20-201701.converted.split.summary.txt", "3406008447", 6,
-       "Big Blind", 1000},
+      {"Flop/NLHE-6-max-USD-10-20-201701.converted.split.summary.txt", "3406008447", 6, "Big Blind",
+       1000},
       {"Flop/PLO-6max-USD-10-20-201703.converted.disconnected.folds.txt", "3430831896", 6,
        "UTGplus2", 3000},
       // An older tracker's exports: no uncalled bet line, the total without the rake. Player1's
       // river bet of $56 and Player2's turn bet of $7.50 went uncalled.
-      {"Flop/NLHE-10max-USD-1.00-2.00-200910.HM1.shows.one.txt", "1002775011", 6, "Player1",
-       5600},
+      {"Flop/NLHE-10max-USD-1.00-2.00-200910.HM1.shows.one.txt", "1002775011", 6, "Player1", 5600},
       {"Flop/NLHE-10max-USD-1.00-2.00-200910.HM1.export.raiseTo.txt", "1003659126", 6, "Player2",
        635},
   };
@@ -278,8 +276,8 @@ TEST(CorpusImport, EuroAndOldHeaderHandsFieldByField) {
   const std::vector<Hand> eur = parse_file(kStars / "Flop/NLHE-6max-EUR-0.05-0.10-200911.txt");
   ASSERT_EQ(eur.size(), 69u);
   json rec = hand_record_json(eur[0]);
-  for (const char* key : {"actions", "board", "board2", "streets_dealt", "shown_cards", "hero_cards",
-                          "all_in_players", "showdown_players", "run_twice"})
+  for (const char* key : {"actions", "board", "board2", "streets_dealt", "shown_cards",
+                          "hero_cards", "all_in_players", "showdown_players", "run_twice"})
     rec.erase(key);
   EXPECT_EQ(rec, json::parse(R"j({
     "hand_id": "35602019775", "variant": "Hold'em No Limit", "sb_cents": 5, "bb_cents": 10,
@@ -297,7 +295,8 @@ TEST(CorpusImport, EuroAndOldHeaderHandsFieldByField) {
   EXPECT_EQ(hand_record_json(eur[0])["board"], json::parse(R"(["8h", "Jh", "Kh", "Ah"])"));
 
   // A 2012 run-it-twice euro hand whose signs are Windows-1252 bytes.
-  const std::vector<Hand> rit = parse_file(kStars / "Flop/NLHE-6max-EUR-1.00-2.00-201212.RunItTwice.txt");
+  const std::vector<Hand> rit =
+      parse_file(kStars / "Flop/NLHE-6max-EUR-1.00-2.00-201212.RunItTwice.txt");
   ASSERT_EQ(rit.size(), 1u);
   EXPECT_EQ(rit[0].currency().str(), "EUR");
   EXPECT_EQ(rit[0].bb_cents(), 200);
@@ -318,10 +317,11 @@ TEST(CorpusImport, EuroAndOldHeaderHandsFieldByField) {
 
 TEST(CorpusImport, JoinedFilesChangeNoStoredHand) {
   // Files that each begin with a byte-order mark, imported one by one and then joined.
-  const char* parts[] = {"Flop/NLHE-2max-USD-0.25-0.50-201005.Hitnrun.txt",
-                         "Flop/NLHE-FR-USD-0.01-0.02-201005.microgrind.txt",
-                         "Flop/LHE-10max-USD-1.00-2.00-No_max_seats.txt",
-                         "Flop/NLHE-6max-USD-0.01-0.02-201101.Export.from.PT.or.HEM.trailing.whitespace.txt"};
+  const char* parts[] = {
+      "Flop/NLHE-2max-USD-0.25-0.50-201005.Hitnrun.txt",
+      "Flop/NLHE-FR-USD-0.01-0.02-201005.microgrind.txt",
+      "Flop/LHE-10max-USD-1.00-2.00-No_max_seats.txt",
+      "Flop/NLHE-6max-USD-0.01-0.02-201101.Export.from.PT.or.HEM.trailing.whitespace.txt"};
   TempFolder dir("corpus_import_test");
   const fs::path db = dir.path() / "feltwise.db";
   Ingestion ingestion([&] { return open_store(db); });

@@ -135,11 +135,10 @@ TEST(MoneyScope, CountsTheHandsOfItsCurrency) {
 class MixedHands : public ::testing::Test {
  protected:
   void SetUp() override {
-    hands_ = parse(hero_wins(11, "USD", "2026/06/25 20:00:00") +
-                   hero_folds(12, "EUR", "2026/06/25 20:01:00") +
-                   hero_wins(13, "USD", "2026/06/25 20:02:00") +
-                   hero_wins(14, "EUR", "2026/06/25 20:03:00") +
-                   hero_folds(15, "USD", "2026/06/25 20:04:00"));
+    hands_ = parse(
+        hero_wins(11, "USD", "2026/06/25 20:00:00") + hero_folds(12, "EUR", "2026/06/25 20:01:00") +
+        hero_wins(13, "USD", "2026/06/25 20:02:00") + hero_wins(14, "EUR", "2026/06/25 20:03:00") +
+        hero_folds(15, "USD", "2026/06/25 20:04:00"));
     for (const Hand& h : hands_) {
       all_.push_back(&h);
       if (h.currency() == "USD") usd_.push_back(&h);
@@ -166,14 +165,14 @@ TEST_F(MixedHands, PlayerStatsCountMoneyOfOneCurrency) {
   EXPECT_EQ(got.total_rake_cents, 2);
   EXPECT_EQ(got.rake_per_hand_cents, 0.67);  // 2 cents over the 3 dollar hands
   EXPECT_EQ(got.bb_100, 8.0);                // (0.8 - 1 + 0.8 + 0.8 - 1) bb over 5 hands
-  EXPECT_EQ(to_json(got), with_money_of(compute_player_stats(all_, "Hero"),
-                                        compute_player_stats(usd_, "Hero")));
+  EXPECT_EQ(to_json(got),
+            with_money_of(compute_player_stats(all_, "Hero"), compute_player_stats(usd_, "Hero")));
 
   // The opponent's and the per-position records count the same way.
   const std::vector<PlayerStats> opponents = opponent_stats(all_, "Hero", 1, usd);
   ASSERT_EQ(opponents.size(), 1u);
-  EXPECT_EQ(to_json(opponents[0]), with_money_of(compute_player_stats(all_, "Jörg"),
-                                                 compute_player_stats(usd_, "Jörg")));
+  EXPECT_EQ(to_json(opponents[0]),
+            with_money_of(compute_player_stats(all_, "Jörg"), compute_player_stats(usd_, "Jörg")));
   for (const PositionStats& p : stats_by_position(all_, "Hero", usd))
     EXPECT_EQ(to_json(p.stats), to_json(got)) << p.position;  // every hand in the big blind
 
@@ -253,8 +252,8 @@ TEST(MoneyByCurrency, RecordsKeepEachCurrencysMoney) {
     for (size_t i = 0; i + 1 < c.hands.size(); i += 3) {
       const std::string_view currency = c.hands[i + 1] == 'U' ? "USD" : "EUR";
       const std::string stamp = "2026/06/26 20:0" + std::to_string(i / 3) + ":00";
-      text += c.hands[i] == 'W' ? hero_wins(++id, currency, stamp)
-                                : hero_folds(++id, currency, stamp);
+      text +=
+          c.hands[i] == 'W' ? hero_wins(++id, currency, stamp) : hero_folds(++id, currency, stamp);
     }
     const std::vector<Hand> hands = parse(text);
     const std::vector<const Hand*> refs = hand_refs(hands);
@@ -294,10 +293,9 @@ TEST(MoneyByCurrency, RecordsKeepEachCurrencysMoney) {
 }
 
 TEST(MoneyByCurrency, SessionsKeepEachCurrencysNet) {
-  const std::vector<Hand> hands = parse(hero_wins(401, "USD", "2026/06/27 20:00:00") +
-                                        hero_wins(402, "EUR", "2026/06/27 20:01:00") +
-                                        hero_folds(403, "USD", "2026/06/27 20:02:00") +
-                                        hero_wins(404, "USD", "2026/06/27 23:00:00"));
+  const std::vector<Hand> hands = parse(
+      hero_wins(401, "USD", "2026/06/27 20:00:00") + hero_wins(402, "EUR", "2026/06/27 20:01:00") +
+      hero_folds(403, "USD", "2026/06/27 20:02:00") + hero_wins(404, "USD", "2026/06/27 23:00:00"));
   const std::vector<const Hand*> refs = hand_refs(hands);
   // Every hand's money: the first session is in two currencies, the second in one.
   const std::vector<Session> every = group_sessions(refs, "Hero");
@@ -327,8 +325,8 @@ TEST(MoneyByCurrency, SessionsKeepEachCurrencysNet) {
 TEST_F(MixedHands, CurvesMoveTheirCentsOnlyForOneCurrency) {
   const std::vector<WinningsPoint> won = winnings_curve(all_, "Hero", MoneyScope("USD"));
   const std::vector<WinningsPoint> want = {
-      {1, "11", 8, 8, 0.8},   {2, "12", 0, 8, -0.2},  {3, "13", 8, 16, 0.6},
-      {4, "14", 0, 16, 1.4},  {5, "15", -10, 6, 0.4},
+      {1, "11", 8, 8, 0.8},  {2, "12", 0, 8, -0.2},  {3, "13", 8, 16, 0.6},
+      {4, "14", 0, 16, 1.4}, {5, "15", -10, 6, 0.4},
   };
   EXPECT_EQ(won, want);
   const std::vector<RakePoint> rake = rake_curve(all_, "Hero", MoneyScope("EUR"));
@@ -372,8 +370,8 @@ TEST_F(MixedHands, CoachContextNamesTheMoneyCurrency) {
 TEST(ReportCard, LuckAndHighlightsCountOneCurrency) {
   std::string text;
   for (int i = 0; i < 24; ++i) {
-    const std::string stamp = "2026/06/25 20:" + std::string(i < 10 ? "0" : "") +
-                              std::to_string(i) + ":00";
+    const std::string stamp =
+        "2026/06/25 20:" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ":00";
     const std::string_view currency = i % 2 == 0 ? "EUR" : "USD";
     text += i % 4 < 2 ? hero_wins(100 + i, currency, stamp) : hero_folds(100 + i, currency, stamp);
   }

@@ -90,12 +90,23 @@ TEST(DeckIndex, StandardCodesInDeckOrderAndNothingElse) {
 }
 
 TEST(HandValue, TuplesPackInTupleOrder) {
-  const std::vector<std::vector<int>> ascending = {
-      {0, 7, 5, 4, 3, 2},   {0, 14, 13, 12, 11, 9}, {1, 2, 5, 4, 3},    {1, 2, 14, 13, 12},
-      {1, 3, 4, 2, 5},      {2, 3, 2, 14},          {2, 14, 13, 12},     {3, 14, 13, 12},
-      {4, 5},               {4, 14},                {5, 7, 5, 4, 3, 2},  {5, 14, 13, 12, 11, 9},
-      {6, 2, 14},           {6, 3, 2},              {7, 14, 13},         {8, 5},
-      {8, 14}};
+  const std::vector<std::vector<int>> ascending = {{0, 7, 5, 4, 3, 2},
+                                                   {0, 14, 13, 12, 11, 9},
+                                                   {1, 2, 5, 4, 3},
+                                                   {1, 2, 14, 13, 12},
+                                                   {1, 3, 4, 2, 5},
+                                                   {2, 3, 2, 14},
+                                                   {2, 14, 13, 12},
+                                                   {3, 14, 13, 12},
+                                                   {4, 5},
+                                                   {4, 14},
+                                                   {5, 7, 5, 4, 3, 2},
+                                                   {5, 14, 13, 12, 11, 9},
+                                                   {6, 2, 14},
+                                                   {6, 3, 2},
+                                                   {7, 14, 13},
+                                                   {8, 5},
+                                                   {8, 14}};
   for (size_t i = 0; i < ascending.size(); ++i) {
     const HandValue v = HandValue::from_tuple(ascending[i]);
     EXPECT_EQ(v.tuple(), ascending[i]);
@@ -104,9 +115,14 @@ TEST(HandValue, TuplesPackInTupleOrder) {
       EXPECT_LT(HandValue::from_tuple(ascending[i - 1]), v) << i;
     }
   }
-  EXPECT_EQ(HandValue::from_tuple(std::vector<int>{4, 9}), HandValue::from_tuple(std::vector<int>{4, 9}));
-  for (const std::vector<int>& bad : std::vector<std::vector<int>>{
-           {}, {9, 5}, {-1, 5}, {0, 1, 2, 3, 4, 5}, {0, 15, 4, 3, 2, 1}, {4, 14, 13, 12, 11, 10, 9}})
+  EXPECT_EQ(HandValue::from_tuple(std::vector<int>{4, 9}),
+            HandValue::from_tuple(std::vector<int>{4, 9}));
+  for (const std::vector<int>& bad : std::vector<std::vector<int>>{{},
+                                                                   {9, 5},
+                                                                   {-1, 5},
+                                                                   {0, 1, 2, 3, 4, 5},
+                                                                   {0, 15, 4, 3, 2, 1},
+                                                                   {4, 14, 13, 12, 11, 10, 9}})
     EXPECT_THROW(HandValue::from_tuple(bad), std::invalid_argument);
 }
 
@@ -143,7 +159,8 @@ TEST(Rank5, CategoriesAndTieBreaks) {
   EXPECT_LT(rank_5(indices("5d 4c 3h 2s Ad")), rank_5(indices("6d 5c 4h 3s 2d")));
   EXPECT_GT(rank_5(indices("Ah Ad 8c 8s Kd")), rank_5(indices("Ah Ad 8c 8s Qd")));
   EXPECT_EQ(rank_5(indices("Ah Ad 8c 8s Kd")), rank_5(indices("As Ac 8d 8h Kc")));
-  EXPECT_GT(rank_5(indices("2c 3c 4c 5c 7c")), rank_5(indices("Ah Kd Qc Js Td")));  // flush > straight
+  EXPECT_GT(rank_5(indices("2c 3c 4c 5c 7c")),
+            rank_5(indices("Ah Kd Qc Js Td")));  // flush > straight
 }
 
 TEST(Rank5, RejectsWhatIsNotFiveDistinctCards) {
@@ -173,7 +190,8 @@ TEST(Rank5, CensusOfAllFiveCardHands) {
             if (best_of_7(h) != v) ++mismatches;
           }
   EXPECT_EQ(mismatches, 0);
-  const std::array<int64_t, 9> expected = {1302540, 1098240, 123552, 54912, 10200, 5108, 3744, 624, 40};
+  const std::array<int64_t, 9> expected = {1302540, 1098240, 123552, 54912, 10200,
+                                           5108,    3744,    624,    40};
   EXPECT_EQ(per_category, expected);
   std::sort(values.begin(), values.end());
   EXPECT_EQ(std::unique(values.begin(), values.end()) - values.begin(), 7462);
@@ -188,14 +206,14 @@ TEST(BestOf7, PicksTheBestFiveOfSevenOrSix) {
   };
   const Case cases[] = {
       {"Ah Ad 2h 7h Jh Kh 3c", {5, 14, 13, 11, 7, 2}},  // a pair on a flush board plays the flush
-      {"9h 9d 9c 5s 5d 5h Kc", {6, 9, 5}},             // two trips: the lower makes the pair
-      {"Kh Kd Qh Qd Jh Jd 2c", {2, 13, 12, 11}},      // three pairs: the third pair is the kicker
+      {"9h 9d 9c 5s 5d 5h Kc", {6, 9, 5}},              // two trips: the lower makes the pair
+      {"Kh Kd Qh Qd Jh Jd 2c", {2, 13, 12, 11}},        // three pairs: the third pair is the kicker
       {"Kh Kd Kc Ks Qh Qd Qc", {7, 13, 12}},
-      {"5h 6h 7h 8h 9h Th 2c", {8, 10}},               // six to a straight flush
-      {"5h 6h 7h 8h 9h Tc Jc", {8, 9}},                // straight flush beats a higher straight
-      {"Ah 2d 3c 4s 5d 6c Kh", {4, 6}},                // the six beats the wheel
-      {"Ah 2d 3c 4s 5d Kh Kd", {4, 5}},                // wheel beats a pair
-      {"2h 3h 4h 5h 7h 6d Ah", {8, 5}},                // steel wheel with a seventh heart
+      {"5h 6h 7h 8h 9h Th 2c", {8, 10}},  // six to a straight flush
+      {"5h 6h 7h 8h 9h Tc Jc", {8, 9}},   // straight flush beats a higher straight
+      {"Ah 2d 3c 4s 5d 6c Kh", {4, 6}},   // the six beats the wheel
+      {"Ah 2d 3c 4s 5d Kh Kd", {4, 5}},   // wheel beats a pair
+      {"2h 3h 4h 5h 7h 6d Ah", {8, 5}},   // steel wheel with a seventh heart
       {"Ac Kc Qc Jc 9c Ts 8d", {5, 14, 13, 12, 11, 9}},
       {"7h 7d 7c Ks 2d 4c 9h", {3, 7, 13, 9}},
       {"Ah Ad Kc Kd 2s 2c", {2, 14, 13, 2}},
@@ -247,7 +265,8 @@ TEST(BestOf7, CensusOfAllSevenCardHands) {
 // ---- equity ----
 
 // The exact shares by the definition: every run-out of `board`, best subset by rank_5.
-std::vector<double> shares_by_definition(const std::vector<std::vector<int>>& hands, std::vector<int> board) {
+std::vector<double> shares_by_definition(const std::vector<std::vector<int>>& hands,
+                                         std::vector<int> board) {
   std::vector<bool> used(52, false);
   for (const auto& h : hands)
     for (int c : h) used[c] = true;
@@ -336,7 +355,7 @@ TEST(Equity, FlopAllInsEnumerateEveryRunOut) {
   };
   const Case cases[] = {
       {{"As Ks", "Qd Qc"}, "2c 7h Td"},
-      {{"Ah Kh", "Ad Kd"}, "Qh Jd 2c"},          // the same hand: splits unless a flush comes
+      {{"Ah Kh", "Ad Kd"}, "Qh Jd 2c"},           // the same hand: splits unless a flush comes
       {{"8s 7s", "Ac Ad", "Kh Kc"}, "6s 5d Ks"},  // three ways, straight and flush draws
       {{"Jc Tc", "9h 9d"}, "2s 3s"},              // three cards to come, still exact
   };
@@ -369,16 +388,19 @@ TEST(Equity, FullBoardsCompareOnceAndSplitTies) {
     std::vector<double> shares;
   };
   const Case cases[] = {
-      {{"Ah Kh", "Ad Kd"}, "2c 7s 9d Jc Qh", {0.5, 0.5}},        // identical hands split
-      {{"Ah Kh", "Qd Qc"}, "2c 7s 9d Jc 3h", {0.0, 1.0}},        // river comparison
+      {{"Ah Kh", "Ad Kd"}, "2c 7s 9d Jc Qh", {0.5, 0.5}},  // identical hands split
+      {{"Ah Kh", "Qd Qc"}, "2c 7s 9d Jc 3h", {0.0, 1.0}},  // river comparison
       {{"Ah Kh", "Qd Qc"}, "2c 7s 9d Jc Ac", {1.0, 0.0}},
-      {{"2c 3d", "4h 5s", "7c 8d"}, "As Ks Qs Js Ts", {1.0 / 3, 1.0 / 3, 1.0 / 3}},  // the board plays
+      {{"2c 3d", "4h 5s", "7c 8d"},
+       "As Ks Qs Js Ts",
+       {1.0 / 3, 1.0 / 3, 1.0 / 3}},  // the board plays
       {{"Ac Kd", "Ah Kc", "Qh Qd"}, "Ad 2c 7s 9h Kh", {0.5, 0.5, 0.0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.board);
     std::vector<PlayerCards> hands;
-    for (size_t i = 0; i < c.hands.size(); ++i) hands.push_back(hole("P" + std::to_string(i), c.hands[i]));
+    for (size_t i = 0; i < c.hands.size(); ++i)
+      hands.push_back(hole("P" + std::to_string(i), c.hands[i]));
     const auto shares = equity(hands, cards(c.board));
     ASSERT_EQ(shares.size(), c.shares.size());
     for (size_t i = 0; i < shares.size(); ++i) EXPECT_DOUBLE_EQ(shares[i].share, c.shares[i]) << i;
@@ -387,14 +409,17 @@ TEST(Equity, FullBoardsCompareOnceAndSplitTies) {
 
 TEST(Equity, OnlyTwoCardHandsTakePart) {
   // A single participant gets 1.0 whatever the board; others are left out of the result.
-  const std::vector<PlayerCards> one = {hole("Short", "As"), hole("Solo", "Kd Kc"), hole("Omaha", "2c 3c 4c 5c")};
+  const std::vector<PlayerCards> one = {hole("Short", "As"), hole("Solo", "Kd Kc"),
+                                        hole("Omaha", "2c 3c 4c 5c")};
   EXPECT_EQ(equity(one, {}), (std::vector<PlayerEquity>{{Name::intern("Solo"), 1.0}}));
   EXPECT_EQ(equity(one, cards("2d 7h")), (std::vector<PlayerEquity>{{Name::intern("Solo"), 1.0}}));
-  const std::vector<PlayerCards> none = {hole("Short", "As"), hole("Omaha", "2c 3c 4c 5c"), hole("Empty", "")};
+  const std::vector<PlayerCards> none = {hole("Short", "As"), hole("Omaha", "2c 3c 4c 5c"),
+                                         hole("Empty", "")};
   EXPECT_TRUE(equity(none, cards("Kd Kc 9h")).empty());
   EXPECT_TRUE(equity(std::vector<PlayerCards>{}, {}).empty());
   // A two-card hand among others of other lengths competes with the other two-card hand only.
-  const std::vector<PlayerCards> mixed = {hole("Omaha", "Ah Ad Ac Kd"), hole("A", "As Ks"), hole("B", "2d 2h")};
+  const std::vector<PlayerCards> mixed = {hole("Omaha", "Ah Ad Ac Kd"), hole("A", "As Ks"),
+                                          hole("B", "2d 2h")};
   const auto shares = equity(mixed, cards("Qs Js 3c 4h"));
   ASSERT_EQ(shares.size(), 2u);
   EXPECT_EQ(shares[0].player, "A");
@@ -459,16 +484,18 @@ TEST(Equity, RejectsBadCardsAndBoards) {
   const auto call = [](std::vector<PlayerCards> hands, std::string_view board) {
     return equity(hands, cards(board));
   };
-  EXPECT_THROW(call({hole("A", "As Ks"), hole("B", "Qd Qc")}, "2c 7h Td 3s 4s 5s"), std::invalid_argument);
+  EXPECT_THROW(call({hole("A", "As Ks"), hole("B", "Qd Qc")}, "2c 7h Td 3s 4s 5s"),
+               std::invalid_argument);
   EXPECT_THROW(call({hole("A", "As Ks"), hole("B", "Qd As")}, ""), std::invalid_argument);
   EXPECT_THROW(call({hole("A", "As Ks"), hole("B", "Qd Qc")}, "Ks 7h Td"), std::invalid_argument);
   EXPECT_THROW(call({hole("A", "As Ks"), hole("B", "Qd Qc")}, "7h 7h Td"), std::invalid_argument);
   EXPECT_THROW(call({hole("A", "As As"), hole("B", "Qd Qc")}, ""), std::invalid_argument);
   EXPECT_THROW(call({hole("A", "As Xx"), hole("B", "Qd Qc")}, ""), std::invalid_argument);
   EXPECT_THROW(call({hole("A", "As 1s"), hole("B", "Qd Qc")}, "2c 7h Td"), std::invalid_argument);
-  EXPECT_THROW(equity(std::vector<PlayerCards>{hole("A", "As Ks"), hole("B", "Qd Qc")},
-                      std::vector<Card>{card_from_text("2c"), card_from_text("10h"), card_from_text("Td")}),
-               std::invalid_argument);
+  EXPECT_THROW(
+      equity(std::vector<PlayerCards>{hole("A", "As Ks"), hole("B", "Qd Qc")},
+             std::vector<Card>{card_from_text("2c"), card_from_text("10h"), card_from_text("Td")}),
+      std::invalid_argument);
   // Checked even when nothing is evaluated.
   EXPECT_THROW(call({hole("A", "As Ks")}, "As 7h Td"), std::invalid_argument);
   // Twenty-six hands use the whole deck: no board can be dealt.
@@ -489,8 +516,8 @@ TEST(Equity, RejectsBadCardsAndBoards) {
 // draw. Pot $44, rake $2. `showdown` holds the show or muck lines.
 std::string heads_up_hand(std::string_view id, Street all_in_on, std::string_view showdown,
                           std::string_view stakes = "$0.05/$0.10") {
-  std::string t = "PokerStars Hand #" + std::string(id) + ": Hold'em No Limit (" + std::string(stakes) +
-                  " USD) - 2025/08/02 11:24:53 CET [2025/08/02 5:24:53 ET]\n";
+  std::string t = "PokerStars Hand #" + std::string(id) + ": Hold'em No Limit (" +
+                  std::string(stakes) + " USD) - 2025/08/02 11:24:53 CET [2025/08/02 5:24:53 ET]\n";
   t += "Table 'Wezen' 6-max Seat #3 is the button\n";
   t += "Seat 1: Alice ($22 in chips)\nSeat 2: Bob ($22 in chips)\nSeat 3: Carol ($10 in chips)\n";
   t += "Alice: posts small blind $0.05\nBob: posts big blind $0.10\n*** HOLE CARDS ***\n";
@@ -501,20 +528,23 @@ std::string heads_up_hand(std::string_view id, Street all_in_on, std::string_vie
   t += "*** RIVER *** [Ah Kh 7c 2d] [3s]\n";
   if (all_in_on == Street::RIVER) t += "Alice: checks\n" + shove;
   t += "*** SHOW DOWN ***\n" + std::string(showdown);
-  t += "Bob collected $42 from pot\n*** SUMMARY ***\nTotal pot $44 | Rake $2\nBoard [Ah Kh 7c 2d 3s]\n";
+  t += "Bob collected $42 from pot\n*** SUMMARY ***\nTotal pot $44 | Rake $2\nBoard [Ah Kh 7c 2d "
+       "3s]\n";
   t += "Seat 1: Alice (small blind) showed [Qh Jh] and lost with high card Ace\n";
   t += "Seat 2: Bob (big blind) showed [As Ad] and won ($42) with three of a kind, Aces\n";
   t += "Seat 3: Carol (button) folded before Flop (didn't bet)\n";
   return t;
 }
 
-constexpr std::string_view kBothShow = "Alice: shows [Qh Jh] (high card Ace)\nBob: shows [As Ad] (three of a kind, Aces)\n";
+constexpr std::string_view kBothShow =
+    "Alice: shows [Qh Jh] (high card Ace)\nBob: shows [As Ad] (three of a kind, Aces)\n";
 
 // Alice (small blind) shoves $10 preflop with kings, Bob calls all-in with aces and Carol
 // folds; the kings hit a set. Pot $20, rake $0.50, Alice collects $19.50.
 std::string preflop_hand(std::string_view id, std::string_view showdown) {
-  std::string t = "PokerStars Hand #" + std::string(id) +
-                  ": Hold'em No Limit ($0.05/$0.10 USD) - 2025/08/02 11:30:00 CET [2025/08/02 5:30:00 ET]\n";
+  std::string t =
+      "PokerStars Hand #" + std::string(id) +
+      ": Hold'em No Limit ($0.05/$0.10 USD) - 2025/08/02 11:30:00 CET [2025/08/02 5:30:00 ET]\n";
   t += "Table 'Wezen' 6-max Seat #3 is the button\n";
   t += "Seat 1: Alice ($10 in chips)\nSeat 2: Bob ($10 in chips)\nSeat 3: Carol ($10 in chips)\n";
   t += "Alice: posts small blind $0.05\nBob: posts big blind $0.10\n*** HOLE CARDS ***\n";
@@ -572,7 +602,8 @@ TEST(HeroAllinAdjusted, PreflopAllInIsSampledOnAnEmptyBoard) {
 
 TEST(HeroAllinAdjusted, LastAllInDecidesTheStreet) {
   // Carol goes all-in for $1 before the flop and mucks; Alice and Bob get it in on the turn.
-  std::string text = heads_up_hand("4", Street::TURN, std::string(kBothShow) + "Carol: mucks hand\n");
+  std::string text =
+      heads_up_hand("4", Street::TURN, std::string(kBothShow) + "Carol: mucks hand\n");
   const auto replace = [&](std::string_view from, std::string_view to) {
     const size_t at = text.find(from);
     ASSERT_NE(at, std::string::npos) << from;
@@ -599,10 +630,12 @@ TEST(HeroAllinAdjusted, NothingWithoutTwoKnownHands) {
       {"opponent mucked", preflop_hand("5", "Bob: shows [Ah As]\nAlice: mucks hand\n")},
       {"player mucked", preflop_hand("6", "Alice: shows [Kh Kd]\nBob: mucks hand\n")},
       {"player showed one card", preflop_hand("7", "Alice: shows [Kh Kd]\nBob: shows [Ah]\n")},
-      {"player showed four cards", preflop_hand("8", "Alice: shows [Kh Kd]\nBob: shows [Ah As 2c 3c]\n")},
+      {"player showed four cards",
+       preflop_hand("8", "Alice: shows [Kh Kd]\nBob: shows [Ah As 2c 3c]\n")},
       {"not a card", preflop_hand("9", "Alice: shows [Kh Kx]\nBob: shows [Ah As]\n")},
       {"a card shown twice", preflop_hand("10", "Alice: shows [Kh As]\nBob: shows [Ah As]\n")},
-      {"shown card on the board", heads_up_hand("11", Street::TURN, "Alice: shows [Qh Kh]\nBob: shows [As Ad]\n")},
+      {"shown card on the board",
+       heads_up_hand("11", Street::TURN, "Alice: shows [Qh Kh]\nBob: shows [As Ad]\n")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -643,8 +676,10 @@ TEST(AllinEvCurve, KeepsTheGivenOrderAndSumsBothLines) {
 TEST(AllinEvCurve, BigBlindSumsAreRoundedOnlyInThePoints) {
   // Blinds of $0.01/$0.03: Bob's -$0.03 and +$0.01 nets are -1 and 1/3 big blinds.
   const std::string walk =
-      "PokerStars Hand #ID: Hold'em No Limit ($0.01/$0.03 USD) - 2025/08/02 11:24:53 CET [2025/08/02 5:24:53 ET]\n"
-      "Table 'Wezen' 6-max Seat #1 is the button\nSeat 1: Alice ($5 in chips)\nSeat 2: Bob ($5 in chips)\n"
+      "PokerStars Hand #ID: Hold'em No Limit ($0.01/$0.03 USD) - 2025/08/02 11:24:53 CET "
+      "[2025/08/02 5:24:53 ET]\n"
+      "Table 'Wezen' 6-max Seat #1 is the button\nSeat 1: Alice ($5 in chips)\nSeat 2: Bob ($5 in "
+      "chips)\n"
       "Bob: posts small blind $0.01\nAlice: posts big blind $0.03\n*** HOLE CARDS ***\nBob: folds\n"
       "Uncalled bet ($0.02) returned to Alice\nAlice collected $0.02 from pot\n*** SUMMARY ***\n"
       "Total pot $0.02 | Rake $0\n";
@@ -670,7 +705,8 @@ TEST(HeroAllinAdjusted, RealHandHistories) {
   namespace fs = std::filesystem;
   std::vector<fs::path> files;
   for (const auto& entry : fs::recursive_directory_iterator(FELTWISE_CORPUS_DIR))
-    if (entry.is_regular_file() && entry.path().extension() == ".txt") files.push_back(entry.path());
+    if (entry.is_regular_file() && entry.path().extension() == ".txt")
+      files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   ASSERT_GT(files.size(), 50u);
   std::map<std::string, int64_t> adjusted;  // "hand id/player" → adjusted net
@@ -694,7 +730,8 @@ TEST(HeroAllinAdjusted, RealHandHistories) {
     int64_t net = 0;
     size_t seated = 0;
     for (const Hand& h : hands) {
-      if (std::none_of(h.seats().begin(), h.seats().end(), [&](const Seat& s) { return s.player == hero; }))
+      if (std::none_of(h.seats().begin(), h.seats().end(),
+                       [&](const Seat& s) { return s.player == hero; }))
         continue;
       net += net_cents(h, hero);
       ++seated;

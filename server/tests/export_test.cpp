@@ -109,7 +109,8 @@ constexpr std::string_view kHandsHeader =
 // ---- Hands table ----
 
 TEST_F(Export, HandsTableFromTheHerosSide) {
-  const Streamed got = collect([&](const TextSink& sink) { export_hands_csv(refs_, "Hero", sink); });
+  const Streamed got =
+      collect([&](const TextSink& sink) { export_hands_csv(refs_, "Hero", sink); });
   EXPECT_EQ(got.text,
             std::string(kHandsHeader) +
                 "1001,2026/06/25 20:00:00 ET,\"Wezen, II\",Hold'em No Limit,50,100,BB,-150,-1.5,3,"
@@ -132,8 +133,9 @@ TEST_F(Export, HandsTableWithoutAHero) {
                 "False,False,USD\r\n"
                 "1002,2026/06/25 20:01:00 ET,Wezen,Hold'em No Limit,5,10,,0,0.0,2,False,False,"
                 "USD\r\n");
-  EXPECT_EQ(collect([&](const TextSink& s) { export_hands_csv(refs_, "never seen at all", s); }).text,
-            want);
+  EXPECT_EQ(
+      collect([&](const TextSink& s) { export_hands_csv(refs_, "never seen at all", s); }).text,
+      want);
   EXPECT_EQ(collect([&](const TextSink& s) { export_hands_csv({}, "Hero", s); }).text,
             kHandsHeader);
 }
@@ -152,7 +154,8 @@ TEST(ExportHandsCsv, FieldsQuotedOnlyWhenNeeded) {
       {"say \"hi\"", 0, 100, true, "7,t,\"say \"\"hi\"\"\",v,1,0,BTN,100,0.0,2,False,True,\r\n"},
       {"two\nlines", 8, -1, false, "7,t,\"two\nlines\",v,1,8,BTN,-1,-0.12,2,False,False,\r\n"},
       {"cr\rhere", 400, 1, false, "7,t,\"cr\rhere\",v,1,400,BTN,1,0.0,2,False,False,\r\n"},
-      {"half", 200, 1, false, "7,t,half,v,1,200,BTN,1,0.01,2,False,False,\r\n"},  // 0.005's double lies above the half
+      {"half", 200, 1, false,
+       "7,t,half,v,1,200,BTN,1,0.01,2,False,False,\r\n"},  // 0.005's double lies above the half
       {"tie", 8, 1, false, "7,t,tie,v,1,8,BTN,1,0.12,2,False,False,\r\n"},  // 0.125: half to even
   };
   for (const Case& c : cases) {

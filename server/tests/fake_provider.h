@@ -35,8 +35,8 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -350,9 +350,9 @@ class AiTestEnvironment : public ::testing::Environment {
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     home_ = pattern;
     ::setenv("HOME", home_.c_str(), 1);
-    for (const char* variable : {"ZAI_API_KEY", "ANTHROPIC_API_KEY", "XAI_API_KEY",
-                                 "FELTWISE_SUMMARY_MODEL", "FELTWISE_COACH_MODEL",
-                                 "FELTWISE_CHAT_MODEL"})
+    for (const char* variable :
+         {"ZAI_API_KEY", "ANTHROPIC_API_KEY", "XAI_API_KEY", "FELTWISE_SUMMARY_MODEL",
+          "FELTWISE_COACH_MODEL", "FELTWISE_CHAT_MODEL"})
       ::unsetenv(variable);
     shared_fake_provider();
   }

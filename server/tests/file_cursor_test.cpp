@@ -45,10 +45,10 @@ ino_t inode_of(const fs::path& path) {
 
 // What the reads after one change of the file delivered.
 struct Delivered {
-  std::string text;            // the new text of every piece, in order
-  bool restarted = false;      // some piece was read from byte 0 again
+  std::string text;        // the new text of every piece, in order
+  bool restarted = false;  // some piece was read from byte 0 again
   size_t pieces = 0;
-  size_t largest_piece = 0;    // the most new bytes of one piece
+  size_t largest_piece = 0;  // the most new bytes of one piece
 };
 
 // Reads and consumes pieces until one reaches the end of the file, keeping no pending text.
@@ -98,7 +98,11 @@ TEST_F(FileCursorTest, ReadsDeliverTheTextOfEachChange) {
         {Change::APPEND, "\xBF" + bom + "Hand\n", "Hand\n"},
         {Change::APPEND, bom, bom}}},
       {"bytes that are not UTF-8 become U+FFFD",
-       {{Change::APPEND, "a\xFF" "b\xC3(", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD("}}},
+       {{Change::APPEND,
+         "a\xFF"
+         "b\xC3(",
+         "a\xEF\xBF\xBD"
+         "b\xEF\xBF\xBD("}}},
       {"truncated and written shorter",
        {{Change::APPEND, "first hands\n", "first hands\n"},
         {Change::TRUNCATE, "new\n", "new\n", true}}},
@@ -238,7 +242,7 @@ TEST(BoundedPending, KeepsAHandInProgressWholeAndTheEndOfOtherText) {
   CursorLimits limits;
   limits.max_pending_bytes = 40;
   limits.max_hand_bytes = 100;
-  const std::string hand = std::string(kHand) + "Seat 1: Alice\n";  // 70 bytes
+  const std::string hand = std::string(kHand) + "Seat 1: Alice\n";                     // 70 bytes
   const std::string lines = "line one\nline two\nline three\nline four\nline five\n";  // 49
   const std::string last_lines = "line two\nline three\nline four\nline five\n";       // 40
   auto euros = [](size_t n) {

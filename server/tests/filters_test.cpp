@@ -194,10 +194,14 @@ TEST(DateKey, DigitsOfTheFirstEightCharacters) {
     const char* want;
   };
   const Case cases[] = {
-      {"2026/06/25", "20260625"},    {"2026-06-25", "20260625"},
-      {" 2026-06-25\t", "20260625"}, {"2026/06/25 20:00:00 ET", "20260625"},
-      {"2026-6-5", "202665"},        {"", ""},
-      {" / - ", ""},                 {"2026年06月25日", "2026年06月"},  // characters, not bytes
+      {"2026/06/25", "20260625"},
+      {"2026-06-25", "20260625"},
+      {" 2026-06-25\t", "20260625"},
+      {"2026/06/25 20:00:00 ET", "20260625"},
+      {"2026-6-5", "202665"},
+      {"", ""},
+      {" / - ", ""},
+      {"2026年06月25日", "2026年06月"},  // characters, not bytes
   };
   for (const Case& c : cases) EXPECT_EQ(date_key(c.date), c.want) << c.date;
 }
@@ -228,7 +232,8 @@ class FilterHands : public ::testing::Test {
   void SetUp() override {
     const std::string srp = "Alice: raises $0.20 to $0.30\nBob: folds\nHero: calls $0.20\n";
     const std::string threebet =
-        "Alice: raises $0.20 to $0.30\nBob: folds\nHero: raises $0.60 to $0.90\nAlice: calls $0.60\n";
+        "Alice: raises $0.20 to $0.30\nBob: folds\nHero: raises $0.60 to $0.90\nAlice: calls "
+        "$0.60\n";
     const std::string walk = "Alice: folds\nBob: folds\n";
     // Hero is BB with the button on seat 1, BTN on seat 3, SB on seat 2.
     hands_.push_back(parse_one(hand_text("1", "2026/06/25 17:30:00 ET", srp, 1)));
@@ -281,11 +286,8 @@ TEST_F(FilterHands, StakeBoundsApplyWhenSet) {
     Ids want;
   };
   const Case cases[] = {
-      {25, 0, {"4", "5"}},
-      {0, 25, {"1", "2", "3", "4", "6"}},
-      {25, 25, {"4"}},
-      {11, 24, {}},
-      {-5, 0, {"1", "2", "3", "4", "5", "6"}},
+      {25, 0, {"4", "5"}}, {0, 25, {"1", "2", "3", "4", "6"}},      {25, 25, {"4"}},
+      {11, 24, {}},        {-5, 0, {"1", "2", "3", "4", "5", "6"}},
   };
   for (const Case& c : cases) {
     HandFilter f;

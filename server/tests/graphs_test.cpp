@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <set>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,8 +31,8 @@ Hand table_hand(int seats, int hero_seat, std::string_view body, std::string_vie
                 std::string_view board = "") {
   std::string t =
       "PokerStars Hand #7001: Hold'em No Limit ($0.05/$0.10 USD) - 2026/06/25 21:04:33 ET\n"
-      "Table 'Wezen' " + std::to_string(seats) + "-max Seat #" + std::to_string(seats) +
-      " is the button\n";
+      "Table 'Wezen' " +
+      std::to_string(seats) + "-max Seat #" + std::to_string(seats) + " is the button\n";
   for (int s = 1; s <= seats; ++s)
     t += "Seat " + std::to_string(s) + ": " +
          (s == hero_seat ? std::string("Hero") : "S" + std::to_string(s)) + " ($10 in chips)\n";
@@ -48,8 +48,8 @@ Hand table_hand(int seats, int hero_seat, std::string_view body, std::string_vie
 
 // A hand built field by field: Hero alone in seat 1 with a net of `net_cents` (all collected,
 // nothing invested), big blind `bb_cents`, stamp `stamp` and total pot `pot_cents`.
-Hand money_hand(int64_t net_cents, int64_t bb_cents, std::string_view stamp = "2026/06/25 21:04:33 ET",
-                int64_t pot_cents = 0) {
+Hand money_hand(int64_t net_cents, int64_t bb_cents,
+                std::string_view stamp = "2026/06/25 21:04:33 ET", int64_t pot_cents = 0) {
   HandBuilder b;
   b.hand_id = "9001";
   b.bb_cents = bb_cents;
@@ -77,38 +77,43 @@ std::string rows_json(const std::vector<Row>& rows) {
 
 // Hero folds preflop as the big blind, losing 0.1 big blinds ($0.10 at $0.10).
 constexpr std::string_view kHeroFoldsBlind =
-    "Hero: posts big blind $0.10\n*** HOLE CARDS ***\nDealt to Hero [2c 7d]\nS1: raises $0.20 to $0.30\n"
+    "Hero: posts big blind $0.10\n*** HOLE CARDS ***\nDealt to Hero [2c 7d]\nS1: raises $0.20 to "
+    "$0.30\n"
     "Hero: folds\n";
 
 TEST(Graphs, NoHandsGiveZeroRows) {
   const std::vector<const Hand*> none;
-  EXPECT_EQ(rows_json(winnings_by_position(none, "Hero")),
-            R"([{"position":"EP","showdown_bb":0.0,"nonshowdown_bb":0.0,"total_bb":0.0,"hands":0},)"
-            R"({"position":"MP","showdown_bb":0.0,"nonshowdown_bb":0.0,"total_bb":0.0,"hands":0},)"
-            R"({"position":"CO","showdown_bb":0.0,"nonshowdown_bb":0.0,"total_bb":0.0,"hands":0},)"
-            R"({"position":"BTN","showdown_bb":0.0,"nonshowdown_bb":0.0,"total_bb":0.0,"hands":0},)"
-            R"({"position":"SB","showdown_bb":0.0,"nonshowdown_bb":0.0,"total_bb":0.0,"hands":0},)"
-            R"({"position":"BB","showdown_bb":0.0,"nonshowdown_bb":0.0,"total_bb":0.0,"hands":0}])");
-  EXPECT_EQ(rows_json(max_street_distribution(none, "Hero")),
-            R"([{"street":"Preflop","count":0},{"street":"Flop","count":0},{"street":"Turn","count":0},)"
-            R"({"street":"River","count":0},{"street":"Showdown","count":0}])");
+  EXPECT_EQ(
+      rows_json(winnings_by_position(none, "Hero")),
+      R"([{"position":"EP","showdown_bb":0.0,"nonshowdown_bb":0.0,"total_bb":0.0,"hands":0},)"
+      R"({"position":"MP","showdown_bb":0.0,"nonshowdown_bb":0.0,"total_bb":0.0,"hands":0},)"
+      R"({"position":"CO","showdown_bb":0.0,"nonshowdown_bb":0.0,"total_bb":0.0,"hands":0},)"
+      R"({"position":"BTN","showdown_bb":0.0,"nonshowdown_bb":0.0,"total_bb":0.0,"hands":0},)"
+      R"({"position":"SB","showdown_bb":0.0,"nonshowdown_bb":0.0,"total_bb":0.0,"hands":0},)"
+      R"({"position":"BB","showdown_bb":0.0,"nonshowdown_bb":0.0,"total_bb":0.0,"hands":0}])");
+  EXPECT_EQ(
+      rows_json(max_street_distribution(none, "Hero")),
+      R"([{"street":"Preflop","count":0},{"street":"Flop","count":0},{"street":"Turn","count":0},)"
+      R"({"street":"River","count":0},{"street":"Showdown","count":0}])");
   const auto hours = winnings_by_hour(none, "Hero");
   ASSERT_EQ(hours.size(), 24u);
   for (int h = 0; h < 24; ++h) EXPECT_EQ(hours[h], (HourWinnings{h, 0.0, 0}));
   EXPECT_EQ(dump_json(to_json(hours[23])), R"({"hour":23,"bb":0.0,"hands":0})");
   EXPECT_TRUE(showdown_by_strength(none, "Hero").empty());
-  EXPECT_EQ(rows_json(pot_size_distribution(none, "Hero")),
-            R"([{"range":"0-2","count":0},{"range":"2-4","count":0},{"range":"4-8","count":0},)"
-            R"({"range":"8-15","count":0},{"range":"15-25","count":0},{"range":"25-40","count":0},)"
-            R"({"range":"40-60","count":0},{"range":"60-100","count":0},{"range":"100-200","count":0},)"
-            R"({"range":"200+","count":0}])");
+  EXPECT_EQ(
+      rows_json(pot_size_distribution(none, "Hero")),
+      R"([{"range":"0-2","count":0},{"range":"2-4","count":0},{"range":"4-8","count":0},)"
+      R"({"range":"8-15","count":0},{"range":"15-25","count":0},{"range":"25-40","count":0},)"
+      R"({"range":"40-60","count":0},{"range":"60-100","count":0},{"range":"100-200","count":0},)"
+      R"({"range":"200+","count":0}])");
 }
 
 TEST(Graphs, UnknownOrUnseatedHeroCountsNothing) {
   const std::vector<Hand> hands = {table_hand(6, 2, kHeroFoldsBlind), money_hand(500, 100)};
   for (const std::string_view who : {"Nobody Ever Seen Here", "S1x"}) {
     for (const auto& row : winnings_by_position(refs(hands), who)) EXPECT_EQ(row.hands, 0) << who;
-    for (const auto& row : max_street_distribution(refs(hands), who)) EXPECT_EQ(row.count, 0) << who;
+    for (const auto& row : max_street_distribution(refs(hands), who))
+      EXPECT_EQ(row.count, 0) << who;
     for (const auto& row : winnings_by_hour(refs(hands), who)) EXPECT_EQ(row.hands, 0) << who;
     for (const auto& row : pot_size_distribution(refs(hands), who)) EXPECT_EQ(row.count, 0) << who;
     EXPECT_TRUE(showdown_by_strength(refs(hands), who).empty());
@@ -127,19 +132,16 @@ TEST(Graphs, PositionsFoldIntoSixRows) {
     std::string_view row;  // "" when the hand is skipped
   };
   const Case cases[] = {
-      {9, 3, "EP"},   // UTG
-      {9, 4, "EP"},   // UTG1
-      {9, 5, "MP"},   // MP
-      {9, 6, "MP"},   // MP1
-      {9, 7, "MP"},   // LJ
-      {9, 8, "CO"},   // HJ
-      {9, 9, "BTN"},  {9, 1, "SB"}, {9, 2, "BB"},
-      {10, 9, "CO"},  // CO
-      {6, 3, "EP"},   {6, 4, "MP"}, {6, 5, "CO"}, {6, 6, "BTN"},
-      {4, 3, "EP"},   // UTG of four seats
-      {2, 1, "BB"},   // heads-up: the seat after the button is the big blind
-      {2, 2, "BTN"},
-      {3, 3, "BTN"},
+      {9, 3, "EP"},                                                             // UTG
+      {9, 4, "EP"},                                                             // UTG1
+      {9, 5, "MP"},                                                             // MP
+      {9, 6, "MP"},                                                             // MP1
+      {9, 7, "MP"},                                                             // LJ
+      {9, 8, "CO"},                                                             // HJ
+      {9, 9, "BTN"}, {9, 1, "SB"},  {9, 2, "BB"}, {10, 9, "CO"},                // CO
+      {6, 3, "EP"},  {6, 4, "MP"},  {6, 5, "CO"}, {6, 6, "BTN"}, {4, 3, "EP"},  // UTG of four seats
+      {2, 1, "BB"},  // heads-up: the seat after the button is the big blind
+      {2, 2, "BTN"}, {3, 3, "BTN"},
   };
   for (const Case& c : cases) {
     const std::vector<Hand> hands = {table_hand(c.seats, c.hero_seat, kHeroFoldsBlind)};
@@ -171,17 +173,19 @@ TEST(Graphs, PositionNetSplitsByShowdown) {
   // Button hero: wins $0.30 net at showdown in one hand, loses $0.10 without one in another, and
   // in a third shows his cards after everybody folded (a show counts as a showdown too).
   const std::vector<Hand> hands = {
+      table_hand(
+          6, 6,
+          "S1: posts small blind $0.05\nS2: posts big blind $0.10\n*** HOLE CARDS ***\n"
+          "Dealt to Hero [Ah Ad]\nHero: raises $0.20 to $0.30\nS1: folds\nS2: calls $0.20\n"
+          "*** FLOP *** [2c 7d Th]\nS2: checks\nHero: checks\n*** TURN *** [2c 7d Th] [3s]\n"
+          "S2: checks\nHero: checks\n*** RIVER *** [2c 7d Th 3s] [9c]\nS2: checks\nHero: checks\n"
+          "*** SHOW DOWN ***\nHero: shows [Ah Ad] (a pair of Aces)\nS2: mucks hand\n"
+          "Hero collected $0.65 from pot\n",
+          "$0.65", "2c 7d Th 3s 9c"),
       table_hand(6, 6,
                  "S1: posts small blind $0.05\nS2: posts big blind $0.10\n*** HOLE CARDS ***\n"
-                 "Dealt to Hero [Ah Ad]\nHero: raises $0.20 to $0.30\nS1: folds\nS2: calls $0.20\n"
-                 "*** FLOP *** [2c 7d Th]\nS2: checks\nHero: checks\n*** TURN *** [2c 7d Th] [3s]\n"
-                 "S2: checks\nHero: checks\n*** RIVER *** [2c 7d Th 3s] [9c]\nS2: checks\nHero: checks\n"
-                 "*** SHOW DOWN ***\nHero: shows [Ah Ad] (a pair of Aces)\nS2: mucks hand\n"
-                 "Hero collected $0.65 from pot\n",
-                 "$0.65", "2c 7d Th 3s 9c"),
-      table_hand(6, 6,
-                 "S1: posts small blind $0.05\nS2: posts big blind $0.10\n*** HOLE CARDS ***\n"
-                 "Dealt to Hero [Kh Qd]\nHero: raises $0.10 to $0.20\nS1: folds\nS2: raises $0.40 to $0.60\n"
+                 "Dealt to Hero [Kh Qd]\nHero: raises $0.10 to $0.20\nS1: folds\nS2: raises $0.40 "
+                 "to $0.60\n"
                  "Hero: folds\nUncalled bet ($0.40) returned to S2\nS2 collected $0.45 from pot\n",
                  "$0.45"),
       table_hand(6, 6,
@@ -195,8 +199,9 @@ TEST(Graphs, PositionNetSplitsByShowdown) {
   ASSERT_EQ(net_cents(hands[1], n("Hero")), -20);
   ASSERT_EQ(net_cents(hands[2], n("Hero")), 15);
   const auto rows = winnings_by_position(refs(hands), "Hero");
-  EXPECT_EQ(dump_json(to_json(rows[3])),
-            R"({"position":"BTN","showdown_bb":5.0,"nonshowdown_bb":-2.0,"total_bb":3.0,"hands":3})");
+  EXPECT_EQ(
+      dump_json(to_json(rows[3])),
+      R"({"position":"BTN","showdown_bb":5.0,"nonshowdown_bb":-2.0,"total_bb":3.0,"hands":3})");
   for (size_t i = 0; i < rows.size(); ++i)
     if (i != 3) {
       EXPECT_EQ(rows[i].hands, 0);
@@ -228,14 +233,16 @@ TEST(Graphs, RowsRoundOnlyWhenBuilt) {
   b.showdown_players = {n("Hero")};
   ASSERT_TRUE(HandBuilder::add_amount(b.collected_cents, n("Hero"), 4));
   mixed[1] = b.build();
-  EXPECT_EQ(winnings_by_position(refs(mixed), "Hero")[3], (PositionWinnings{"BTN", 0.0, 0.0, 0.1, 2}));
+  EXPECT_EQ(winnings_by_position(refs(mixed), "Hero")[3],
+            (PositionWinnings{"BTN", 0.0, 0.0, 0.1, 2}));
   EXPECT_EQ(winnings_by_hour(refs(mixed), "Hero")[21], (HourWinnings{21, 0.1, 2}));
 }
 
 TEST(Graphs, ZeroBigBlindCountsCents) {
   const std::vector<Hand> hands = {money_hand(250, 0), money_hand(-40, 0), money_hand(100, 50)};
   EXPECT_EQ(winnings_by_hour(refs(hands), "Hero")[21], (HourWinnings{21, 212.0, 3}));
-  EXPECT_EQ(winnings_by_position(refs(hands), "Hero")[3], (PositionWinnings{"BTN", 0.0, 212.0, 212.0, 3}));
+  EXPECT_EQ(winnings_by_position(refs(hands), "Hero")[3],
+            (PositionWinnings{"BTN", 0.0, 212.0, 212.0, 3}));
 }
 
 TEST(Graphs, MaxStreetByShowdownThenBoard) {
@@ -254,12 +261,14 @@ TEST(Graphs, MaxStreetByShowdownThenBoard) {
       {"ends on the turn", deal + flop + turn + "S1: bets $1\nS2: folds\n", "Turn"},
       {"ends on the river without a show", deal + flop + turn + river + "S1: bets $1\nS2: folds\n",
        "River"},
-      {"ends on the turn but a player shows his cards", deal + flop + turn + "S1: bets $1\nS2: folds\nS1: shows [As Ad]\n",
-       "Showdown"},
+      {"ends on the turn but a player shows his cards",
+       deal + flop + turn + "S1: bets $1\nS2: folds\nS1: shows [As Ad]\n", "Showdown"},
       {"the hero folded preflop; two others reach showdown, one mucking",
-       deal + "Hero: folds\n" + flop + turn + river + "*** SHOW DOWN ***\nS1: shows [As Ad]\nS2: mucks hand\n",
+       deal + "Hero: folds\n" + flop + turn + river +
+           "*** SHOW DOWN ***\nS1: shows [As Ad]\nS2: mucks hand\n",
        "Showdown"},
-      {"a muck alone is a showdown", deal + flop + "*** SHOW DOWN ***\nS2: mucks hand\n", "Showdown"},
+      {"a muck alone is a showdown", deal + flop + "*** SHOW DOWN ***\nS2: mucks hand\n",
+       "Showdown"},
   };
   for (const Case& c : cases) {
     const std::vector<Hand> hands = {table_hand(6, 3, c.body)};
@@ -315,14 +324,17 @@ TEST(Graphs, PotRangesIncludeTheirLowerEdge) {
     std::string_view range;
   };
   const Case cases[] = {
-      {0, 10, "0-2"},        {19, 10, "0-2"},         {20, 10, "2-4"},         {39, 10, "2-4"},
-      {40, 10, "4-8"},       {150, 10, "15-25"},      {999, 10, "60-100"},     {1000, 10, "100-200"},
-      {19999, 100, "100-200"}, {20000, 100, "200+"},  {5000000, 100, "200+"},
-      {150, 0, "100-200"},   // a zero big blind leaves the pot in cents
+      {0, 10, "0-2"},          {19, 10, "0-2"},
+      {20, 10, "2-4"},         {39, 10, "2-4"},
+      {40, 10, "4-8"},         {150, 10, "15-25"},
+      {999, 10, "60-100"},     {1000, 10, "100-200"},
+      {19999, 100, "100-200"}, {20000, 100, "200+"},
+      {5000000, 100, "200+"},  {150, 0, "100-200"},  // a zero big blind leaves the pot in cents
       {-5, 10, "0-2"},
   };
   for (const Case& c : cases) {
-    const std::vector<Hand> hands = {money_hand(0, c.bb_cents, "2026/06/25 21:04:33 ET", c.pot_cents)};
+    const std::vector<Hand> hands = {
+        money_hand(0, c.bb_cents, "2026/06/25 21:04:33 ET", c.pot_cents)};
     std::string got;
     for (const auto& row : pot_size_distribution(refs(hands), "Hero"))
       if (row.count == 1) got += row.range;
@@ -334,14 +346,17 @@ TEST(Graphs, PotRangesIncludeTheirLowerEdge) {
 // shows `villain`, on `board` (five cards). Hero collects `hero_collects` (may be "").
 Hand showdown(std::string_view hero_cards, std::string_view villain, std::string_view board,
               bool hero_wins) {
-  std::string body = "S2: posts small blind $0.05\nHero: posts big blind $0.10\n*** HOLE CARDS ***\n"
-                     "Dealt to Hero [" + std::string(hero_cards) + "]\nS2: raises $0.90 to $1\nHero: calls $0.90\n"
-                     "*** FLOP *** [" + std::string(board.substr(0, 8)) + "]\n*** TURN *** [" +
-                     std::string(board.substr(0, 8)) + "] [" + std::string(board.substr(9, 2)) +
-                     "]\n*** RIVER *** [" + std::string(board.substr(0, 11)) + "] [" +
-                     std::string(board.substr(12, 2)) + "]\n*** SHOW DOWN ***\nHero: shows [" +
-                     std::string(hero_cards) + "]\nS2: shows [" + std::string(villain) + "]\n" +
-                     (hero_wins ? "Hero" : "S2") + " collected $2 from pot\n";
+  std::string body =
+      "S2: posts small blind $0.05\nHero: posts big blind $0.10\n*** HOLE CARDS ***\n"
+      "Dealt to Hero [" +
+      std::string(hero_cards) +
+      "]\nS2: raises $0.90 to $1\nHero: calls $0.90\n"
+      "*** FLOP *** [" +
+      std::string(board.substr(0, 8)) + "]\n*** TURN *** [" + std::string(board.substr(0, 8)) +
+      "] [" + std::string(board.substr(9, 2)) + "]\n*** RIVER *** [" +
+      std::string(board.substr(0, 11)) + "] [" + std::string(board.substr(12, 2)) +
+      "]\n*** SHOW DOWN ***\nHero: shows [" + std::string(hero_cards) + "]\nS2: shows [" +
+      std::string(villain) + "]\n" + (hero_wins ? "Hero" : "S2") + " collected $2 from pot\n";
   return table_hand(2, 1, body, "$2", board);
 }
 
@@ -373,7 +388,8 @@ TEST(Graphs, ShowdownByStrength) {
 }
 
 TEST(Graphs, ShowdownByStrengthSkipsUnusableCards) {
-  const std::string deal = "S2: posts small blind $0.05\nHero: posts big blind $0.10\n*** HOLE CARDS ***\n";
+  const std::string deal =
+      "S2: posts small blind $0.05\nHero: posts big blind $0.10\n*** HOLE CARDS ***\n";
   struct Case {
     const char* name;
     std::string body;
@@ -382,16 +398,20 @@ TEST(Graphs, ShowdownByStrengthSkipsUnusableCards) {
   const Case cases[] = {
       {"all-in preflop with no board dealt",
        deal + "Dealt to Hero [Ah Ad]\nS2: raises $9.90 to $10 and is all-in\nHero: calls $9.90\n"
-              "*** SHOW DOWN ***\nHero: shows [Ah Ad]\nS2: shows [Kh Kd]\nHero collected $20 from pot\n",
+              "*** SHOW DOWN ***\nHero: shows [Ah Ad]\nS2: shows [Kh Kd]\nHero collected $20 from "
+              "pot\n",
        ""},
       {"hero at showdown without known hole cards, three board cards",
        deal + "S2: raises $0.90 to $1\nHero: calls $0.90\n*** FLOP *** [2c 7d Th]\n"
               "*** SHOW DOWN ***\nHero: mucks hand\nS2 collected $2 from pot\n",
        "2c 7d Th"},
       {"hero not at showdown",
-       deal + "Dealt to Hero [Ah Ad]\nS2: raises $0.90 to $1\nHero: folds\nS2 collected $0.20 from pot\n", ""},
+       deal + "Dealt to Hero [Ah Ad]\nS2: raises $0.90 to $1\nHero: folds\nS2 collected $0.20 from "
+              "pot\n",
+       ""},
       {"a hole card repeated on the board",
-       deal + "Dealt to Hero [Ah Ad]\nS2: raises $0.90 to $1\nHero: calls $0.90\n*** FLOP *** [Ah 7d Th]\n"
+       deal + "Dealt to Hero [Ah Ad]\nS2: raises $0.90 to $1\nHero: calls $0.90\n*** FLOP *** [Ah "
+              "7d Th]\n"
               "*** TURN *** [Ah 7d Th] [3s]\n*** RIVER *** [Ah 7d Th 3s] [9c]\n*** SHOW DOWN ***\n"
               "Hero: shows [Ah Ad]\nHero collected $2 from pot\n",
        "Ah 7d Th 3s 9c"},
@@ -403,7 +423,6 @@ TEST(Graphs, ShowdownByStrengthSkipsUnusableCards) {
 }
 
 // ---- consistency over real histories ----
-
 
 // Every distribution accounts for each seated hand once, and the money charts add up to the
 // hero's total net in big blinds, for every history owner of the corpus (Hold'em, Omaha, draw and
@@ -424,7 +443,8 @@ TEST(Graphs, CorpusTotalsAgree) {
     for (const Hand* h : all) {
       if (!is_seated(*h, me)) continue;
       ++seated;
-      net_bb += static_cast<double>(net_cents(*h, me)) / static_cast<double>(h->bb_cents() == 0 ? 1 : h->bb_cents());
+      net_bb += static_cast<double>(net_cents(*h, me)) /
+                static_cast<double>(h->bb_cents() == 0 ? 1 : h->bb_cents());
       if (contains(h->showdown_players(), me) || !h->shown_cards_of(me).empty()) ++showdowns;
     }
     int64_t streets = 0, pots = 0, hour_hands = 0, position_hands = 0, strength = 0;

@@ -41,7 +41,9 @@ std::vector<Card> cards(std::initializer_list<const char*> codes) {
 const std::string kZoe = "Zo\xC3\xA9";
 const std::string kLucky = "\xF0\x9F\x98\x80Lucky";
 const std::string kQuote = "q\"b\\s";
-const std::string kAce = "\xEF\xBC\xA1" "ce";
+const std::string kAce =
+    "\xEF\xBC\xA1"
+    "ce";
 const std::string kBell = "bell\x07\ttab\x1F/\x7F";
 
 // A small hand with every field set; maps and sets filled out of sorted order.
@@ -110,8 +112,7 @@ const std::string kSmallBlob =
 // that encodes again to itself.
 void expect_round_trip(HandDecoder& decoder, const Hand& hand) {
   const std::string blob = encode_hand(hand);
-  ASSERT_TRUE(std::all_of(blob.begin(), blob.end(),
-                          [](char c) { return c >= 0x20 && c < 0x7F; }))
+  ASSERT_TRUE(std::all_of(blob.begin(), blob.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
       << blob;
   ASSERT_TRUE(json::accept(blob)) << blob;
   const Hand back = decoder.decode(blob);
@@ -169,12 +170,16 @@ TEST(EncodeHand, StringEscapes) {
       {"\xEF\xBF\xBF \xF0\x90\x80\x80 \xF4\x8F\xBF\xBF", R"("\uffff \ud800\udc00 \udbff\udfff")"},
       {"\"\\/", R"("\"\\/")"},
       // Long enough for the writer's eight-bytes-at-a-time scan, with escapes between.
-      {"0123456789abcdef\"0123456\\789\xC3\xA9" "0123456789\x7F" "abcdefgh\x1F~~~~~~~~ !#[]{}~",
+      {"0123456789abcdef\"0123456\\789\xC3\xA9"
+       "0123456789\x7F"
+       "abcdefgh\x1F~~~~~~~~ !#[]{}~",
        R"("0123456789abcdef\"0123456\\789\u00e90123456789\u007fabcdefgh\u001f~~~~~~~~ !#[]{}~")"},
       {"\b\f\n\r\t", R"("\b\f\n\r\t")"},
       {std::string("nul\0\x01\x1F\x7F", 7), R"("nul\u0000\u0001\u001f\u007f")"},
       // Ill-formed: each maximal ill-formed part becomes one U+FFFD.
-      {"a\xFF" "b", R"("a\ufffdb")"},
+      {"a\xFF"
+       "b",
+       R"("a\ufffdb")"},
       {"\xE2\x82", R"("\ufffd")"},
       {"\xF0\x9F\x98 x", R"("\ufffd x")"},
       {"\xED\xA0\x80", R"("\ufffd\ufffd\ufffd")"},
@@ -321,12 +326,27 @@ TEST(DecodeHand, TakesEveryStreetAndActionType) {
 // ---- Refused blobs ----
 
 TEST(DecodeHand, MissingRequiredKeys) {
-  const char* required[] = {"hand_id",     "variant",       "sb_cents",         "bb_cents",
-                            "currency",    "datetime_et",   "table",            "max_seats",
-                            "button_seat", "seats",         "hero",             "hero_cards",
-                            "posts",       "actions",       "board",            "streets_dealt",
-                            "showdown_players", "collected_cents", "returned_cents",
-                            "total_pot_cents",  "rake_cents"};
+  const char* required[] = {"hand_id",
+                            "variant",
+                            "sb_cents",
+                            "bb_cents",
+                            "currency",
+                            "datetime_et",
+                            "table",
+                            "max_seats",
+                            "button_seat",
+                            "seats",
+                            "hero",
+                            "hero_cards",
+                            "posts",
+                            "actions",
+                            "board",
+                            "streets_dealt",
+                            "showdown_players",
+                            "collected_cents",
+                            "returned_cents",
+                            "total_pot_cents",
+                            "rake_cents"};
   HandDecoder decoder;
   for (const char* key : required) {
     SCOPED_TRACE(key);

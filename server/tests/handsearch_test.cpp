@@ -29,12 +29,13 @@ namespace {
 // after the hole cards, `summary` the lines after the summary header.
 Hand six_max(std::string_view hero, std::string_view body,
              std::string_view summary = "Total pot $1 | Rake $0\n", std::string_view id = "7001") {
-  std::string t = "PokerStars Hand #" + std::string(id) +
-                  ": Hold'em No Limit ($0.05/$0.10 USD) - 2026/06/25 21:04:33 ET\n"
-                  "Table 'Wezen' 6-max Seat #6 is the button\n"
-                  "Seat 1: Ann ($10 in chips)\nSeat 2: Ben ($10 in chips)\nSeat 3: Cat ($10 in chips)\n"
-                  "Seat 4: Dan ($10 in chips)\nSeat 5: Eve ($10 in chips)\nSeat 6: Fox ($10 in chips)\n"
-                  "Ann: posts small blind $0.05\nBen: posts big blind $0.10\n*** HOLE CARDS ***\n";
+  std::string t =
+      "PokerStars Hand #" + std::string(id) +
+      ": Hold'em No Limit ($0.05/$0.10 USD) - 2026/06/25 21:04:33 ET\n"
+      "Table 'Wezen' 6-max Seat #6 is the button\n"
+      "Seat 1: Ann ($10 in chips)\nSeat 2: Ben ($10 in chips)\nSeat 3: Cat ($10 in chips)\n"
+      "Seat 4: Dan ($10 in chips)\nSeat 5: Eve ($10 in chips)\nSeat 6: Fox ($10 in chips)\n"
+      "Ann: posts small blind $0.05\nBen: posts big blind $0.10\n*** HOLE CARDS ***\n";
   if (!hero.empty()) t += "Dealt to " + std::string(hero) + " [Kh Qc]\n";
   t += body;
   t += "*** SUMMARY ***\n";
@@ -83,12 +84,14 @@ TEST(HandSearch, PreflopRaiseCriteria) {
            std::string(kFlop) + "Cat: bets $0.40\nFox: folds\n",
        {{"Cat", "0001"}, {"Fox", "0000"}, {"Ann", "0000"}}},
       {"3-bet: the 3-bettor made it, everyone else dealt in faced it, folded or not",
-       "Cat: raises $0.20 to $0.30\nDan: raises $0.60 to $0.90\nEve: folds\nFox: folds\n" + kFoldRest +
-           "Cat: calls $0.60\n" + std::string(kFlop) + "Cat: checks\nDan: bets $1\nCat: folds\n",
+       "Cat: raises $0.20 to $0.30\nDan: raises $0.60 to $0.90\nEve: folds\nFox: folds\n" +
+           kFoldRest + "Cat: calls $0.60\n" + std::string(kFlop) +
+           "Cat: checks\nDan: bets $1\nCat: folds\n",
        {{"Dan", "1001"}, {"Cat", "0100"}, {"Eve", "0100"}, {"Ann", "0100"}}},
       {"4-bet: the 4-bettor faced the 3-bet but not his own 4-bet; the 3-bettor did not c-bet",
        "Cat: raises $0.20 to $0.30\nDan: raises $0.60 to $0.90\nEve: raises $1.60 to $2.50\n"
-       "Fox: folds\n" + kFoldRest + "Cat: folds\nDan: calls $1.60\n" + std::string(kFlop) +
+       "Fox: folds\n" +
+           kFoldRest + "Cat: folds\nDan: calls $1.60\n" + std::string(kFlop) +
            "Dan: bets $2\nEve: folds\n",
        {{"Eve", "0100"}, {"Dan", "1010"}, {"Cat", "0110"}, {"Fox", "0110"}}},
       {"limp, raise, limper re-raises: that is the 3-bet",
@@ -109,7 +112,8 @@ TEST(HandSearch, PreflopRaiseCriteria) {
        {{"Ben", "0000"}, {"Cat", "0000"}}},
       {"raiser all-in preflop, board run out: no flop action, no c-bet",
        "Cat: raises $9.90 to $10 and is all-in\nDan: calls $10 and is all-in\nEve: folds\n"
-       "Fox: folds\n" + kFoldRest + std::string(kFlop) +
+       "Fox: folds\n" +
+           kFoldRest + std::string(kFlop) +
            "*** TURN *** [2c 7d Th] [Jc]\n*** RIVER *** [2c 7d Th Jc] [3s]\n",
        {{"Cat", "0000"}}},
   };
@@ -158,24 +162,35 @@ TEST(HandSearch, OutcomeCriteria) {
   const std::string pot = "Total pot $1 | Rake $0\n";
   const OutcomeCase cases[] = {
       {"hero folds preflop, flop dealt for others", "Cat",
-       "Cat: folds\nDan: raises $0.20 to $0.30\nEve: folds\nFox: folds\nAnn: folds\nBen: calls $0.20\n" +
-           std::string(kFlop) + "Ben: checks\nDan: checks\n", pot, "000"},
+       "Cat: folds\nDan: raises $0.20 to $0.30\nEve: folds\nFox: folds\nAnn: folds\nBen: calls "
+       "$0.20\n" +
+           std::string(kFlop) + "Ben: checks\nDan: checks\n",
+       pot, "000"},
       {"hero sees the flop and folds on it", "Ben",
-       "Cat: raises $0.20 to $0.30\nDan: folds\nEve: folds\nFox: folds\nAnn: folds\nBen: calls $0.20\n" +
-           std::string(kFlop) + "Ben: checks\nCat: bets $0.40\nBen: folds\n"
-           "Uncalled bet ($0.40) returned to Cat\nCat collected $0.65 from pot\n", pot, "100"},
+       "Cat: raises $0.20 to $0.30\nDan: folds\nEve: folds\nFox: folds\nAnn: folds\nBen: calls "
+       "$0.20\n" +
+           std::string(kFlop) +
+           "Ben: checks\nCat: bets $0.40\nBen: folds\n"
+           "Uncalled bet ($0.40) returned to Cat\nCat collected $0.65 from pot\n",
+       pot, "100"},
       {"hero wins at showdown", "Cat",
-       "Cat: raises $0.20 to $0.30\nDan: folds\nEve: folds\nFox: folds\nAnn: folds\nBen: calls $0.20\n" +
-           std::string(kFlop) + "Ben: checks\nCat: checks\n*** TURN *** [2c 7d Th] [Jc]\n"
+       "Cat: raises $0.20 to $0.30\nDan: folds\nEve: folds\nFox: folds\nAnn: folds\nBen: calls "
+       "$0.20\n" +
+           std::string(kFlop) +
+           "Ben: checks\nCat: checks\n*** TURN *** [2c 7d Th] [Jc]\n"
            "Ben: checks\nCat: checks\n*** RIVER *** [2c 7d Th Jc] [3s]\nBen: checks\nCat: checks\n"
            "*** SHOW DOWN ***\nCat: shows [Kh Qc] (high card King)\nBen: mucks hand\n"
-           "Cat collected $0.65 from pot\n", pot, "111"},
+           "Cat collected $0.65 from pot\n",
+       pot, "111"},
       {"hero mucks at showdown and loses", "Ben",
-       "Cat: raises $0.20 to $0.30\nDan: folds\nEve: folds\nFox: folds\nAnn: folds\nBen: calls $0.20\n" +
-           std::string(kFlop) + "Ben: checks\nCat: checks\n*** TURN *** [2c 7d Th] [Jc]\n"
+       "Cat: raises $0.20 to $0.30\nDan: folds\nEve: folds\nFox: folds\nAnn: folds\nBen: calls "
+       "$0.20\n" +
+           std::string(kFlop) +
+           "Ben: checks\nCat: checks\n*** TURN *** [2c 7d Th] [Jc]\n"
            "Ben: checks\nCat: checks\n*** RIVER *** [2c 7d Th Jc] [3s]\nBen: checks\nCat: checks\n"
            "*** SHOW DOWN ***\nCat: shows [Ah Ad] (a pair of Aces)\nBen: mucks hand\n"
-           "Cat collected $0.65 from pot\n", pot, "110"},
+           "Cat collected $0.65 from pot\n",
+       pot, "110"},
       {"walk to the big blind hero: won, no flop", "Ben",
        "Cat: folds\nDan: folds\nEve: folds\nFox: folds\nAnn: folds\n"
        "Uncalled bet ($0.05) returned to Ben\nBen collected $0.10 from pot\n",
@@ -183,9 +198,9 @@ TEST(HandSearch, OutcomeCriteria) {
   };
   for (const OutcomeCase& c : cases) {
     const Hand h = six_max(c.hero, c.body, c.summary);
-    EXPECT_EQ(properties(h, {&HandQuery::saw_flop, &HandQuery::went_to_showdown,
-                             &HandQuery::hero_won}),
-              c.want)
+    EXPECT_EQ(
+        properties(h, {&HandQuery::saw_flop, &HandQuery::went_to_showdown, &HandQuery::hero_won}),
+        c.want)
         << c.name;
   }
 }
@@ -215,10 +230,11 @@ HandQuery with_terms(std::vector<std::string> terms) {
 // Fox (button) opens, Ben calls; board "As 7d Th", Fox holds "Kh Qc"; pot $2.50 at a $0.10
 // big blind is 25 big blinds.
 TEST(HandSearch, PositionsPotAndTextTerms) {
-  const Hand h = six_max("Fox",
-                         "Cat: folds\nDan: folds\nEve: folds\nFox: raises $0.20 to $0.30\nAnn: folds\n"
-                         "Ben: calls $0.20\n*** FLOP *** [As 7d Th]\nBen: checks\nFox: checks\n",
-                         "Total pot $2.50 | Rake $0\nBoard [As 7d Th]\n");
+  const Hand h =
+      six_max("Fox",
+              "Cat: folds\nDan: folds\nEve: folds\nFox: raises $0.20 to $0.30\nAnn: folds\n"
+              "Ben: calls $0.20\n*** FLOP *** [As 7d Th]\nBen: checks\nFox: checks\n",
+              "Total pot $2.50 | Rake $0\nBoard [As 7d Th]\n");
   HandQuery combined = with_terms({"as"});
   combined.positions = {"BTN"};
   combined.min_pot_bb = 20;
@@ -245,22 +261,24 @@ TEST(HandSearch, PositionsPotAndTextTerms) {
   for (const ValueCase& c : cases) EXPECT_EQ(matches_query(h, c.query), c.want) << c.name;
 
   // Before the flop the text is " kh qc": board terms fail, the hero's cards still match.
-  const Hand preflop =
-      six_max("Fox", "Cat: folds\nDan: folds\nEve: folds\nFox: raises $0.20 to $0.30\n" + kFoldRest +
-                         "Uncalled bet ($0.20) returned to Fox\nFox collected $0.25 from pot\n");
+  const Hand preflop = six_max(
+      "Fox", "Cat: folds\nDan: folds\nEve: folds\nFox: raises $0.20 to $0.30\n" + kFoldRest +
+                 "Uncalled bet ($0.20) returned to Fox\nFox collected $0.25 from pot\n");
   EXPECT_FALSE(matches_query(preflop, with_terms({"as"})));
   EXPECT_TRUE(matches_query(preflop, with_terms({" kh qc"})));
 }
 
 TEST(HandSearch, SearchKeepsTheNamedHerosMatchingHandsInOrder) {
-  const std::string won = "Cat: folds\nDan: folds\nEve: folds\nFox: raises $0.20 to $0.30\n" + kFoldRest +
+  const std::string won = "Cat: folds\nDan: folds\nEve: folds\nFox: raises $0.20 to $0.30\n" +
+                          kFoldRest +
                           "Uncalled bet ($0.20) returned to Fox\nFox collected $0.25 from pot\n";
   const std::string lost = "Cat: raises $0.20 to $0.30\nDan: folds\nEve: folds\nFox: folds\n" +
-                           kFoldRest + "Uncalled bet ($0.20) returned to Cat\nCat collected $0.25 from pot\n";
+                           kFoldRest +
+                           "Uncalled bet ($0.20) returned to Cat\nCat collected $0.25 from pot\n";
   const std::vector<Hand> hands = {
-      six_max("", won, "Total pot $0.25 | Rake $0\n", "1"),     // no hero: skipped
+      six_max("", won, "Total pot $0.25 | Rake $0\n", "1"),  // no hero: skipped
       six_max("Fox", won, "Total pot $0.25 | Rake $0\n", "2"),
-      six_max("Cat", lost, "Total pot $0.25 | Rake $0\n", "3"), // another hero, would match
+      six_max("Cat", lost, "Total pot $0.25 | Rake $0\n", "3"),  // another hero, would match
       six_max("Fox", lost, "Total pot $0.25 | Rake $0\n", "4"),
       six_max("Fox", won, "Total pot $0.25 | Rake $0\n", "5"),
   };
@@ -298,10 +316,11 @@ TEST(HandSearch, JsonForm) {
   q.saw_flop = true;
   q.min_pot_bb = 12.5;
   q.text_terms = {"Kh", "as"};
-  EXPECT_EQ(dump_json(to_json(q)),
-            R"({"positions":["BTN","CO","SB"],"hero_3bet_pf":true,"hero_faced_3bet":null,)"
-            R"("hero_faced_4bet":false,"hero_cbet_flop":null,"went_to_showdown":null,"hero_won":null,)"
-            R"("saw_flop":true,"min_pot_bb":12.5,"text_terms":["Kh","as"]})");
+  EXPECT_EQ(
+      dump_json(to_json(q)),
+      R"({"positions":["BTN","CO","SB"],"hero_3bet_pf":true,"hero_faced_3bet":null,)"
+      R"("hero_faced_4bet":false,"hero_cbet_flop":null,"went_to_showdown":null,"hero_won":null,)"
+      R"("saw_flop":true,"min_pot_bb":12.5,"text_terms":["Kh","as"]})");
   EXPECT_EQ(query_from_json(nlohmann::json::parse(dump_json(to_json(q)))), q);
   EXPECT_FALSE(q.is_empty());
   EXPECT_TRUE(query_from_json(nlohmann::json::parse(dump_json(to_json(HandQuery())))).is_empty());
@@ -389,8 +408,7 @@ TEST(HandSearch, QueryFromReply) {
        R"(hand-search parse failed: {"hero_won":true} or maybe)"},
       {"{\"hero_won\": tru\xff}", nullptr, "hand-search parse failed: {\"hero_won\": tru\ufffd}"},
       // A member of the wrong type makes the whole reply unusable, not just that member.
-      {R"({"hero_won":"yes"})", nullptr,
-       "hand-search reply unusable: hand query field 'hero_won'"},
+      {R"({"hero_won":"yes"})", nullptr, "hand-search reply unusable: hand query field 'hero_won'"},
       {R"({"positions":"BTN","saw_flop":true})", nullptr,
        "hand-search reply unusable: hand query field 'positions'"},
       {R"({"min_pot_bb":"20","hero_won":true})", nullptr,
@@ -423,16 +441,17 @@ TEST(HandSearch, CorpusCriteriaPartitionTheHerosHands) {
   ASSERT_FALSE(all.empty());
   const Name hero = all.front()->hero();
   EXPECT_EQ(static_cast<size_t>(std::count_if(hands.begin(), hands.end(),
-                                               [&](const Hand& h) { return h.hero() == hero; })),
+                                              [&](const Hand& h) { return h.hero() == hero; })),
             all.size());
-  for (const Criterion f : {&HandQuery::hero_3bet_pf, &HandQuery::hero_faced_3bet,
-                            &HandQuery::hero_faced_4bet, &HandQuery::hero_cbet_flop,
-                            &HandQuery::went_to_showdown, &HandQuery::hero_won, &HandQuery::saw_flop}) {
+  for (const Criterion f :
+       {&HandQuery::hero_3bet_pf, &HandQuery::hero_faced_3bet, &HandQuery::hero_faced_4bet,
+        &HandQuery::hero_cbet_flop, &HandQuery::went_to_showdown, &HandQuery::hero_won,
+        &HandQuery::saw_flop}) {
     HandQuery yes, no;
     yes.*f = true;
     no.*f = false;
     const std::vector<const Hand*> a = search(refs, hero_text, yes),
-                                b = search(refs, hero_text, no);
+                                   b = search(refs, hero_text, no);
     EXPECT_EQ(a.size() + b.size(), all.size());
     std::vector<const Hand*> merged = a;
     merged.insert(merged.end(), b.begin(), b.end());

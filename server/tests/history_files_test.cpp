@@ -47,16 +47,16 @@ TEST_F(HistoryFilesTest, RegularTextFilesAtEveryDepthInPathOrder) {
   const Entry entries[] = {
       {"b.txt", true},
       {"a.txt", true},
-      {"Alice/2025/deeper.txt", true},    // a screen-name subfolder, at any depth
-      {"Alice/notes.log", false},         // another extension
+      {"Alice/2025/deeper.txt", true},  // a screen-name subfolder, at any depth
+      {"Alice/notes.log", false},       // another extension
       {"Alice/old.txt.bak", false},
-      {"Alice/UPPER.TXT", false},         // the name's case counts
-      {"folder.txt/inside.txt", true},    // a folder named like a file: only its files
+      {"Alice/UPPER.TXT", false},       // the name's case counts
+      {"folder.txt/inside.txt", true},  // a folder named like a file: only its files
   };
   for (const Entry& e : entries) touch(fs::path("hh") / e.path);
   const fs::path hh = dir_ / "hh";
-  fs::create_symlink(hh / "a.txt", hh / "link.txt");            // a link to a file counts
-  fs::create_symlink(hh / "missing", hh / "dangling.txt");      // a link to nothing does not
+  fs::create_symlink(hh / "a.txt", hh / "link.txt");        // a link to a file counts
+  fs::create_symlink(hh / "missing", hh / "dangling.txt");  // a link to nothing does not
   touch("elsewhere/e.txt");
   // A link to a folder is not entered.
   fs::create_directory_symlink(dir_ / "elsewhere", hh / "linked");

@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <set>
@@ -49,8 +49,8 @@ struct HandSpec {
 // The hand's text up to, not including, "*** SUMMARY ***".
 std::string hand_body(const HandSpec& s) {
   const std::vector<std::string>& p = s.players;
-  std::string t = "PokerStars Hand #" + s.id +
-                  ": Hold'em No Limit ($0.05/$0.10 USD) - 2025/08/02 5:24:53 ET\n";
+  std::string t =
+      "PokerStars Hand #" + s.id + ": Hold'em No Limit ($0.05/$0.10 USD) - 2025/08/02 5:24:53 ET\n";
   t += "Table '" + s.table + "' " + std::to_string(s.max_seats) + "-max Seat #" +
        std::to_string(s.button) + " is the button\n";
   for (size_t i = 0; i < p.size(); ++i) {
@@ -150,7 +150,8 @@ TEST(HudCoreFeed, NextHandStartIngestsTheHandBeforeIt) {
   EXPECT_EQ(core.feed(second.substr(first_line)), 1);
   EXPECT_EQ(core.feed(hand("3")), 1);  // the complete "2" again, not counted, and "3"
   for (const char* player : {"Alice", "Bob", "Carol"}) {
-    EXPECT_EQ(ids_of(core.live_hands_for("Wezen", player)), (std::vector<std::string>{"1", "2", "3"}))
+    EXPECT_EQ(ids_of(core.live_hands_for("Wezen", player)),
+              (std::vector<std::string>{"1", "2", "3"}))
         << player;
   }
 }
@@ -204,7 +205,9 @@ TEST(HudCoreFeed, ProvisionalHandIsReplacedInEveryPlayersList) {
 }
 
 TEST(HudCoreTables, AllHandsHoldsEachHandIdOnceTheEntryMetLastWinning) {
-  auto live = [](std::string id) { return std::make_shared<const Hand>(*parse_hand(hand(std::move(id)))); };
+  auto live = [](std::string id) {
+    return std::make_shared<const Hand>(*parse_hand(hand(std::move(id))));
+  };
   const LiveHand h1 = live("1"), h2 = live("2"), h2_again = live("2"), h3 = live("3");
   TableState table;
   table.player_order = {"Bob", "Alice"};
@@ -266,7 +269,8 @@ TEST(HudCoreTables, LatestIngestionDefinesTheSeating) {
 
   // The older hand arriving again (say, from a re-read file) takes the seating back.
   EXPECT_EQ(core.feed(hand(first), "again"), 0);
-  EXPECT_EQ(seated_names(core.table_seating("Wezen")), (std::vector<std::string>{"Alice", "Bob", "Carol"}));
+  EXPECT_EQ(seated_names(core.table_seating("Wezen")),
+            (std::vector<std::string>{"Alice", "Bob", "Carol"}));
   EXPECT_EQ(core.table_button("Wezen"), 3);
   EXPECT_EQ(core.table_max_seats("Wezen"), 9);
   EXPECT_EQ(ids_of(core.live_hands_for("Wezen", "Alice")), (std::vector<std::string>{"7", "8"}));
@@ -358,7 +362,8 @@ TEST_F(HudCoreFiles, GrowingFileIsReadFromWhereTheLastPollStopped) {
   EXPECT_EQ(core.poll(file), 0);  // nothing new
   append(file, hand("3"));
   EXPECT_EQ(core.poll(file), 1);
-  EXPECT_EQ(ids_of(core.live_hands_for("Wezen", "Carol")), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(ids_of(core.live_hands_for("Wezen", "Carol")),
+            (std::vector<std::string>{"1", "2", "3"}));
 }
 
 TEST_F(HudCoreFiles, ShrunkFileIsReadAgainAndItsHandsReplaced) {
@@ -447,7 +452,9 @@ TEST_F(HudCoreFiles, TwoFilesOfOneTableNameShareItsState) {
 // become U+FFFD.
 TEST_F(HudCoreFiles, CharacterCutByAReadArrivesWhole) {
   HandSpec spec;
-  spec.players = {"Zo\xC3\xAB", "\xE6\x9D\x8E\xE6\x98\x8E", "\xF0\x9F\x98\x80" "Ace"};  // Zoë, 李明, 😀Ace
+  spec.players = {"Zo\xC3\xAB", "\xE6\x9D\x8E\xE6\x98\x8E",
+                  "\xF0\x9F\x98\x80"
+                  "Ace"};  // Zoë, 李明, 😀Ace
   spec.hero = spec.players[1];
   const std::string text = hand(spec);
   const nlohmann::ordered_json record = hand_record_json(*parse_hand(text));
@@ -473,12 +480,15 @@ TEST_F(HudCoreFiles, CharacterCutByAReadArrivesWhole) {
 
   HudCore core;
   HandSpec bad;
-  bad.players = {"Alice", "Bo\xFF" "b"};
+  bad.players = {"Alice",
+                 "Bo\xFF"
+                 "b"};
   bad.hero = "";
   write(file, hand(bad));
   EXPECT_EQ(core.poll(file), 1);
-  EXPECT_EQ(seated_names(core.table_seating("Wezen")),
-            (std::vector<std::string>{"Alice", "Bo\xEF\xBF\xBD" "b"}));
+  EXPECT_EQ(seated_names(core.table_seating("Wezen")), (std::vector<std::string>{"Alice",
+                                                                                 "Bo\xEF\xBF\xBD"
+                                                                                 "b"}));
 }
 
 // ---- The pending bound ----
@@ -798,7 +808,8 @@ TEST_F(HudCoreFiles, GeneratedFilesPolledInPiecesGiveTheHandsOfTheWholeFiles) {
   std::mt19937 rng(3);
   std::uniform_int_distribution<size_t> piece(1, 3000);
   for (const fs::path& source : generated.files) {
-    for (const Hand& h : parse_file(source)) expected[std::string(h.hand_id())] = hand_record_json(h);
+    for (const Hand& h : parse_file(source))
+      expected[std::string(h.hand_id())] = hand_record_json(h);
     whole_new += whole.poll(source);
     small_reads_new += small_reads.poll(source);
     std::ifstream in(source, std::ios::binary);

@@ -16,9 +16,9 @@
 #include "hand/parser.h"
 #include "locked_database.h"
 #include "parser_test_support.h"
-#include "temp_folder.h"
 #include "store/ingestion.h"
 #include "store/store.h"
+#include "temp_folder.h"
 
 namespace feltwise {
 namespace {
@@ -139,7 +139,8 @@ TEST_F(IngestionTest, SubscribersRunInOrderAndAFailingOneIsLoggedAndSkipped) {
   const IngestResult r = ingestion.ingest_hands(parse_text(full_hand("1")));
   EXPECT_EQ(r.inserted, 1);
   EXPECT_EQ(calls, (std::vector<std::string>{"first", "second", "third", "fourth"}));
-  EXPECT_NE(log.text().find("WARNING feltwise.ingestion \xE2\x80\x94 ingest subscriber failed: cache refresh broke\n"),
+  EXPECT_NE(log.text().find("WARNING feltwise.ingestion \xE2\x80\x94 ingest subscriber failed: "
+                            "cache refresh broke\n"),
             std::string::npos)
       << log.text();
   EXPECT_NE(log.text().find("ingest subscriber failed: unknown error"), std::string::npos);
@@ -167,10 +168,10 @@ TEST_F(IngestionTest, IngestPathsTakesHandHistoryFilesAtEveryDepthAndNamedFiles)
   const fs::path folder = dir_ / "hh";
   write_file(folder / "b.txt", full_hand("2"));
   write_file(folder / "a.txt", full_hand("1") + full_hand("3"));
-  write_file(folder / "notes.log", full_hand("90"));          // not a ".txt" file
-  write_file(folder / "sub" / "c.txt", full_hand("91"));      // a screen-name subfolder
-  fs::create_directories(folder / "folder.txt");              // a folder, not a file
-  write_file(dir_ / "export.hh", full_hand("4"));             // named itself: taken whatever its name
+  write_file(folder / "notes.log", full_hand("90"));      // not a ".txt" file
+  write_file(folder / "sub" / "c.txt", full_hand("91"));  // a screen-name subfolder
+  fs::create_directories(folder / "folder.txt");          // a folder, not a file
+  write_file(dir_ / "export.hh", full_hand("4"));         // named itself: taken whatever its name
 
   std::vector<IngestResult> told;
   Ingestion ingestion(factory(), [&](const IngestResult& r) { told.push_back(r); });
@@ -258,7 +259,8 @@ TEST_F(IngestionTest, IngestPathsStoresAllOrNothing) {
 
 TEST_F(IngestionTest, IngestPathsExpandsTheHomeFolder) {
   const char* old_home = std::getenv("HOME");
-  const std::optional<std::string> saved = old_home ? std::optional<std::string>(old_home) : std::nullopt;
+  const std::optional<std::string> saved =
+      old_home ? std::optional<std::string>(old_home) : std::nullopt;
   ::setenv("HOME", dir_.c_str(), 1);
 
   struct Case {
@@ -269,8 +271,8 @@ TEST_F(IngestionTest, IngestPathsExpandsTheHomeFolder) {
       {"~", dir_},
       {"~/", dir_},
       {"~/PokerStars/HandHistory", dir_ / "PokerStars/HandHistory"},
-      {"~other/x", "~other/x"},    // another user's home is not looked up
-      {"/tmp/~/x", "/tmp/~/x"},    // only a leading "~"
+      {"~other/x", "~other/x"},  // another user's home is not looked up
+      {"/tmp/~/x", "/tmp/~/x"},  // only a leading "~"
       {"rel/path", "rel/path"},
   };
   for (const Case& c : cases) EXPECT_EQ(expand_home(c.in), c.want) << c.in;

@@ -44,7 +44,8 @@ TEST(JsonText, FloatsReadBackExactly) {
   std::mt19937_64 rng(5);
   std::uniform_real_distribution<double> uniform(-1e6, 1e6);
   for (int i = 0; i < 200000; ++i) {
-    const double v = i % 2 ? uniform(rng) : uniform(rng) * std::pow(10.0, static_cast<int>(rng() % 40) - 20);
+    const double v =
+        i % 2 ? uniform(rng) : uniform(rng) * std::pow(10.0, static_cast<int>(rng() % 40) - 20);
     const std::string text = format_float(v);
     ASSERT_EQ(std::strtod(text.c_str(), nullptr), v) << text;
     ASSERT_NE(text.find_first_of(".e"), std::string::npos) << text;
@@ -59,9 +60,10 @@ TEST(JsonText, DocumentLayout) {
   j["empty_list"] = nlohmann::ordered_json::array();
   j["empty"] = nlohmann::ordered_json::object();
   j["big"] = uint64_t{18446744073709551615u};
-  EXPECT_EQ(dump_json(j),
-            "{\"zeta\":1,\"alpha\":\"Quote \\\" back\\\\slash\\ttab\\u0001 Zoë\","
-            "\"list\":[1.5,null,true,-3],\"empty_list\":[],\"empty\":{},\"big\":18446744073709551615}");
+  EXPECT_EQ(
+      dump_json(j),
+      "{\"zeta\":1,\"alpha\":\"Quote \\\" back\\\\slash\\ttab\\u0001 Zoë\","
+      "\"list\":[1.5,null,true,-3],\"empty_list\":[],\"empty\":{},\"big\":18446744073709551615}");
   EXPECT_EQ(dump_json({{"a", {1, 2}}, {"b", {{"c", 0.0}}}}, 2),
             "{\n  \"a\": [\n    1,\n    2\n  ],\n  \"b\": {\n    \"c\": 0.0\n  }\n}");
 }

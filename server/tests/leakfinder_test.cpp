@@ -102,27 +102,35 @@ TEST(LeakBrief, SectionsAppearOnlyWithContent) {
   };
   const std::vector<Case> cases = {
       {"everything", loose_stats(), kPositions, std::string(kLooseBrief)},
-      {"no deviations, no positions", healthy, {},
+      {"no deviations, no positions",
+       healthy,
+       {},
        "Sample: 1234 hands, 6-max NLHE, net +0.00 USD.\n"
        "\n"
        "Overall stats:\n"
        "  VPIP 23.0 | PFR 18.0 | 3Bet 7.2 | CBet 60.0 | FoldToCBet 45.0 | AF 2.12 | WTSD 27.0 | "
        "W$SD 50.0\n"},
-      {"a euro sample names its currency", healthy, {},
+      {"a euro sample names its currency",
+       healthy,
+       {},
        "Sample: 1234 hands, 6-max NLHE, net +0.00 EUR.\n"
        "\n"
        "Overall stats:\n"
        "  VPIP 23.0 | PFR 18.0 | 3Bet 7.2 | CBet 60.0 | FoldToCBet 45.0 | AF 2.12 | WTSD 27.0 | "
        "W$SD 50.0\n",
        "EUR"},
-      {"no currency is dollars", healthy, {},
+      {"no currency is dollars",
+       healthy,
+       {},
        "Sample: 1234 hands, 6-max NLHE, net +0.00 USD.\n"
        "\n"
        "Overall stats:\n"
        "  VPIP 23.0 | PFR 18.0 | 3Bet 7.2 | CBet 60.0 | FoldToCBet 45.0 | AF 2.12 | WTSD 27.0 | "
        "W$SD 50.0\n",
        ""},
-      {"positions without deviations", healthy, {{"CO", 28.0, 24.0, 150}},
+      {"positions without deviations",
+       healthy,
+       {{"CO", 28.0, 24.0, 150}},
        "Sample: 1234 hands, 6-max NLHE, net +0.00 USD.\n"
        "\n"
        "Overall stats:\n"
@@ -131,7 +139,9 @@ TEST(LeakBrief, SectionsAppearOnlyWithContent) {
        "\n"
        "By position (VPIP / PFR):\n"
        "  CO: 28.0 / 24.0  (150h)"},
-      {"a loss, deviations worst first, no positions", losing, {},
+      {"a loss, deviations worst first, no positions",
+       losing,
+       {},
        "Sample: 200 hands, 6-max NLHE, net -0.05 USD.\n"
        "\n"
        "Overall stats:\n"
@@ -145,7 +155,9 @@ TEST(LeakBrief, SectionsAppearOnlyWithContent) {
        "exploitable/passive, too high = spewy\n"
        "  WTSD: 33.0 is above the healthy 24-30 band \u2014 went to showdown; too low = "
        "over-folding, too high = too curious\n"},
-      {"full-ring figures graded at 6-max", full_ring, {},
+      {"full-ring figures graded at 6-max",
+       full_ring,
+       {},
        "Sample: 200 hands, 6-max NLHE, net -3.00 USD.\n"
        "\n"
        "Overall stats:\n"

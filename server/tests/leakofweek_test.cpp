@@ -25,8 +25,7 @@ constexpr Street FLOP = Street::FLOP;
 // seat 1 and blinds of $0.05 and $0.10 posted by seats 2 and 3.
 class Deal {
  public:
-  Deal(std::string id, int hero_seat, int seats = 6,
-       std::string stamp = "2026/03/01 12:00:00 ET") {
+  Deal(std::string id, int hero_seat, int seats = 6, std::string stamp = "2026/03/01 12:00:00 ET") {
     b_.hand_id = std::move(id);
     b_.datetime_et = std::move(stamp);
     b_.sb_cents = 5;
@@ -70,41 +69,86 @@ class Deal {
 // The kinds of 6-max hands the fixtures are made of. Hero sits in seat 4 (EP) or 3 (BB).
 // Hero opens to $0.30 and everybody folds: VPIP, PFR, +$0.15.
 Hand open_raise(const std::string& id) {
-  return Deal(id, 4).act(4, PF, ActionType::RAISE, 20, 30).fold(5).fold(6).fold(1).fold(2).fold(3)
-      .collect(4, 45).build();
+  return Deal(id, 4)
+      .act(4, PF, ActionType::RAISE, 20, 30)
+      .fold(5)
+      .fold(6)
+      .fold(1)
+      .fold(2)
+      .fold(3)
+      .collect(4, 45)
+      .build();
 }
 // Hero limps and everybody folds: VPIP only, -$0.10.
 Hand limp(const std::string& id) {
-  return Deal(id, 4).act(4, PF, ActionType::CALL, 10).fold(5).fold(6).fold(1).fold(2)
-      .collect(3, 25).build();
+  return Deal(id, 4)
+      .act(4, PF, ActionType::CALL, 10)
+      .fold(5)
+      .fold(6)
+      .fold(1)
+      .fold(2)
+      .collect(3, 25)
+      .build();
 }
 // Hero folds first in: nothing, $0.00.
 Hand fold_first(const std::string& id) { return Deal(id, 4).fold(4).build(); }
 // V4 opens to `to`, Hero calls in the big blind and folds to the flop c-bet: a 3-bet chance
 // not taken, a c-bet faced and folded; Hero loses `to`.
 Hand call_then_fold_flop(const std::string& id, int64_t to) {
-  return Deal(id, 3).act(4, PF, ActionType::RAISE, to - 10, to).fold(5).fold(6).fold(1).fold(2)
-      .act(3, PF, ActionType::CALL, to - 10).act(4, FLOP, ActionType::BET, 30).fold(3, FLOP)
-      .collect(4, 2 * to + 35).build();
+  return Deal(id, 3)
+      .act(4, PF, ActionType::RAISE, to - 10, to)
+      .fold(5)
+      .fold(6)
+      .fold(1)
+      .fold(2)
+      .act(3, PF, ActionType::CALL, to - 10)
+      .act(4, FLOP, ActionType::BET, 30)
+      .fold(3, FLOP)
+      .collect(4, 2 * to + 35)
+      .build();
 }
 // V4 opens to $0.30 and Hero folds his big blind: a 3-bet chance not taken, -$0.10.
 Hand fold_bb_to_open(const std::string& id) {
-  return Deal(id, 3).act(4, PF, ActionType::RAISE, 20, 30).fold(5).fold(6).fold(1).fold(2)
-      .fold(3).collect(4, 45).build();
+  return Deal(id, 3)
+      .act(4, PF, ActionType::RAISE, 20, 30)
+      .fold(5)
+      .fold(6)
+      .fold(1)
+      .fold(2)
+      .fold(3)
+      .collect(4, 45)
+      .build();
 }
 // V4 opens to $0.30, Hero calls in the big blind, V4 c-bets $0.30, Hero raises to $0.90 and
 // V4 folds: a 3-bet chance not taken; Hero collects `collected` (he put in $1.20).
 Hand call_then_raise_flop(const std::string& id, int64_t collected) {
-  return Deal(id, 3).act(4, PF, ActionType::RAISE, 20, 30).fold(5).fold(6).fold(1).fold(2)
-      .act(3, PF, ActionType::CALL, 20).act(4, FLOP, ActionType::BET, 30)
-      .act(3, FLOP, ActionType::RAISE, 60, 90).fold(4, FLOP).collect(3, collected).build();
+  return Deal(id, 3)
+      .act(4, PF, ActionType::RAISE, 20, 30)
+      .fold(5)
+      .fold(6)
+      .fold(1)
+      .fold(2)
+      .act(3, PF, ActionType::CALL, 20)
+      .act(4, FLOP, ActionType::BET, 30)
+      .act(3, FLOP, ActionType::RAISE, 60, 90)
+      .fold(4, FLOP)
+      .collect(3, collected)
+      .build();
 }
 // Hero calls V4's open to $0.30 in the big blind and folds to the c-bet.
 Hand called_open(const std::string& id) { return call_then_fold_flop(id, 30); }
 // V4 opens to $0.30, Hero 3-bets to $0.90 from the big blind and V4 folds: +$0.35.
 Hand three_bet(const std::string& id, std::string stamp) {
-  return Deal(id, 3, 6, std::move(stamp)).act(4, PF, ActionType::RAISE, 20, 30).fold(5).fold(6)
-      .fold(1).fold(2).act(3, PF, ActionType::RAISE, 60, 90).fold(4).collect(3, 125).build();
+  return Deal(id, 3, 6, std::move(stamp))
+      .act(4, PF, ActionType::RAISE, 20, 30)
+      .fold(5)
+      .fold(6)
+      .fold(1)
+      .fold(2)
+      .act(3, PF, ActionType::RAISE, 60, 90)
+      .fold(4)
+      .collect(3, 125)
+      .build();
 }
 
 // 200 hands of Hero with ids `first_id`, `first_id` + 1, …: the `special` hands (made by
@@ -118,10 +162,14 @@ std::vector<Hand> leaky_sample(int first_id,
   for (int i = 0; i < count; ++i) {
     const std::string id = std::to_string(first_id + i);
     const size_t k = static_cast<size_t>(i);
-    if (k < special.size()) hands.push_back(special[k](id));
-    else if (k < special.size() + 30) hands.push_back(open_raise(id));
-    else if (k < special.size() + 40) hands.push_back(limp(id));
-    else hands.push_back(fold_first(id));
+    if (k < special.size())
+      hands.push_back(special[k](id));
+    else if (k < special.size() + 30)
+      hands.push_back(open_raise(id));
+    else if (k < special.size() + 40)
+      hands.push_back(limp(id));
+    else
+      hands.push_back(fold_first(id));
   }
   return hands;
 }
@@ -165,10 +213,12 @@ TEST(LeakOfTheWeek, WeightedChoiceOfTheLeak) {
   };
   const Case cases[] = {
       {"W$SD 0.6 x 0.8 = 0.48 loses to VPIP 0.5 x 1.3 = 0.65",
-       {dev("W$SD", 0.6), dev("VPIP", 0.5)}, 1},
+       {dev("W$SD", 0.6), dev("VPIP", 0.5)},
+       1},
       {"equal products: the first listed wins", {dev("3-Bet", 1.0), dev("Flop C-Bet", 1.0)}, 0},
       {"equal products across weights: 0.9 x 1.0 and 0.8 x 1.125",
-       {dev("WTSD", 1.0), dev("W$SD", 1.125)}, 0},
+       {dev("WTSD", 1.0), dev("W$SD", 1.125)},
+       0},
       {"a lighter weight loses to a lower severity", {dev("W$SD", 1.0), dev("PFR", 0.7)}, 1},
       {"a single deviation", {dev("Aggression Factor", 0.1)}, 0},
   };
@@ -206,8 +256,8 @@ TEST(LeakOfTheWeek, ThreeBetLeakListsTheCostliestMissedChances) {
   EXPECT_EQ(card.hands_analyzed, 200);
   // Biggest loss first; equal losses by id as text ("1010" < "1050" < "990").
   ASSERT_EQ(ids(card), (std::vector<std::string>{"950", "1010", "1050"}));
-  EXPECT_EQ(card.hands[0], (LeakHand{"950", -50, "BB: didn't 3-bet, lost $0.50",
-                                     "2026/03/01 12:00:00 ET"}));
+  EXPECT_EQ(card.hands[0],
+            (LeakHand{"950", -50, "BB: didn't 3-bet, lost $0.50", "2026/03/01 12:00:00 ET"}));
   EXPECT_EQ(card.hands[1].description, "BB: didn't 3-bet, lost $0.30");
   EXPECT_EQ(card.target,
             "Get 3-Bet up to 6\u201310. reraise %; too low = exploitable/passive, too high = "
@@ -235,9 +285,18 @@ TEST(LeakOfTheWeek, ExampleHandsWriteTheirOwnCurrency) {
   hands[100] = call_then_fold_flop("600", 50);  // -$0.50
   // The same missed 3-bet at a euro and at a pound table.
   const auto at = [](std::string_view currency, std::string id, int64_t to) {
-    return Deal(std::move(id), 3).currency(currency).act(4, PF, ActionType::RAISE, to - 10, to)
-        .fold(5).fold(6).fold(1).fold(2).act(3, PF, ActionType::CALL, to - 10)
-        .act(4, FLOP, ActionType::BET, 30).fold(3, FLOP).collect(4, 2 * to + 35).build();
+    return Deal(std::move(id), 3)
+        .currency(currency)
+        .act(4, PF, ActionType::RAISE, to - 10, to)
+        .fold(5)
+        .fold(6)
+        .fold(1)
+        .fold(2)
+        .act(3, PF, ActionType::CALL, to - 10)
+        .act(4, FLOP, ActionType::BET, 30)
+        .fold(3, FLOP)
+        .collect(4, 2 * to + 35)
+        .build();
   };
   hands[101] = at("EUR", "601", 40);
   hands[102] = at("GBP", "602", 30);
@@ -270,11 +329,31 @@ TEST(LeakOfTheWeek, FullRingVpipLeakDescribesFoldsAndCheckedOptions) {
   std::vector<Hand> hands;
   for (int i = 0; i < 200; ++i) hands.push_back(Deal(std::to_string(i + 1), 4, 9).fold(4).build());
   hands[0] = Deal("1", 4, 9).button(10).post(4, 20).fold(4).build();
-  hands[1] = Deal("2", 3, 9).act(4, PF, ActionType::CALL, 10).fold(5).fold(6).fold(7).fold(8)
-                 .fold(9).fold(1).fold(2).act(3, PF, ActionType::CHECK)
-                 .act(4, FLOP, ActionType::BET, 20).fold(3, FLOP).collect(4, 25).build();
-  hands[2] = Deal("3", 2, 9).fold(4).fold(5).fold(6).fold(7).fold(8).fold(9).fold(1).fold(2)
-                 .collect(3, 15).build();
+  hands[1] = Deal("2", 3, 9)
+                 .act(4, PF, ActionType::CALL, 10)
+                 .fold(5)
+                 .fold(6)
+                 .fold(7)
+                 .fold(8)
+                 .fold(9)
+                 .fold(1)
+                 .fold(2)
+                 .act(3, PF, ActionType::CHECK)
+                 .act(4, FLOP, ActionType::BET, 20)
+                 .fold(3, FLOP)
+                 .collect(4, 25)
+                 .build();
+  hands[2] = Deal("3", 2, 9)
+                 .fold(4)
+                 .fold(5)
+                 .fold(6)
+                 .fold(7)
+                 .fold(8)
+                 .fold(9)
+                 .fold(1)
+                 .fold(2)
+                 .collect(3, 15)
+                 .build();
   const auto refs = hand_refs(hands);
   const LeakOfTheWeek card = build_leak_of_the_week(refs, "Hero");
 

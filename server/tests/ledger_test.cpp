@@ -150,10 +150,10 @@ TEST(Ledger, PlayersOutsideTheHandAndTheHero) {
   EXPECT_EQ(rake_contribution_cents(h, stranger), 0);
 
   // Without a "Dealt to" line the hand has no hero, who then has no money in it.
-  const Hand anonymous = parse_one(hand_text(
-      "Bob: posts small blind $0.01\nCarol: posts big blind $0.02\n*** HOLE CARDS ***\n"
-      "Dave: folds\nAlice: folds\nBob: folds\nUncalled bet ($0.01) returned to Carol\n"
-      "Carol collected $0.02 from pot\n*** SUMMARY ***\nTotal pot $0.02 | Rake $0\n"));
+  const Hand anonymous = parse_one(
+      hand_text("Bob: posts small blind $0.01\nCarol: posts big blind $0.02\n*** HOLE CARDS ***\n"
+                "Dave: folds\nAlice: folds\nBob: folds\nUncalled bet ($0.01) returned to Carol\n"
+                "Carol collected $0.02 from pot\n*** SUMMARY ***\nTotal pot $0.02 | Rake $0\n"));
   EXPECT_TRUE(anonymous.hero().empty());
   EXPECT_EQ(hero_net_cents(anonymous), 0);
 }
@@ -198,7 +198,8 @@ TEST(Ledger, RakeShareCountsEverySeat) {
       text.append(std::to_string(1 + i % 3)).append("\n");
     }
     text += "P1: posts small blind $0.01\nP2: posts big blind $0.02\n*** HOLE CARDS ***\n";
-    text += "P3: raises $0.04 to $0.06\nP20: calls $0.06\nP2: raises $0.20 to $0.26\nP3: calls $0.20\n";
+    text +=
+        "P3: raises $0.04 to $0.06\nP20: calls $0.06\nP2: raises $0.20 to $0.26\nP3: calls $0.20\n";
     text += "P20: folds\nP3 collected $0.87 from pot\n*** SUMMARY ***\nTotal pot $1 | Rake $0.13\n";
     const Hand h = parse_one(text);
     ASSERT_EQ(h.seats().size(), 20u);
@@ -210,11 +211,11 @@ TEST(Ledger, RakeShareCountsEverySeat) {
 TEST(Ledger, AbsurdAmountsSaturateInsteadOfOverflowing) {
   // Three bets of 5e18 cents each: the true total is beyond 64 bits. Such chips never add up,
   // so the hand is only ever read as one hand, not taken whole.
-  const Hand h = *parse_hand(hand_text(
-      "*** HOLE CARDS ***\n*** FLOP *** [2c 7h Td]\nCarol: bets $50000000000000000\n"
-      "*** TURN *** [2c 7h Td] [Js]\nCarol: bets $50000000000000000\n"
-      "*** RIVER *** [2c 7h Td Js] [3d]\nCarol: bets $50000000000000000\n"
-      "Dave collected $1 from pot\n*** SUMMARY ***\nTotal pot $1 | Rake $0.50\n"));
+  const Hand h = *parse_hand(
+      hand_text("*** HOLE CARDS ***\n*** FLOP *** [2c 7h Td]\nCarol: bets $50000000000000000\n"
+                "*** TURN *** [2c 7h Td] [Js]\nCarol: bets $50000000000000000\n"
+                "*** RIVER *** [2c 7h Td Js] [3d]\nCarol: bets $50000000000000000\n"
+                "Dave collected $1 from pot\n*** SUMMARY ***\nTotal pot $1 | Rake $0.50\n"));
   const Name carol = Name::intern("Carol");
   EXPECT_EQ(invested_cents(h, carol), std::numeric_limits<int64_t>::max());
   EXPECT_EQ(net_cents(h, carol), std::numeric_limits<int64_t>::min());
@@ -307,7 +308,8 @@ TEST(Ledger, GeneratedHandsBalance) {
 
 TEST(Ledger, RealHandsBalance) {
   std::vector<fs::path> files;
-  for (const auto& e : fs::recursive_directory_iterator(fs::path(FELTWISE_CORPUS_DIR) / "pokerstars"))
+  for (const auto& e :
+       fs::recursive_directory_iterator(fs::path(FELTWISE_CORPUS_DIR) / "pokerstars"))
     if (e.is_regular_file() && e.path().extension() == ".txt") files.push_back(e.path());
   ASSERT_GE(files.size(), 100u) << "corpus not found under " << FELTWISE_CORPUS_DIR;
   Seen seen;

@@ -1,7 +1,7 @@
 // Tests of the AI gateway against the fake provider server on loopback, with a private HOME
 // per test for the key file and the AI error log.
-#include "ai/key_file.h"
 #include "ai/llm.h"
+#include "ai/key_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -368,7 +368,10 @@ TEST_F(LlmTest, FailuresGiveEmptyAnswersTheirCauseAndOneErrorLine) {
        {200, R"({"content":[{"type":"tool_use"},{"type":"text","text":"later"}]})"},
        "",
        Kind::kBadResponse},
-      {"only white space", "grok-4", {200, fake::chat_completion_answer(" \n ")}, "",
+      {"only white space",
+       "grok-4",
+       {200, fake::chat_completion_answer(" \n ")},
+       "",
        Kind::kBadResponse},
   };
   for (const Case& c : cases) {

@@ -94,8 +94,8 @@ TEST(StderrLogHook, GetsWholeLinesOneAtATimeFromEveryThread) {
     for (int t = 0; t < kThreads; ++t) {
       threads.emplace_back([t] {
         for (int i = 0; i < kLinesEach; ++i)
-          get_logger("log_test").warning("thread " + std::to_string(t) + " line " +
-                                         std::to_string(i));
+          get_logger("log_test")
+              .warning("thread " + std::to_string(t) + " line " + std::to_string(i));
       });
     }
     for (std::thread& t : threads) t.join();

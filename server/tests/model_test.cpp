@@ -32,9 +32,7 @@ std::vector<Card> cards(std::initializer_list<const char*> codes) {
   return out;
 }
 
-std::vector<std::string> texts(std::span<const Name> names) {
-  return {names.begin(), names.end()};
-}
+std::vector<std::string> texts(std::span<const Name> names) { return {names.begin(), names.end()}; }
 
 std::vector<std::pair<std::string, int64_t>> entries(std::span<const PlayerAmount> map) {
   std::vector<std::pair<std::string, int64_t>> out;
@@ -55,8 +53,8 @@ std::vector<std::string> describe(std::span<const Action> actions) {
   return out;
 }
 
-Action act(Street street, const char* player, ActionType type, int64_t amount = 0,
-           int64_t to = 0, bool all_in = false) {
+Action act(Street street, const char* player, ActionType type, int64_t amount = 0, int64_t to = 0,
+           bool all_in = false) {
   Action a;
   a.street = street;
   a.player = N(player);
@@ -137,10 +135,10 @@ void expect_full_hand(const Hand& h) {
   using E = std::vector<std::pair<std::string, int64_t>>;
   EXPECT_EQ(entries(h.posts()), (E{{"Bob", 7}, {"Ann Lee", 5}}));
   EXPECT_EQ(entries(h.antes()), (E{{"Cy", 1}}));
-  EXPECT_EQ(describe(h.actions()),
-            (std::vector<std::string>{"preflop Cy raise 4/9", "preflop Bob call 2/0",
-                                      "flop Bob bet 20/0", "flop Cy call 68/0 all-in",
-                                      "showdown Bob show 0/0"}));
+  EXPECT_EQ(
+      describe(h.actions()),
+      (std::vector<std::string>{"preflop Cy raise 4/9", "preflop Bob call 2/0", "flop Bob bet 20/0",
+                                "flop Cy call 68/0 all-in", "showdown Bob show 0/0"}));
   EXPECT_EQ(texts(h.board()), (std::vector<std::string>{"2c", "7d", "Ts", "Jh", "3s"}));
   EXPECT_EQ(texts(h.board2()), (std::vector<std::string>{"2c", "7d", "Ts", "Qh", "Qs"}));
   EXPECT_TRUE(h.run_twice());
@@ -266,8 +264,8 @@ TEST(HandModel, StreetAndActionTypeTexts) {
     EXPECT_EQ(to_text(kAllStreets[i]), streets[i]);
     EXPECT_EQ(street_from_text(streets[i]), kAllStreets[i]);
   }
-  const char* types[] = {"post", "fold", "check", "call",   "bet",
-                         "raise", "show", "muck", "collect"};
+  const char* types[] = {"post",  "fold", "check", "call",   "bet",
+                         "raise", "show", "muck",  "collect"};
   for (size_t i = 0; i < std::size(kAllActionTypes); ++i) {
     EXPECT_EQ(to_text(kAllActionTypes[i]), types[i]);
     EXPECT_EQ(action_type_from_text(types[i]), kAllActionTypes[i]);
@@ -353,8 +351,8 @@ TEST(Position, EveryTableSizeAndButtonSeat) {
       const Hand h = table_of(seats, button);
       for (int k = 0; k < n; ++k) {
         const int seat = (button + k) % n + 1;  // k-th seat clockwise after the button
-        EXPECT_EQ(pos(h, seat), kLabels[n][k]) << n << " seats, button " << button << ", seat "
-                                               << seat;
+        EXPECT_EQ(pos(h, seat), kLabels[n][k])
+            << n << " seats, button " << button << ", seat " << seat;
       }
     }
   }
@@ -525,10 +523,10 @@ TEST(Money, ParseCents) {
 TEST(Money, ParseCentsFollowsTheDoubleRuleForLongRuns) {
   // Any valid run gives nearbyint(double(run) * 100); runs of 14 or more integer digits lose
   // exactness in doubles, and the result must still be the double's.
-  const char* runs[] = {"12345678901.23",      "1234567890123.45",  "12345678901234.56",
-                        "999999999999999.99",  "999999999999999",   "123456789012345.67",
-                        "1234567890123456.7",  "0.00000000000001",  "2.675",
-                        "45035996273704.97",   "45035996273704.95"};
+  const char* runs[] = {"12345678901.23",     "1234567890123.45", "12345678901234.56",
+                        "999999999999999.99", "999999999999999",  "123456789012345.67",
+                        "1234567890123456.7", "0.00000000000001", "2.675",
+                        "45035996273704.97",  "45035996273704.95"};
   for (const char* run : runs) {
     const double want = std::nearbyint(std::strtod(run, nullptr) * 100.0);
     ASSERT_LT(std::fabs(want), 9.2e18) << run;
@@ -543,10 +541,10 @@ TEST(Money, RoundHalfEven) {
     double want;
   };
   const Case cases[] = {
-      {0.125, 2, 0.12}, {0.375, 2, 0.38}, {2.675, 2, 2.67}, {0.5, 0, 0.0},   {1.5, 0, 2.0},
-      {2.5, 0, 2.0},    {-1.5, 0, -2.0},  {-2.5, 0, -2.0},  {0.25, 1, 0.2},  {0.35, 1, 0.3},
-      {33.333333, 1, 33.3}, {66.66666, 1, 66.7}, {12.0, 2, 12.0}, {-0.125, 2, -0.12},
-      {1e17, 2, 1e17},
+      {0.125, 2, 0.12}, {0.375, 2, 0.38},   {2.675, 2, 2.67},     {0.5, 0, 0.0},
+      {1.5, 0, 2.0},    {2.5, 0, 2.0},      {-1.5, 0, -2.0},      {-2.5, 0, -2.0},
+      {0.25, 1, 0.2},   {0.35, 1, 0.3},     {33.333333, 1, 33.3}, {66.66666, 1, 66.7},
+      {12.0, 2, 12.0},  {-0.125, 2, -0.12}, {1e17, 2, 1e17},
   };
   for (const Case& c : cases)
     EXPECT_EQ(round_half_even(c.value, c.decimals), c.want) << c.value << " to " << c.decimals;
@@ -605,9 +603,14 @@ TEST(Money, FormatMoneyWritesTheCurrencysSignOrWord) {
     const char* currency;
     const char* want;
   } cases[] = {
-      {1250, "USD", "$12.50"},      {-300, "USD", "-$3.00"},      {1250, "EUR", "\u20ac12.50"},
-      {-5, "EUR", "-\u20ac0.05"},  {0, "GBP", "\u00a30.00"},     {99, "CNY", "CNY 0.99"},
-      {-99, "CNY", "-CNY 0.99"},   {1250, "", "$12.50"},
+      {1250, "USD", "$12.50"},
+      {-300, "USD", "-$3.00"},
+      {1250, "EUR", "\u20ac12.50"},
+      {-5, "EUR", "-\u20ac0.05"},
+      {0, "GBP", "\u00a30.00"},
+      {99, "CNY", "CNY 0.99"},
+      {-99, "CNY", "-CNY 0.99"},
+      {1250, "", "$12.50"},
       {std::numeric_limits<int64_t>::min(), "EUR", "-\u20ac92233720368547758.08"},
   };
   for (const auto& c : cases) EXPECT_EQ(format_money(c.cents, c.currency), c.want) << c.cents;
@@ -625,20 +628,24 @@ TEST(Utf8, RepairedReplacesEachMaximalInvalidSubpart) {
       {"", ""},
       {"plain text", "plain text"},
       {"é € 😀 東京", "é € 😀 東京"},
-      {"\x80", kFFFD},                              // Windows-1252 euro sign
-      {"Caf\xE9 ok", "Caf" + kFFFD + " ok"},        // Latin-1 é
+      {"\x80", kFFFD},                        // Windows-1252 euro sign
+      {"Caf\xE9 ok", "Caf" + kFFFD + " ok"},  // Latin-1 é
       {ascii17 + "\x92" + "bbbbbbbbb", ascii17 + kFFFD + "bbbbbbbbb"},
-      {"\xE2\x82", kFFFD},                          // truncated euro at the end: one subpart
-      {"\xE2\x82" "A", kFFFD + "A"},                // cut short by an ASCII byte
-      {"\xF0\x9F\x98", kFFFD},                      // truncated emoji at the end
-      {"x\xF0\x9F\x98" "y", "x" + kFFFD + "y"},
-      {"\xE0\x80\x80", kFFFD + kFFFD + kFFFD},      // overlong: the lead byte alone is invalid
-      {"\xED\xA0\x80", kFFFD + kFFFD + kFFFD},      // surrogate
-      {"\xC0\xAF", kFFFD + kFFFD},                  // never-valid lead byte
+      {"\xE2\x82", kFFFD},  // truncated euro at the end: one subpart
+      {"\xE2\x82"
+       "A",
+       kFFFD + "A"},            // cut short by an ASCII byte
+      {"\xF0\x9F\x98", kFFFD},  // truncated emoji at the end
+      {"x\xF0\x9F\x98"
+       "y",
+       "x" + kFFFD + "y"},
+      {"\xE0\x80\x80", kFFFD + kFFFD + kFFFD},  // overlong: the lead byte alone is invalid
+      {"\xED\xA0\x80", kFFFD + kFFFD + kFFFD},  // surrogate
+      {"\xC0\xAF", kFFFD + kFFFD},              // never-valid lead byte
       {"\xF4\x90\x80\x80", kFFFD + kFFFD + kFFFD + kFFFD},  // above U+10FFFF
       {"\xF5", kFFFD},
       {"\xC3\xA9\xC3", "é" + kFFFD},
-      {"\xE2\x82\xE2\x82\xAC", kFFFD + "€"},        // broken sequence, then a good one
+      {"\xE2\x82\xE2\x82\xAC", kFFFD + "€"},  // broken sequence, then a good one
   };
   for (const auto& [in, want] : cases) {
     EXPECT_EQ(utf8::repaired(in), want) << testing::PrintToString(in);
@@ -672,7 +679,10 @@ TEST(Utf8, TrimAndIsBlank) {
       {nbsp + "Hero" + nbsp, "Hero"},
       {ideo + "東京" + ideo, "東京"},
       {"\x1c\x1f" + nel + "a", "a"},
-      {"\xE2\x80\x80" "a" "\xE2\x80\xAF", "a"},  // U+2000 and U+202F
+      {"\xE2\x80\x80"
+       "a"
+       "\xE2\x80\xAF",
+       "a"},  // U+2000 and U+202F
       {"é", "é"},
       {"a\xE2\x80\x8B", "a\xE2\x80\x8B"},  // a zero-width space is not whitespace
       {"a" + nbsp + "b", "a" + nbsp + "b"},
@@ -690,11 +700,27 @@ TEST(Utf8, TrimAndIsBlank) {
 
 TEST(Utf8, LineBreakLength) {
   const std::pair<std::string, size_t> cases[] = {
-      {"\r\nx", 2}, {"\r", 1},  {"\rx", 1},  {"\r\r", 1},         {"\n", 1},
-      {"\n\r", 1},  {"\v", 1},  {"\f", 1},   {"\x1c", 1},         {"\x1e", 1},
-      {"\x1f", 0},  {"\t", 0},  {" ", 0},    {"x", 0},            {"\xC2\x85", 2},
-      {"\xC2\xA0", 0},          {"\xE2\x80\xA8", 3},  {"\xE2\x80\xA9", 3},
-      {"\xE2\x80\xAF", 0},      {"\xE2\x80", 0},      {"\xC2", 0},
+      {"\r\nx", 2},
+      {"\r", 1},
+      {"\rx", 1},
+      {"\r\r", 1},
+      {"\n", 1},
+      {"\n\r", 1},
+      {"\v", 1},
+      {"\f", 1},
+      {"\x1c", 1},
+      {"\x1e", 1},
+      {"\x1f", 0},
+      {"\t", 0},
+      {" ", 0},
+      {"x", 0},
+      {"\xC2\x85", 2},
+      {"\xC2\xA0", 0},
+      {"\xE2\x80\xA8", 3},
+      {"\xE2\x80\xA9", 3},
+      {"\xE2\x80\xAF", 0},
+      {"\xE2\x80", 0},
+      {"\xC2", 0},
   };
   for (const auto& [text, want] : cases)
     EXPECT_EQ(utf8::line_break_length(text, 0), want) << testing::PrintToString(text);

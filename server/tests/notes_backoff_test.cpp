@@ -67,13 +67,14 @@ Hand hero_hand(int id, bool raise, bool all_in) {
   b.seats = {Seat{1, hero, 100000}, Seat{2, villain, 100000}};
   b.hero = hero;
   if (raise) {
-    b.actions.push_back(Action{.player = hero, .street = Street::PREFLOP,
-                               .type = ActionType::RAISE, .all_in = all_in});
-    b.actions.push_back(Action{.player = villain, .street = Street::PREFLOP,
-                               .type = ActionType::FOLD});
+    b.actions.push_back(Action{
+        .player = hero, .street = Street::PREFLOP, .type = ActionType::RAISE, .all_in = all_in});
+    b.actions.push_back(
+        Action{.player = villain, .street = Street::PREFLOP, .type = ActionType::FOLD});
     if (all_in) HandBuilder::add_member(b.all_in_players, hero);
   } else {
-    b.actions.push_back(Action{.player = hero, .street = Street::PREFLOP, .type = ActionType::FOLD});
+    b.actions.push_back(
+        Action{.player = hero, .street = Street::PREFLOP, .type = ActionType::FOLD});
   }
   return b.build();
 }
@@ -227,10 +228,10 @@ TEST_F(NotesBackoffTest, MissingKeyHoldsNothingBack) {
     fs::remove(key_dir() / ".env");
     const Json answer = get(path);
     EXPECT_EQ(first_note(answer, list), "");
-    EXPECT_NE(first_reason(answer, list).find(
-                  "no ZAI_API_KEY is set for the model glm-5.2. Add the line "
-                  "ZAI_API_KEY=your-key to ~/.feltwise/.env or set ZAI_API_KEY in the "
-                  "environment."),
+    EXPECT_NE(first_reason(answer, list)
+                  .find("no ZAI_API_KEY is set for the model glm-5.2. Add the line "
+                        "ZAI_API_KEY=your-key to ~/.feltwise/.env or set ZAI_API_KEY in the "
+                        "environment."),
               std::string::npos)
         << answer.dump();
     EXPECT_EQ(fake().request_count(), 0u);

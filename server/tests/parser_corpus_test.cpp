@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "base/log.h"
-#include "corpus_hands.h"
 #include "base/utf8.h"
+#include "corpus_hands.h"
 #include "hand/hand_json.h"
 #include "hand/parser.h"
 #include "parser_test_support.h"
@@ -77,7 +77,8 @@ TEST(ParseTextPartial, TextWithoutAGrowingHand) {
 }
 
 TEST(ParseTextPartial, TailsOf262144CharactersOrMoreAreDropped) {
-  // A complete hand of `chars` characters: a chat line of copies of `ch` pads it before its summary.
+  // A complete hand of `chars` characters: a chat line of copies of `ch` pads it before its
+  // summary.
   const std::string head = preflop_text("Alice: folds\n", "1");
   const std::string summary = "*** SUMMARY ***\nTotal pot $0.15 | Rake $0\n";
   const size_t fixed_chars = head.size() + summary.size() + 15;  // all ASCII, with the chat frame
@@ -168,7 +169,8 @@ TEST(ParseFile, ReadsDecodesAndLogs) {
   const fs::path path = fs::path(testing::TempDir()) / name;
   const std::string lf =
       hand_text(kFullHandLines, "1") + "\n" +
-      hand_text("Seat 4: Jos\xC3\xA9 ($1 in chips)\n*** SUMMARY ***\nTotal pot $0 | Rake $0\n", "2");
+      hand_text("Seat 4: Jos\xC3\xA9 ($1 in chips)\n*** SUMMARY ***\nTotal pot $0 | Rake $0\n",
+                "2");
   {
     std::ofstream out(path, std::ios::binary);
     out << "\xEF\xBB\xBF" << replace_all(replace_all(lf, "\n", "\r\n"), "Jos\xC3\xA9", "Jos\xE9");
@@ -185,7 +187,8 @@ TEST(ParseFile, ReadsDecodesAndLogs) {
   EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
   EXPECT_EQ(told.back(), size);
   // The file's name without its folder.
-  EXPECT_EQ(count_of(log.text(), "INFO    feltwise.parser \xE2\x80\x94 parsed 2 hands from " + name + "\n"),
+  EXPECT_EQ(count_of(log.text(),
+                     "INFO    feltwise.parser \xE2\x80\x94 parsed 2 hands from " + name + "\n"),
             1u)
       << log.text();
 }
@@ -212,8 +215,8 @@ size_t hand_start_lines(std::string_view text) {
   while (start <= text.size()) {
     std::string_view line = text.substr(start);
     while (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
-    for (std::string_view prefix : {"PokerStars Hand #", "PokerStars Zoom Hand #", "PokerStars Game #",
-                                    "PokerStars Home Game Hand #"})
+    for (std::string_view prefix : {"PokerStars Hand #", "PokerStars Zoom Hand #",
+                                    "PokerStars Game #", "PokerStars Home Game Hand #"})
       if (line.starts_with(prefix)) ++n;
     const size_t lf = text.find('\n', start);
     if (lf == std::string_view::npos) break;
@@ -258,23 +261,34 @@ TEST(Corpus, PerFileFacts) {
   const Case cases[] = {
       {"Flop/2025-NL-6max-USD-0.05-0.10.cashout.txt", 1, {}, ""},
       {"Flop/258753941248_anon5.txt", 1, {}, ""},  // CR LF line ends
-      {"Draw/5-Carddraw-FL-USD-30-60-201605.check.raise.fix.txt", 0,
-       {{"unsupported game: 5 Card Draw Limit", 1}}, ""},
+      {"Draw/5-Carddraw-FL-USD-30-60-201605.check.raise.fix.txt",
+       0,
+       {{"unsupported game: 5 Card Draw Limit", 1}},
+       ""},
       // Two hands cut short by the next hand start; the last one is complete.
       {"Flop/PLO-6max-USD-2.00-4.00-201403.2.partial.txt", 2, {{"incomplete hand", 2}}, ""},
       // A cancelled hand and a hand that stops inside its table line.
-      {"Flop/PLO-6max-USD-200-400-201510.partial.observed.txt", 1,
-       {{"cancelled", 1}, {"incomplete hand", 1}}, ""},
+      {"Flop/PLO-6max-USD-200-400-201510.partial.observed.txt",
+       1,
+       {{"cancelled", 1}, {"incomplete hand", 1}},
+       ""},
       // 78 hands under the old "PokerStars Game #" start, their stakes without a currency word.
       {"Flop/NLHE-6max-USD-0.05-0.10-200911.txt", 78, {}, ""},
-      {"Flop/NLHE-6max-USD-0.01-0.02-201301.zoom.archive.format.txt", 0, {}, ""},  // a blank before the start
+      {"Flop/NLHE-6max-USD-0.01-0.02-201301.zoom.archive.format.txt",
+       0,
+       {},
+       ""},  // a blank before the start
       {"Flop/NLHE-9max-play-1-2-201201.Home.Game.txt", 0, {{"play money", 1}}, ""},
       {"Flop/NLHE-6max-play-5-10-201605.FullTilt.txt", 0, {}, ""},  // another site's file
       {"Flop/NLHE-6-max-USD-10-20-201701.pot1.converted.walk.txt", 1, {}, ""},
-      {"Flop/6+Holdem-6max-USD-5.00-5.00-201901.txt", 0, {{"unsupported game: 6+ Hold'em No Limit", 1}},
+      {"Flop/6+Holdem-6max-USD-5.00-5.00-201901.txt",
+       0,
+       {{"unsupported game: 6+ Hold'em No Limit", 1}},
        ""},
-      {"Flop/PL-Courchevel-6max-USD-3.00-6.00-201303.txt", 0,
-       {{"unsupported game: Courchevel Pot Limit", 1}}, ""},
+      {"Flop/PL-Courchevel-6max-USD-3.00-6.00-201303.txt",
+       0,
+       {{"unsupported game: Courchevel Pot Limit", 1}},
+       ""},
       {"Flop/NLH-PLO-6max-USD-0.10-0.20-201204.txt", 1, {}, ""},  // a mixed game's header
       // Windows-1252 euro signs.
       {"Flop/NLHE-6max-EUR-1.00-2.00-201212.RunItTwice.txt", 1, {}, ""},
@@ -291,9 +305,11 @@ TEST(Corpus, PerFileFacts) {
       EXPECT_EQ(count_of(text, "WARNING"), 0u) << text;
     } else {
       EXPECT_EQ(count_of(text, "WARNING"), 1u) << text;
-      EXPECT_EQ(count_of(text, std::string("WARNING feltwise.parser \xE2\x80\x94 unparseable hand header: ") +
-                                   c.warning + "\n"),
-                1u)
+      EXPECT_EQ(
+          count_of(text,
+                   std::string("WARNING feltwise.parser \xE2\x80\x94 unparseable hand header: ") +
+                       c.warning + "\n"),
+          1u)
           << text;
     }
   }
@@ -440,9 +456,10 @@ TEST(CorpusHands, SidePotsAllInsAndCashOut) {
   ASSERT_EQ(hands.size(), 1u);
   // Side and main pot sum per player; the cash-out adds to the same map. The totals line has
   // the pot breakdown between the total and the rake.
-  EXPECT_EQ(fields(hands[0], {"posts", "board", "showdown_players", "all_in_players", "collected_cents",
-                              "returned_cents", "total_pot_cents", "rake_cents"}),
-            json::parse(R"j({
+  EXPECT_EQ(
+      fields(hands[0], {"posts", "board", "showdown_players", "all_in_players", "collected_cents",
+                        "returned_cents", "total_pot_cents", "rake_cents"}),
+      json::parse(R"j({
     "posts": {"Hero": 100, "Player3": 200}, "board": ["4d", "Jd", "Qh", "Ts", "2h"],
     "showdown_players": ["Hero", "Player0", "Player3"], "all_in_players": ["Hero", "Player0"],
     "collected_cents": {"Player3": 59104, "Hero": 25865}, "returned_cents": {"Player3": 10800},
@@ -455,10 +472,10 @@ TEST(CorpusHands, SidePotsAllInsAndCashOut) {
 TEST(CorpusHands, RunTwiceOmahaWithAllIn) {
   const auto hands = hands_of("Flop/PLO-6max-USD-200-400-201505.rit.leaves.table.txt");
   ASSERT_EQ(hands.size(), 1u);
-  EXPECT_EQ(
-      fields(hands[0], {"board", "board2", "run_twice", "streets_dealt", "showdown_players", "all_in_players",
-                        "collected_cents", "returned_cents", "total_pot_cents", "rake_cents"}),
-      json::parse(R"j({
+  EXPECT_EQ(fields(hands[0], {"board", "board2", "run_twice", "streets_dealt", "showdown_players",
+                              "all_in_players", "collected_cents", "returned_cents",
+                              "total_pot_cents", "rake_cents"}),
+            json::parse(R"j({
     "board": ["9c", "6d", "Td", "Kh", "6h"], "board2": ["2d", "6c", "7h", "Qh", "8d"], "run_twice": true,
     "streets_dealt": ["flop", "river", "turn"], "showdown_players": ["Hero", "Player0"],
     "all_in_players": ["Player0"], "collected_cents": {"Hero": 838536, "Player0": 838536},
@@ -479,7 +496,8 @@ TEST(CorpusHands, AntesMucksAndCutHands) {
     "shown_cards": {"cumicon": ["3s", "Ks", "2s", "8c"]}, "collected_cents": {"cumicon": 863400},
     "total_pot_cents": 863600, "rake_cents": 200})j"));
   ASSERT_EQ(h.actions().size(), 10u);
-  for (const Action& a : h.actions()) EXPECT_FALSE(a.player == "Isildur1" && a.street == Street::SHOWDOWN);
+  for (const Action& a : h.actions())
+    EXPECT_FALSE(a.player == "Isildur1" && a.street == Street::SHOWDOWN);
 }
 
 TEST(CorpusHands, EmptyCardGroupOnTheTurnAndSummaryBoard) {

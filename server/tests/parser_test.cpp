@@ -41,12 +41,15 @@ TEST(SplitHandBlocks, CutsInFrontOfHandStartsAtLineStarts) {
        "PokerStars Hand #1: a\r\n\r\nPokerStars Hand #2: b\r\n",
        {"PokerStars Hand #1: a\r\n\r\n", "PokerStars Hand #2: b\r\n"}},
       {"only line starts after a line feed count",
-       "PokerStars Hand #1: a\n PokerStars Hand #2: b\nxPokerStars Hand #3: c\rPokerStars Hand #4: d"
+       "PokerStars Hand #1: a\n PokerStars Hand #2: b\nxPokerStars Hand #3: c\rPokerStars Hand #4: "
+       "d"
        "\xE2\x80\xA8PokerStars Hand #5: e\n",
-       {"PokerStars Hand #1: a\n PokerStars Hand #2: b\nxPokerStars Hand #3: c\rPokerStars Hand #4: d"
+       {"PokerStars Hand #1: a\n PokerStars Hand #2: b\nxPokerStars Hand #3: c\rPokerStars Hand "
+        "#4: d"
         "\xE2\x80\xA8PokerStars Hand #5: e\n"}},
       {"older and home-game starts cut, other prefixes do not",
-       "PokerStars Hand #1: a\nPokerStars Game #2: b\nPokerStars Home Game Hand #3: c\nPokerStars hand #4\n",
+       "PokerStars Hand #1: a\nPokerStars Game #2: b\nPokerStars Home Game Hand #3: c\nPokerStars "
+       "hand #4\n",
        {"PokerStars Hand #1: a\n", "PokerStars Game #2: b\n",
         "PokerStars Home Game Hand #3: c\nPokerStars hand #4\n"}},
       // Joined files: each part's byte-order mark starts a line in the middle of the text.
@@ -88,9 +91,11 @@ TEST(ParseText, TellsTheBytesParsedAfterEachBlock) {
   const Case cases[] = {
       {"empty", "", {0}},
       {"blank", "\n \n", {3}},
-      {"two hands, the blank lines after the last in its block", one + two + "\n\n",
+      {"two hands, the blank lines after the last in its block",
+       one + two + "\n\n",
        {one.size(), one.size() + two.size() + 2, one.size() + two.size() + 2}},
-      {"text before the first hand is a block", "saved\n" + one,
+      {"text before the first hand is a block",
+       "saved\n" + one,
        {6, 6 + one.size(), 6 + one.size()}},
       {"a byte-order mark counts", bom + one, {3 + one.size(), 3 + one.size()}},
   };
@@ -151,10 +156,13 @@ TEST(ParseHeader, AcceptedHeaders) {
     const char* date;
   };
   const Case cases[] = {
-      {"PokerStars Hand #257180854570: Hold'em No Limit ($0.05/$0.10 USD) - 2025/08/02 11:24:53 CET "
+      {"PokerStars Hand #257180854570: Hold'em No Limit ($0.05/$0.10 USD) - 2025/08/02 11:24:53 "
+       "CET "
        "[2025/08/02 5:24:53 ET]",
-       "257180854570", "Hold'em No Limit", 5, 10, "USD", "2025/08/02 11:24:53 CET [2025/08/02 5:24:53 ET]"},
-      {"PokerStars Zoom Hand #92033097906:  Hold'em No Limit ($0.01/$0.02 USD) - 2013/01/08 16:28:42 ET",
+       "257180854570", "Hold'em No Limit", 5, 10, "USD",
+       "2025/08/02 11:24:53 CET [2025/08/02 5:24:53 ET]"},
+      {"PokerStars Zoom Hand #92033097906:  Hold'em No Limit ($0.01/$0.02 USD) - 2013/01/08 "
+       "16:28:42 ET",
        "92033097906", "Hold'em No Limit", 1, 2, "USD", "2013/01/08 16:28:42 ET"},
       {"PokerStars Hand #7: Hold'em No Limit (100/200 play_1) - 2012/01/19 22:07:55 ET", "7",
        "Hold'em No Limit", 10000, 20000, "play_1", "2012/01/19 22:07:55 ET"},
@@ -174,10 +182,14 @@ TEST(ParseHeader, AcceptedHeaders) {
       {"PokerStars Hand #33: Omaha Pot Limit (\u00A30.25/\u00A30.50) - 2011/01/01 ET", "33",
        "Omaha Pot Limit", 25, 50, "GBP", "2011/01/01 ET"},
       // Windows-1252 signs, decoded before anything else.
-      {"PokerStars Hand #34: Hold'em No Limit (\x80" "1/\x80" "2 EUR) - 2012/12/13 ET", "34",
-       "Hold'em No Limit", 100, 200, "EUR", "2012/12/13 ET"},
-      {"PokerStars Hand #35: Hold'em No Limit (\xA3" "1/\xA3" "2) - 2012/12/13 ET", "35",
-       "Hold'em No Limit", 100, 200, "GBP", "2012/12/13 ET"},
+      {"PokerStars Hand #34: Hold'em No Limit (\x80"
+       "1/\x80"
+       "2 EUR) - 2012/12/13 ET",
+       "34", "Hold'em No Limit", 100, 200, "EUR", "2012/12/13 ET"},
+      {"PokerStars Hand #35: Hold'em No Limit (\xA3"
+       "1/\xA3"
+       "2) - 2012/12/13 ET",
+       "35", "Hold'em No Limit", 100, 200, "GBP", "2012/12/13 ET"},
       // A mixed game names the round's variant inside the parentheses.
       {"PokerStars Hand #78916422016:  Mixed NLH/PLO (Hold'em No Limit, $0.10/$0.25 USD) - "
        "2012/04/15 14:33:56 ET",
@@ -185,16 +197,18 @@ TEST(ParseHeader, AcceptedHeaders) {
       {"PokerStars Hand #36: 8-Game (Omaha Hi/Lo Limit, $400/$800) - 2017/01/21 ET", "36",
        "Omaha Hi/Lo Limit", 40000, 80000, "USD", "2017/01/21 ET"},
       // A home game's club name is not part of the variant.
-      {"PokerStars Home Game Hand #37: {Friday Club}  Hold'em No Limit ($0.10/$0.25) - 2012/01/28 ET",
+      {"PokerStars Home Game Hand #37: {Friday Club}  Hold'em No Limit ($0.10/$0.25) - 2012/01/28 "
+       "ET",
        "37", "Hold'em No Limit", 10, 25, "USD", "2012/01/28 ET"},
       // Thousands separators.
       {"PokerStars Hand #38: Hold'em No Limit ($1,000/$2,000 USD) - 2020/01/01 ET", "38",
        "Hold'em No Limit", 100000, 200000, "USD", "2020/01/01 ET"},
       // A capped table's stakes.
-      {"PokerStars Game #52151000000:  Hold'em No Limit ($0.25/$0.50 - $10 Cap -  USD) - 2010/11/01 ET",
+      {"PokerStars Game #52151000000:  Hold'em No Limit ($0.25/$0.50 - $10 Cap -  USD) - "
+       "2010/11/01 ET",
        "52151000000", "Hold'em No Limit", 25, 50, "USD", "2010/11/01 ET"},
-      {"PokerStars Hand #12: Hold'em No Limit ($1/$2 USD) - 2020/01/01 1:00:00 ET ($3/$4 EUR) - x", "12",
-       "Hold'em No Limit", 100, 200, "USD", "2020/01/01 1:00:00 ET ($3/$4 EUR) - x"},
+      {"PokerStars Hand #12: Hold'em No Limit ($1/$2 USD) - 2020/01/01 1:00:00 ET ($3/$4 EUR) - x",
+       "12", "Hold'em No Limit", 100, 200, "USD", "2020/01/01 1:00:00 ET ($3/$4 EUR) - x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -224,7 +238,8 @@ TEST(ParseHeader, RejectedHeaderLogsItsFirst60Characters) {
        "PokerStars Hand #90721705235:  Hold'em No Limit (\u20AC1/\u20AC2 EUR)-"},
       {"PokerStars Hand #5:Hold'em No Limit ($1/$2 USD) - 2020/01/01",
        "PokerStars Hand #5:Hold'em No Limit ($1/$2 USD) - 2020/01/01"},
-      {"PokerStars Hand #5: ($1/$2 USD) - 2020/01/01", "PokerStars Hand #5: ($1/$2 USD) - 2020/01/01"},
+      {"PokerStars Hand #5: ($1/$2 USD) - 2020/01/01",
+       "PokerStars Hand #5: ($1/$2 USD) - 2020/01/01"},
       // No game named: nothing tells how to read the hand.
       {"PokerStars Hand #9:  ($0.5/$1 USD) - 2020/01/01 1:00:00 ET",
        "PokerStars Hand #9:  ($0.5/$1 USD) - 2020/01/01 1:00:00 ET"},
@@ -241,10 +256,11 @@ TEST(ParseHeader, RejectedHeaderLogsItsFirst60Characters) {
     SCOPED_TRACE(c.line);
     LogCapture log;
     // The bad hand costs only itself.
-    const auto hands =
-        parse_text(c.line + "\nTable 'T' 6-max Seat #1 is the button\n" + hand_text(kFullHandLines, "77"));
+    const auto hands = parse_text(c.line + "\nTable 'T' 6-max Seat #1 is the button\n" +
+                                  hand_text(kFullHandLines, "77"));
     EXPECT_EQ(ids_of(hands), std::vector<std::string>{"77"});
-    const std::string expected = std::string(kWarningPrefix) + "unparseable hand header: " + c.logged + "\n";
+    const std::string expected =
+        std::string(kWarningPrefix) + "unparseable hand header: " + c.logged + "\n";
     EXPECT_EQ(count_of(log.text(), expected), 1u) << log.text();
     EXPECT_EQ(count_of(log.text(), "WARNING"), 1u) << log.text();
   }
@@ -267,8 +283,8 @@ TEST(ParseHeader, BlocksThatAreNoHandsAreSilent) {
 // ---- parse_hand ----
 
 TEST(ParseHand, HeaderAloneGivesAHandWithDefaults) {
-  const auto hand =
-      parse_hand("\n\n  \nPokerStars Hand #42:  Omaha Pot Limit ($2/$4 USD) - 2014/03/05 16:34:05 ET\n");
+  const auto hand = parse_hand(
+      "\n\n  \nPokerStars Hand #42:  Omaha Pot Limit ($2/$4 USD) - 2014/03/05 16:34:05 ET\n");
   ASSERT_TRUE(hand.has_value());
   EXPECT_EQ(hand_record_json(*hand), json::parse(R"j({
     "hand_id": "42", "variant": "Omaha Pot Limit", "sb_cents": 200, "bb_cents": 400, "currency": "USD",
@@ -317,30 +333,33 @@ TEST(ParseMarkers, BoardsStreetsAndRunTwice) {
        "Qh Ad Ts As Qd", "", false, "flop river turn"},
       {"preflop only", "Alice: folds\n", "", "", false, ""},
       {"a flop marker replaces the board",
-       "*** FLOP *** [2c 3c 4c]\n*** TURN *** [2c 3c 4c] [5c]\n*** FLOP *** [Qh Ad Ts]\n", "Qh Ad Ts", "",
-       false, "flop turn"},
+       "*** FLOP *** [2c 3c 4c]\n*** TURN *** [2c 3c 4c] [5c]\n*** FLOP *** [Qh Ad Ts]\n",
+       "Qh Ad Ts", "", false, "flop turn"},
       {"a turn marker with four cards appends only the fourth",
        "*** FLOP *** [2c 3c 4c]\n*** TURN *** [Qh Ad] [Ts As] trailing\n", "2c 3c 4c As", "", false,
        "flop turn"},
       {"the last card of the line, even from an earlier group",
-       "*** FLOP *** [3c Jd 6d]\n*** TURN *** [3c Jd 6d] []\n", "3c Jd 6d 6d", "", false, "flop turn"},
+       "*** FLOP *** [3c Jd 6d]\n*** TURN *** [3c Jd 6d] []\n", "3c Jd 6d 6d", "", false,
+       "flop turn"},
       {"no card on the line", "*** FLOP *** [Js 3d\n*** TURN ***\n", "", "", false, "flop turn"},
       {"river without flop or turn", "*** RIVER *** [9h]\n", "9h", "", false, "river"},
       {"run twice markers",
-       "*** FIRST FLOP *** [Ks 4c 8c]\n*** SECOND FLOP *** [4s Qd 5h]\n*** FIRST TURN *** [Ks 4c 8c] [8d]\n"
+       "*** FIRST FLOP *** [Ks 4c 8c]\n*** SECOND FLOP *** [4s Qd 5h]\n*** FIRST TURN *** [Ks 4c "
+       "8c] [8d]\n"
        "*** SECOND TURN *** [4s Qd 5h] [Ac]\n*** FIRST RIVER *** [Ks 4c 8c 8d] [6h]\n"
        "*** SECOND RIVER *** [4s Qd 5h Ac] [Ts]\n",
        "Ks 4c 8c 8d 6h", "4s Qd 5h Ac Ts", true, "flop river turn"},
       {"second river after a common flop and turn",
-       "*** FLOP *** [Qh Ad Ts]\n*** TURN *** [Qh Ad Ts] [As]\n*** FIRST RIVER *** [Qh Ad Ts As] [2c]\n"
+       "*** FLOP *** [Qh Ad Ts]\n*** TURN *** [Qh Ad Ts] [As]\n*** FIRST RIVER *** [Qh Ad Ts As] "
+       "[2c]\n"
        "*** SECOND RIVER *** [Qh Ad Ts As] [3d]\n",
        "Qh Ad Ts As 2c", "3d", true, "flop river turn"},
       {"summary boards replace the markers' boards",
        "*** FIRST FLOP *** [Ks 4c 8c]\n*** SECOND FLOP *** [4s Qd 5h]\n*** SUMMARY ***\n"
        "FIRST Board [Ks 4c 8c 8d 6h]\nSECOND Board [4s Qd] [5h Ac Ts]\n",
        "Ks 4c 8c 8d 6h", "4s Qd 5h Ac Ts", true, "flop"},
-      {"summary FIRST Board alone sets run twice", "*** SUMMARY ***\nFIRST Board [2c 3c 4c]\n", "2c 3c 4c",
-       "", true, ""},
+      {"summary FIRST Board alone sets run twice", "*** SUMMARY ***\nFIRST Board [2c 3c 4c]\n",
+       "2c 3c 4c", "", true, ""},
       {"summary Board", "*** FLOP *** [2c 3c 4c]\n*** SUMMARY ***\nBoard [Qh Ad Ts As Qd]\n",
        "Qh Ad Ts As Qd", "", false, "flop"},
       {"Hand was run twice", "*** SUMMARY ***\nHand was run twice\n", "", "", true, ""},
@@ -409,9 +428,9 @@ TEST(ParseSections, MoneyLinesCountBeforeTheSummaryOnly) {
       "Seat 1: Alice collected ($0.15)\n"
       "Seat 4: Dave ($5 in chips)\n"
       "Carol: posts the ante $0.02\n");  // posts count in every section
-  EXPECT_EQ(
-      fields_of(text, {"seats", "posts", "antes", "collected_cents", "returned_cents", "total_pot_cents"}),
-      json::parse(R"j({
+  EXPECT_EQ(fields_of(text, {"seats", "posts", "antes", "collected_cents", "returned_cents",
+                             "total_pot_cents"}),
+            json::parse(R"j({
     "seats":[{"seat_no":1,"player":"Alice","stack_cents":1000},
              {"seat_no":2,"player":"Bob","stack_cents":90},
              {"seat_no":3,"player":"Carol","stack_cents":725}],
@@ -462,8 +481,10 @@ TEST(ParseActions, ActionForms) {
                              {"all_in", all_in}}});
   };
   const json none = json::array();
-  constexpr const char* kNoSets = R"j({"showdown_players":[],"shown_cards":{},"all_in_players":[]})j";
-  constexpr const char* kAllIn = R"j({"showdown_players":[],"shown_cards":{},"all_in_players":["X"]})j";
+  constexpr const char* kNoSets =
+      R"j({"showdown_players":[],"shown_cards":{},"all_in_players":[]})j";
+  constexpr const char* kAllIn =
+      R"j({"showdown_players":[],"shown_cards":{},"all_in_players":["X"]})j";
   struct Case {
     const char* line;
     json actions;
@@ -480,7 +501,8 @@ TEST(ParseActions, ActionForms) {
       {"X: folds [Ah Kd]", act("fold", 0, 0, false), kNoSets},
       {"X: shows [Ah Kd] (a pair of Kings)", act("show", 0, 0, false),
        R"j({"showdown_players":["X"],"shown_cards":{"X":["Ah","Kd"]},"all_in_players":[]})j"},
-      {"X: mucks hand", none, R"j({"showdown_players":["X"],"shown_cards":{},"all_in_players":[]})j"},
+      {"X: mucks hand", none,
+       R"j({"showdown_players":["X"],"shown_cards":{},"all_in_players":[]})j"},
       {"X: doesn't show hand", none, kNoSets},
       {"X: is sitting out", none, kNoSets},
       {"X: raises to $0.06", none, kNoSets},
@@ -515,7 +537,8 @@ TEST(ParseActions, ShowdownSetsKeepOnePlayerOnce) {
       "Seat 2: Bob showed [Ah Kd] and won ($1)\n"
       "Seat 1: Alice (button) mucked [2c 3d]\n"
       "Seat 3: Carol folded before Flop (didn't bet)\n");
-  EXPECT_EQ(fields_of(text, {"showdown_players", "shown_cards", "all_in_players"}), json::parse(R"j({
+  EXPECT_EQ(fields_of(text, {"showdown_players", "shown_cards", "all_in_players"}),
+            json::parse(R"j({
     "showdown_players":["Alice","Bob"],"shown_cards":{"Bob":["Ah","Kd"]},"all_in_players":["Bob"]})j"));
 }
 
@@ -536,8 +559,8 @@ TEST(ParseNames, NamesWithBlanksColonsBracketsAndQuotes) {
       "Uncalled bet ($1) returned to A: B (x) \n"
       "Mr collected guy collected $1 from pot\n"
       "A: B cashed out the hand for $2\n");
-  EXPECT_EQ(fields_of(text, {"seats", "hero", "hero_cards", "posts", "antes", "actions", "collected_cents",
-                             "returned_cents"}),
+  EXPECT_EQ(fields_of(text, {"seats", "hero", "hero_cards", "posts", "antes", "actions",
+                             "collected_cents", "returned_cents"}),
             json::parse(R"j({
     "seats":[
       {"seat_no":1,"player":"Alice","stack_cents":1000},
@@ -565,7 +588,8 @@ TEST(ParseNames, SeatLines) {
   };
   const Case cases[] = {
       {"Seat 4: Dan ($5 in chips)", R"j([{"seat_no":4,"player":"Dan","stack_cents":500}])j"},
-      {"Seat 4: Dan (5 in chips) is sitting out", R"j([{"seat_no":4,"player":"Dan","stack_cents":500}])j"},
+      {"Seat 4: Dan (5 in chips) is sitting out",
+       R"j([{"seat_no":4,"player":"Dan","stack_cents":500}])j"},
       {"Seat 10: big (button) guy ($0.5 in chips)",
        R"j([{"seat_no":10,"player":"big (button) guy","stack_cents":50}])j"},
       // Converters write thousands separators.
@@ -627,7 +651,8 @@ TEST(ParseSummary, SeatLinesFindTheNameFromTheSeatList) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    EXPECT_EQ(record_of(hand_text(seats + c.line + "\n"))["showdown_players"], json::parse(c.showdown));
+    EXPECT_EQ(record_of(hand_text(seats + c.line + "\n"))["showdown_players"],
+              json::parse(c.showdown));
   }
 }
 
@@ -662,7 +687,8 @@ TEST(ParseHero, DealtToLines) {
   const Case cases[] = {
       {"", R"j({"hero":"","hero_cards":[]})j"},
       {"Dealt to Bob [Ah Kd]\n", R"j({"hero":"Bob","hero_cards":["Ah","Kd"]})j"},
-      {"Dealt to Bob [Ah Kd]\nDealt to Carol [2c  3c]\n", R"j({"hero":"Carol","hero_cards":["2c","3c"]})j"},
+      {"Dealt to Bob [Ah Kd]\nDealt to Carol [2c  3c]\n",
+       R"j({"hero":"Carol","hero_cards":["2c","3c"]})j"},
       {"Dealt to Big Al [As Ks Qs Js 9h 9d] [Tc]\n",
        R"j({"hero":"Big Al","hero_cards":["As","Ks","Qs","Js","9h","9d"]})j"},
       {"Dealt to Bob\n", R"j({"hero":"","hero_cards":[]})j"},
@@ -694,7 +720,8 @@ TEST(ParseMoney, BlindsAntesCollectedCashedOutAndReturned) {
       "Alice collected $0.40 from pot\n"
       "Bob collected $1 from the pot\n"
       "Bob collected $0.07 from side pot-2\n");
-  EXPECT_EQ(fields_of(text, {"posts", "antes", "collected_cents", "returned_cents"}), json::parse(R"j({
+  EXPECT_EQ(fields_of(text, {"posts", "antes", "collected_cents", "returned_cents"}),
+            json::parse(R"j({
     "posts":{"Alice":15,"Bob":20}, "antes":{"Carol":2,"Alice":2,"Bob":5},
     "collected_cents":{"Alice":490,"Carol":310,"Bob":7}, "returned_cents":{"Bob":75}})j"));
 }
@@ -728,13 +755,14 @@ TEST(ParseAmounts, AmountRuns) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.amount);
-    const json actions = record_of(preflop_text(std::string("Alice: bets ") + c.amount + "\n"))["actions"];
+    const json actions =
+        record_of(preflop_text(std::string("Alice: bets ") + c.amount + "\n"))["actions"];
     ASSERT_EQ(actions.size(), 1u);
     EXPECT_EQ(actions[0]["amount_cents"], c.cents);
   }
   // Euro and pound signs read alike; no other sign is an amount's.
-  const json signed_actions =
-      record_of(preflop_text("Alice: bets \u20AC1\nBob: calls \u00A30.5\nCarol: calls \u00A51\n"))["actions"];
+  const json signed_actions = record_of(
+      preflop_text("Alice: bets \u20AC1\nBob: calls \u00A30.5\nCarol: calls \u00A51\n"))["actions"];
   ASSERT_EQ(signed_actions.size(), 2u);
   EXPECT_EQ(signed_actions[0]["amount_cents"], 100);
   EXPECT_EQ(signed_actions[1]["amount_cents"], 50);
@@ -757,7 +785,8 @@ TEST(ParseAmounts, MalformedAmountCostsOnlyItsHand) {
   };
   const Case cases[] = {
       {"header stakes",
-       "PokerStars Hand #20000000002: Hold'em No Limit ($./$0.10 USD) - 2025/08/02 5:24:53 ET\n", false},
+       "PokerStars Hand #20000000002: Hold'em No Limit ($./$0.10 USD) - 2025/08/02 5:24:53 ET\n",
+       false},
       {"seat stack", with("Seat 4: Dan ($1.2.3 in chips)\n"), false},
       {"blind", with("Alice: posts small blind $.\n"), false},
       {"raise", pre("Alice: raises $1 to $1.2.3\n"), false},
@@ -772,10 +801,12 @@ TEST(ParseAmounts, MalformedAmountCostsOnlyItsHand) {
       {"separator after four digits", with("Seat 4: Dan ($1000,000 in chips)\n"), false},
       // A sum that no longer fits in 64-bit cents is as malformed as a bad amount.
       {"blinds summing past 64 bits",
-       with("Alice: posts small blind $90000000000000000\nAlice: posts big blind $90000000000000000\n"),
+       with("Alice: posts small blind $90000000000000000\nAlice: posts big blind "
+            "$90000000000000000\n"),
        false},
       {"collections summing past 64 bits",
-       pre("Alice collected $90000000000000000 from main pot\nAlice collected $90000000000000000 from side pot\n"),
+       pre("Alice collected $90000000000000000 from main pot\nAlice collected $90000000000000000 "
+           "from side pot\n"),
        false},
       // Lines that fit no form read no amount.
       {"chat", pre("Alice said, \"$1.2.3\"\n"), true},
@@ -788,7 +819,8 @@ TEST(ParseAmounts, MalformedAmountCostsOnlyItsHand) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string text = hand_text(kFullHandLines, "1") + c.hand + hand_text(kFullHandLines, "3");
+    const std::string text =
+        hand_text(kFullHandLines, "1") + c.hand + hand_text(kFullHandLines, "3");
     LogCapture log;
     const auto hands = parse_text(text);
     const auto partial = parse_text_partial(text);
@@ -843,15 +875,30 @@ TEST(ParseText, Windows1252CurrencySignsAreDecoded) {
   // A euro and a pound hand written in Windows-1252: the single bytes 0x80 and 0xA3 are the
   // signs, wherever they stand; other ill-formed bytes still become U+FFFD.
   const std::string eur =
-      "PokerStars Hand #90721705235:  Hold'em No Limit (\x80" "1/\x80" "2 EUR) - 2012/12/14 7:59:19 CUST "
+      "PokerStars Hand #90721705235:  Hold'em No Limit (\x80"
+      "1/\x80"
+      "2 EUR) - 2012/12/14 7:59:19 CUST "
       "[2012/12/13 19:59:19 ET]\nTable 'Ariel II' 6-max Seat #5 is the button\n"
-      "Seat 1: Jos\xE9 (\x80" "200 in chips)\nSeat 5: B (\x80" "150.50 in chips)\n"
-      "Jos\xE9: posts small blind \x80" "1\nB: posts big blind \x80" "2\n*** HOLE CARDS ***\n"
-      "Jos\xE9: folds\nUncalled bet (\x80" "1) returned to B\nB collected \x80" "2 from pot\n"
-      "*** SUMMARY ***\nTotal pot \x80" "2 | Rake \x80" "0\n";
+      "Seat 1: Jos\xE9 (\x80"
+      "200 in chips)\nSeat 5: B (\x80"
+      "150.50 in chips)\n"
+      "Jos\xE9: posts small blind \x80"
+      "1\nB: posts big blind \x80"
+      "2\n*** HOLE CARDS ***\n"
+      "Jos\xE9: folds\nUncalled bet (\x80"
+      "1) returned to B\nB collected \x80"
+      "2 from pot\n"
+      "*** SUMMARY ***\nTotal pot \x80"
+      "2 | Rake \x80"
+      "0\n";
   const std::string gbp =
-      "PokerStars Game #2: Omaha Pot Limit (\xA3" "1/\xA3" "2) - 2012/12/14 7:59:19 ET\n"
-      "Seat 1: A (\xA3" "20 in chips)\n*** SUMMARY ***\nTotal pot \xA3" "0 | Rake \xA3" "0\n";
+      "PokerStars Game #2: Omaha Pot Limit (\xA3"
+      "1/\xA3"
+      "2) - 2012/12/14 7:59:19 ET\n"
+      "Seat 1: A (\xA3"
+      "20 in chips)\n*** SUMMARY ***\nTotal pot \xA3"
+      "0 | Rake \xA3"
+      "0\n";
   LogCapture log;
   const auto hands = parse_text(eur + gbp);
   ASSERT_EQ(ids_of(hands), (std::vector<std::string>{"90721705235", "2"}));
@@ -917,8 +964,11 @@ TEST(ParseText, WholeHandsAreTakenOnlyWhenTheirChipsAddUp) {
   // What is put in, less what is given back, is what is collected from the pot plus the rake.
   // Alice posts $0.05, Bob $0.10; `lines` follow the hole cards.
   const auto blinds_then = [](std::string_view lines) {
-    return hand_text("Alice: posts small blind $0.05\nBob: posts big blind $0.10\n"
-                     "*** HOLE CARDS ***\n" + std::string(lines), "2");
+    return hand_text(
+        "Alice: posts small blind $0.05\nBob: posts big blind $0.10\n"
+        "*** HOLE CARDS ***\n" +
+            std::string(lines),
+        "2");
   };
   struct Case {
     const char* name;
@@ -982,7 +1032,8 @@ TEST(ParseText, WholeHandsAreTakenOnlyWhenTheirChipsAddUp) {
     const std::string block = blinds_then(c.lines);
     LogCapture log;
     SkippedHands skipped;
-    const std::string text = hand_text(kFullHandLines, "1") + block + hand_text(kFullHandLines, "3");
+    const std::string text =
+        hand_text(kFullHandLines, "1") + block + hand_text(kFullHandLines, "3");
     const auto hands = parse_text(text, {}, &skipped);
     if (c.kept) {
       EXPECT_EQ(ids_of(hands), (std::vector<std::string>{"1", "2", "3"}));
@@ -992,7 +1043,8 @@ TEST(ParseText, WholeHandsAreTakenOnlyWhenTheirChipsAddUp) {
     }
     EXPECT_EQ(ids_of(hands), (std::vector<std::string>{"1", "3"}));
     EXPECT_EQ(skipped.entries(), (std::vector<SkippedHands::Entry>{{"totals do not add up", 1}}));
-    const std::string warning = std::string(kWarningPrefix) + "skipped hand 2: totals do not add up\n";
+    const std::string warning =
+        std::string(kWarningPrefix) + "skipped hand 2: totals do not add up\n";
     EXPECT_EQ(count_of(log.text(), warning), 1u) << log.text();
     // Read as a hand in progress, it is still a record.
     EXPECT_TRUE(parse_hand(block).has_value());
@@ -1010,14 +1062,16 @@ TEST(ParseText, ImplausibleHandsAreRefused) {
   // are the amounts of its collection line and its summary's total.
   const auto euro_hand = [](std::string_view seat3, std::string_view collected,
                             std::string_view total) {
-    return "PokerStars Hand #7: Hold'em No Limit (\u20ac0.05/\u20ac0.10 EUR) - 2025/08/02 5:24:53 ET\n"
+    return "PokerStars Hand #7: Hold'em No Limit (\u20ac0.05/\u20ac0.10 EUR) - 2025/08/02 5:24:53 "
+           "ET\n"
            "Table 'Wezen' 6-max Seat #1 is the button\n"
            "Seat 1: Alice (\u20ac10 in chips)\nSeat 2: Bob (\u20ac4 in chips)\n" +
            std::string(seat3) +
            "\nAlice: posts small blind \u20ac0.05\nBob: posts big blind \u20ac0.10\n"
            "*** HOLE CARDS ***\nDealt to Hero [Ah Kd]\nHero: calls \u20ac0.10\n"
            "Alice: calls \u20ac0.05\nBob: checks\n*** FLOP *** [2c 7d Th]\nAlice: checks\n"
-           "Bob: bets \u20ac0.05\nHero: calls \u20ac0.05\nAlice: folds\n*** TURN *** [2c 7d Th] [Js]\n"
+           "Bob: bets \u20ac0.05\nHero: calls \u20ac0.05\nAlice: folds\n*** TURN *** [2c 7d Th] "
+           "[Js]\n"
            "Bob: checks\nHero: checks\n*** RIVER *** [2c 7d Th Js] [3h]\nBob: checks\n"
            "Hero: checks\n*** SHOW DOWN ***\nBob: shows [9c 9d] (a pair of Nines)\n"
            "Hero: shows [Ah Kd] (high card Ace)\nHero collected \u20ac" +
@@ -1039,8 +1093,8 @@ TEST(ParseText, ImplausibleHandsAreRefused) {
        euro_hand(hero_seat, "99999.38", "99999.38"), "totals do not add up"},
       {"a negative stack", euro_hand("Seat 3: Hero (-\u20ac5 in chips)", "0.40", "0.40"),
        "unreadable seat line"},
-      {"a negative stack in dollars", replace_all(hand_text(kFullHandLines, "8"), "Seat 3: Carol ($7.25",
-                                                  "Seat 3: Bob (-$5"),
+      {"a negative stack in dollars",
+       replace_all(hand_text(kFullHandLines, "8"), "Seat 3: Carol ($7.25", "Seat 3: Bob (-$5"),
        "unreadable seat line"},
   };
   for (const Case& c : cases) {
@@ -1060,7 +1114,8 @@ TEST(ParseText, ImplausibleHandsAreRefused) {
 TEST(ParseText, HandStartsThatGiveNoHandAreCountedByReason) {
   const std::string kSeats =
       "Table 'T' 6-max Seat #1 is the button\n"
-      "Seat 1: Alice ($10 in chips)\nSeat 2: Bob ($0.90 in chips)\nSeat 3: Carol ($7.25 in chips)\n";
+      "Seat 1: Alice ($10 in chips)\nSeat 2: Bob ($0.90 in chips)\nSeat 3: Carol ($7.25 in "
+      "chips)\n";
   // A whole hand under `header`.
   const auto whole = [&](std::string_view header) {
     return std::string(header) + "\n" + kSeats + std::string(kFullHandLines);
@@ -1072,18 +1127,22 @@ TEST(ParseText, HandStartsThatGiveNoHandAreCountedByReason) {
     bool warned;  // the parser logs a warning too
   };
   const Case cases[] = {
-      {"a game without a flop", whole("PokerStars Hand #11: Razz Limit ($0.04/$0.08 USD) - 2009/11/26 ET"),
+      {"a game without a flop",
+       whole("PokerStars Hand #11: Razz Limit ($0.04/$0.08 USD) - 2009/11/26 ET"),
        "unsupported game: Razz Limit", false},
       {"draw under an old header",
        whole("PokerStars Game #12: 5 Card Draw Limit ($0.10/$0.20) - 2009/11/26 ET"),
        "unsupported game: 5 Card Draw Limit", false},
       {"Hold'em with a button blind",
-       whole("PokerStars Hand #13: 6+ Hold'em No Limit (Button Blind $5 - Ante $5 USD) - 2019/01/17 ET"),
+       whole("PokerStars Hand #13: 6+ Hold'em No Limit (Button Blind $5 - Ante $5 USD) - "
+             "2019/01/17 ET"),
        "unsupported game: 6+ Hold'em No Limit", false},
-      {"Courchevel", whole("PokerStars Hand #14:  Courchevel Pot Limit ($0.10/$0.25 USD) - 2013/03/29 ET"),
+      {"Courchevel",
+       whole("PokerStars Hand #14:  Courchevel Pot Limit ($0.10/$0.25 USD) - 2013/03/29 ET"),
        "unsupported game: Courchevel Pot Limit", false},
       {"the stud round of a mixed game",
-       whole("PokerStars Hand #15:  8-Game (7 Card Stud Hi/Lo Limit, $400/$800 USD) - 2017/01/21 ET"),
+       whole(
+           "PokerStars Hand #15:  8-Game (7 Card Stud Hi/Lo Limit, $400/$800 USD) - 2017/01/21 ET"),
        "unsupported game: 7 Card Stud Hi/Lo Limit", false},
       {"play money", whole("PokerStars Hand #16: Hold'em No Limit (100/200) - 2012/01/19 ET"),
        "play money", false},
@@ -1091,19 +1150,22 @@ TEST(ParseText, HandStartsThatGiveNoHandAreCountedByReason) {
        whole("PokerStars Home Game Hand #17: {club}  Hold'em No Limit (1/2) - 2012/01/28 ET"),
        "play money", false},
       {"cancelled",
-       "PokerStars Game #18:  Omaha Pot Limit ($0.05/$0.10 USD) - 2009/03/15 6:20:33 ET\n" + kSeats +
+       "PokerStars Game #18:  Omaha Pot Limit ($0.05/$0.10 USD) - 2009/03/15 6:20:33 ET\n" +
+           kSeats +
            "Alice: posts small blind $0.05\nHand cancelled\n*** SUMMARY ***\n"
            "Seat 1: Alice (button) collected ($0)\n",
        "cancelled", false},
-      {"cut off before the summary", hand_text("Alice: posts small blind $0.05\n*** HOLE CARDS ***\n", "19"),
-       "incomplete hand", false},
+      {"cut off before the summary",
+       hand_text("Alice: posts small blind $0.05\n*** HOLE CARDS ***\n", "19"), "incomplete hand",
+       false},
       {"a summary without its total", hand_text("*** HOLE CARDS ***\n*** SUMMARY ***\n", "20"),
        "incomplete hand", false},
       {"malformed amount", hand_text("Alice: posts small blind $1.2.3\n", "21"), "malformed amount",
        true},
-      {"unreadable header", whole("PokerStars Hand #22: ($1/$2 USD) - 2020/01/01"), "unreadable header",
-       true},
-      {"a seat line it cannot read", hand_text("Seat 4: Dan ($1,92 in chips)\n" + std::string(kFullHandLines), "23"),
+      {"unreadable header", whole("PokerStars Hand #22: ($1/$2 USD) - 2020/01/01"),
+       "unreadable header", true},
+      {"a seat line it cannot read",
+       hand_text("Seat 4: Dan ($1,92 in chips)\n" + std::string(kFullHandLines), "23"),
        "unreadable seat line", true},
       {"chips that do not add up",
        replace_all(hand_text(kFullHandLines, "24"), "Bob collected $1.80", "Bob collected $1.70"),
@@ -1113,22 +1175,23 @@ TEST(ParseText, HandStartsThatGiveNoHandAreCountedByReason) {
     SCOPED_TRACE(c.name);
     LogCapture log;
     SkippedHands skipped;
-    const auto hands =
-        parse_text(hand_text(kFullHandLines, "1") + c.block + hand_text(kFullHandLines, "3"), {}, &skipped);
+    const auto hands = parse_text(
+        hand_text(kFullHandLines, "1") + c.block + hand_text(kFullHandLines, "3"), {}, &skipped);
     EXPECT_EQ(ids_of(hands), (std::vector<std::string>{"1", "3"}));
     EXPECT_EQ(skipped.entries(), (std::vector<SkippedHands::Entry>{{c.reason, 1}}));
     EXPECT_EQ(count_of(log.text(), "WARNING"), c.warned ? 1u : 0u) << log.text();
     // Alone, only a hand in progress gives a record (its chips are not counted before it is
     // whole): the live readers take it once it is whole.
-    EXPECT_EQ(parse_hand(c.block).has_value(), std::string_view(c.reason) == "incomplete hand" ||
-                                                   std::string_view(c.reason) == "totals do not add up");
+    EXPECT_EQ(parse_hand(c.block).has_value(),
+              std::string_view(c.reason) == "incomplete hand" ||
+                  std::string_view(c.reason) == "totals do not add up");
     EXPECT_FALSE(parse_whole_hand(c.block, nullptr).has_value());
   }
   // Counts add up by reason, in the order the reasons first appeared.
   SkippedHands skipped;
   parse_text(cases[5].block + cases[0].block + cases[6].block, {}, &skipped);
-  EXPECT_EQ(skipped.entries(), (std::vector<SkippedHands::Entry>{{"play money", 2},
-                                                                  {"unsupported game: Razz Limit", 1}}));
+  EXPECT_EQ(skipped.entries(), (std::vector<SkippedHands::Entry>{
+                                   {"play money", 2}, {"unsupported game: Razz Limit", 1}}));
   EXPECT_EQ(skipped.total(), 3);
 }
 

@@ -34,7 +34,8 @@ inline constexpr std::string_view kHeader =
 inline std::string hand_text(std::string_view lines, std::string_view id = "100") {
   std::string t = "PokerStars Hand #" + std::string(id) + ": " + std::string(kHeader);
   t += "Table 'Wezen' 6-max Seat #1 is the button\n";
-  t += "Seat 1: Alice ($10 in chips)\nSeat 2: Bob ($0.90 in chips)\nSeat 3: Carol ($7.25 in chips)\n";
+  t += "Seat 1: Alice ($10 in chips)\nSeat 2: Bob ($0.90 in chips)\nSeat 3: Carol ($7.25 in "
+       "chips)\n";
   t += lines;
   return t;
 }
@@ -101,7 +102,9 @@ inline std::vector<std::string> ids_of(const std::vector<Hand>& hands) {
 // How often `needle` occurs in `haystack` (overlaps counted).
 inline size_t count_of(std::string_view haystack, std::string_view needle) {
   size_t n = 0;
-  for (size_t p = haystack.find(needle); p != std::string_view::npos; p = haystack.find(needle, p + 1)) ++n;
+  for (size_t p = haystack.find(needle); p != std::string_view::npos;
+       p = haystack.find(needle, p + 1))
+    ++n;
   return n;
 }
 

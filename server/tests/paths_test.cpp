@@ -113,7 +113,8 @@ TEST_F(DataFolderTest, FailsWithTheFolderNamedWhenItCannotBeMade) {
     ensure_data_folder();
     ADD_FAILURE() << "no error";
   } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find((home_ / "file" / ".feltwise").string()), std::string::npos)
+    EXPECT_NE(std::string(e.what()).find((home_ / "file" / ".feltwise").string()),
+              std::string::npos)
         << e.what();
   }
 }

@@ -36,11 +36,11 @@ TEST(ReadStamp, ReadableStamps) {
       {"2025/08/02 5:24:53 ET", kAug2 + 5 * 3600 + 24 * 60 + 53},
       {"2025/08/02 05:24:53 ET", kAug2 + 5 * 3600 + 24 * 60 + 53},
       {"2025/8/2 23:59:59 ET", kAug2 + 86399},
-      {"2025/08/02 21:04 ET", kAug2 + 21 * 3600 + 4 * 60},  // no seconds
+      {"2025/08/02 21:04 ET", kAug2 + 21 * 3600 + 4 * 60},       // no seconds
       {"2025/08/02 21:04:33", kAug2 + 21 * 3600 + 4 * 60 + 33},  // no zone word
       {" \t2025/08/02 21:04:33 ET \r\n", kAug2 + 21 * 3600 + 4 * 60 + 33},
       {"2025/08/02 21:04:33 ET ET", kAug2 + 21 * 3600 + 4 * 60 + 33},  // every " ET" goes
-      {"2000/02/29 23:59:59 ET", 951868799},   // a leap day of a 400-year leap year
+      {"2000/02/29 23:59:59 ET", 951868799},  // a leap day of a 400-year leap year
       {"2000/03/01 00:00:00 ET", 951868800},
       {"1969/12/31 23:59:59 ET", -1},
       {"0001/01/01 00:00:00 ET", -62135596800},
@@ -73,7 +73,7 @@ TEST(ReadStamp, UnreadableStamps) {
       "2025/008/02 21:04:33 ET",
       "2025/08/002 21:04:33 ET",
       "2025/08/02 021:04:33 ET",
-      "2025/08/02 21:4:33 ET",    // minutes and seconds have two digits
+      "2025/08/02 21:4:33 ET",  // minutes and seconds have two digits
       "2025/08/02 21:04:3 ET",
       "2025/08/02 21 ET",
       "2025/08/02 21:04:33:00 ET",
@@ -82,8 +82,8 @@ TEST(ReadStamp, UnreadableStamps) {
       "2025/13/01 10:00:00 ET",
       "2025/00/10 10:00:00 ET",
       "2025/04/31 10:00:00 ET",
-      "2025/02/29 10:00:00 ET",   // not a leap year
-      "1900/02/29 10:00:00 ET",   // nor is a century not divisible by 400
+      "2025/02/29 10:00:00 ET",  // not a leap year
+      "1900/02/29 10:00:00 ET",  // nor is a century not divisible by 400
       "2025/08/00 10:00:00 ET",
       "2025/08/02 24:00:00 ET",
       "2025/08/02 23:60:00 ET",
@@ -226,10 +226,16 @@ TEST(PlayedBefore, ReadableFirstThenTimeThenTextThenNumericId) {
 // Stamps whose times tie while their texts differ, hours of one and two digits, the bracketed
 // form, minutes only, and unreadable texts that sort among the readable ones as text.
 constexpr std::string_view kStampPool[] = {
-    "2026/06/25 9:04:33 ET",  "2026/6/25 9:04:33 ET",  "2026/06/25 09:04:33 ET",
-    "2026/06/25 10:15:00 ET", "2026/06/25 10:15 ET",   "2026/06/24 23:59:59 ET",
-    "2026/06/25 16:04:33 CET [2026/06/25 10:04:33 ET]", "2026/06/25 9:00 (replayed)",
-    "not a time at all",      "",
+    "2026/06/25 9:04:33 ET",
+    "2026/6/25 9:04:33 ET",
+    "2026/06/25 09:04:33 ET",
+    "2026/06/25 10:15:00 ET",
+    "2026/06/25 10:15 ET",
+    "2026/06/24 23:59:59 ET",
+    "2026/06/25 16:04:33 CET [2026/06/25 10:04:33 ET]",
+    "2026/06/25 9:00 (replayed)",
+    "not a time at all",
+    "",
 };
 
 TEST(PlayedBefore, IsAStrictWeakOrder) {
@@ -296,9 +302,12 @@ TEST(SortInPlayOrder, AgreesWithAStableSortOnPlayedBefore) {
 
 TEST(SortInPlayOrder, FollowsThePlay) {
   const std::vector<Hand> hands = {
-      hand_at("5", "2026/06/25 10:15:00 ET"), hand_at("7", "not a time"),
-      hand_at("4", "2026/06/25 9:04:33 ET"),  hand_at("3", "2026/06/24 23:00:00 ET"),
-      hand_at("2", "2026/06/25 09:04:33 ET"), hand_at("1", "2026/06/25 10:15:00 ET"),
+      hand_at("5", "2026/06/25 10:15:00 ET"),
+      hand_at("7", "not a time"),
+      hand_at("4", "2026/06/25 9:04:33 ET"),
+      hand_at("3", "2026/06/24 23:00:00 ET"),
+      hand_at("2", "2026/06/25 09:04:33 ET"),
+      hand_at("1", "2026/06/25 10:15:00 ET"),
       hand_at("6", ""),
   };
   std::vector<const Hand*> refs = hand_refs(hands);

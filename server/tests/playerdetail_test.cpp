@@ -37,14 +37,17 @@ std::vector<Hand> two_hands() {
       "1",
       "Cat: calls $0.10\nAnn: calls $0.05\nBen: checks\n*** FLOP *** [2c 7d Th]\nAnn: checks\n"
       "Ben: checks\nCat: checks\n*** TURN *** [2c 7d Th] [Jc]\nAnn: checks\nBen: checks\n"
-      "Cat: checks\n*** RIVER *** [2c 7d Th Jc] [3s]\nAnn: checks\nBen: bets $0.20\nCat: raises $0.40 to $0.60\n"
+      "Cat: checks\n*** RIVER *** [2c 7d Th Jc] [3s]\nAnn: checks\nBen: bets $0.20\nCat: raises "
+      "$0.40 to $0.60\n"
       "Ann: folds\nBen: raises $1 to $1.60\nCat: calls $1\n*** SHOW DOWN ***\n"
-      "Ben: shows [Tc Td] (three of a kind, Tens)\nCat: mucks hand\nBen collected $3.52 from pot\n");
+      "Ben: shows [Tc Td] (three of a kind, Tens)\nCat: mucks hand\nBen collected $3.52 from "
+      "pot\n");
   const std::string second = hand_text(
       "2",
       "Cat: folds\nAnn: raises $0.20 to $0.30\nBen: calls $0.20\n*** FLOP *** [2c 7d Th]\n"
       "Ben: checks\nAnn: bets $0.30\nBen: calls $0.30\n*** TURN *** [2c 7d Th] [Jc]\nBen: checks\n"
-      "Ann: bets $0.60\nBen: folds\nUncalled bet ($0.60) returned to Ann\nAnn collected $1.22 from pot\n");
+      "Ann: bets $0.60\nBen: folds\nUncalled bet ($0.60) returned to Ann\nAnn collected $1.22 from "
+      "pot\n");
   std::vector<Hand> hands = parse_text(first + second);
   EXPECT_EQ(hands.size(), 2u);
   return hands;
@@ -56,7 +59,8 @@ TEST(PlayerDetail, StreetCountsAndAggression) {
   const json d = player_detail(refs, "Ben");
   std::vector<std::string> keys;
   for (const auto& [k, v] : d.items()) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{"player", "overall", "by_position", "by_street", "steals"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"player", "overall", "by_position", "by_street", "steals"}));
   EXPECT_EQ(d["overall"]["hands"], 2);
   const json& river = d["by_street"]["river"];
   EXPECT_EQ(river["bets"], 1);
@@ -106,10 +110,11 @@ TEST(Notebook, DigestsAndReplay) {
   const std::vector<const Hand*> refs = hand_refs(hands);
   const std::vector<HandDigest> digests = player_hand_digests(refs, "Ben");
   ASSERT_EQ(digests.size(), 2u);
-  EXPECT_EQ(dump_json(to_json(digests[1])),
-            R"({"hand_id":"2","played_at":"2026/06/25 21:04:33 ET","table":"Wezen","player_cards":[],)"
-            R"("hero_cards":["Ah","Kd"],"board":["2c","7d","Th","Jc"],"pot_cents":100,)"
-            R"("player_net_cents":-60,"went_to_showdown":false})");
+  EXPECT_EQ(
+      dump_json(to_json(digests[1])),
+      R"({"hand_id":"2","played_at":"2026/06/25 21:04:33 ET","table":"Wezen","player_cards":[],)"
+      R"("hero_cards":["Ah","Kd"],"board":["2c","7d","Th","Jc"],"pot_cents":100,)"
+      R"("player_net_cents":-60,"went_to_showdown":false})");
   EXPECT_TRUE(digests[0].went_to_showdown);
   EXPECT_TRUE(player_hand_digests(refs, "Nobody").empty());
   // The cards a player showed are his; one who mucked or never reached a show down has none.
@@ -140,8 +145,10 @@ TEST(Notebook, DigestsAndReplay) {
   EXPECT_EQ(dump_json(r["shown_cards"]), R"({"Ben":["Tc","Td"]})");
 
   // A hand that ends preflop replays with one street.
-  const std::vector<Hand> walk = parse_text(hand_text(
-      "3", "Cat: folds\nAnn: folds\nUncalled bet ($0.05) returned to Ben\nBen collected $0.12 from pot\n"));
+  const std::vector<Hand> walk =
+      parse_text(hand_text("3",
+                           "Cat: folds\nAnn: folds\nUncalled bet ($0.05) returned to Ben\nBen "
+                           "collected $0.12 from pot\n"));
   ASSERT_EQ(walk.size(), 1u);
   const json w = replay(walk[0]);
   ASSERT_EQ(w["streets"].size(), 1u);
@@ -149,10 +156,10 @@ TEST(Notebook, DigestsAndReplay) {
   EXPECT_EQ(dump_json(w["shown_cards"]), "{}");
   std::vector<std::string> keys;
   for (const auto& [k, v] : w.items()) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{"hand_id", "table", "bb_cents", "button_seat", "hero",
-                                            "hero_cards", "seats", "board", "streets", "collected_cents",
-                                            "total_pot_cents", "showdown_players", "datetime_et",
-                                            "sb_cents", "currency", "shown_cards"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{
+                      "hand_id", "table", "bb_cents", "button_seat", "hero", "hero_cards", "seats",
+                      "board", "streets", "collected_cents", "total_pot_cents", "showdown_players",
+                      "datetime_et", "sb_cents", "currency", "shown_cards"}));
 }
 
 }  // namespace

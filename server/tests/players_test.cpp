@@ -13,8 +13,8 @@ namespace {
 
 TEST(ClosestNames, RanksByDistanceCaseFirstThenHands) {
   const std::vector<SeatedPlayer> players = {
-      {"Hero", 40}, {"Hera", 5}, {"Nero", 9}, {"Zed", 100}, {"HERO2", 1}, {"Jörg", 3},
-      {"JÖRG", 2},  {"jorg", 1}, {"ab", 7},   {"ba", 7},
+      {"Hero", 40}, {"Hera", 5}, {"Nero", 9}, {"Zed", 100}, {"HERO2", 1},
+      {"Jörg", 3},  {"JÖRG", 2}, {"jorg", 1}, {"ab", 7},    {"ba", 7},
   };
   struct Case {
     std::string what;
@@ -30,8 +30,10 @@ TEST(ClosestNames, RanksByDistanceCaseFirstThenHands) {
       {"case ignored beyond ASCII", "jÖrg", 3, {"Jörg", "JÖRG", "jorg"}},
       {"equal distances and hands: by name", "aa", 2, {"ab", "ba"}},
       {"no more than asked", "Hero", 1, {"Hero"}},
-      {"fewer players than the limit", "x", 20, {"ab", "ba", "Zed", "Hero", "Nero", "Hera",
-                                                  "Jörg", "JÖRG", "jorg", "HERO2"}},
+      {"fewer players than the limit",
+       "x",
+       20,
+       {"ab", "ba", "Zed", "Hero", "Nero", "Hera", "Jörg", "JÖRG", "jorg", "HERO2"}},
   };
   for (const Case& c : cases) EXPECT_EQ(closest_names(c.asked, players, c.limit), c.want) << c.what;
   EXPECT_TRUE(closest_names("Hero", {}).empty());

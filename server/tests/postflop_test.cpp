@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-#include <set>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,8 +39,8 @@ Hand six_max(std::string_view body, std::string_view cat_chips = "$10") {
   return hand ? std::move(*hand) : Hand();
 }
 
-constexpr const char* kLineNames[] = {"cbet",       "fold_to_cbet", "call_cbet",  "raise_cbet",
-                                      "donk",       "fold_to_donk", "check_raise"};
+constexpr const char* kLineNames[] = {"cbet", "fold_to_cbet", "call_cbet",  "raise_cbet",
+                                      "donk", "fold_to_donk", "check_raise"};
 
 // The lines of one street object with an opportunity, as "name made/opp" joined by ", " in
 // output order; checks on the way that every pct agrees with its counts.
@@ -145,7 +145,8 @@ TEST(Postflop, LinesTable) {
         {"Fox", "river", "cbet 0/1, fold_to_donk 1/1"}}},
       {"check, call, then re-raise on the same street is a check-raise",
        "Cat: raises $0.20 to $0.30\nDan: calls $0.30\nEve: folds\nFox: folds\nAnn: folds\n"
-       "Ben: calls $0.20\n" + std::string(kFlop) +
+       "Ben: calls $0.20\n" +
+           std::string(kFlop) +
            "Ben: checks\nCat: bets $0.40\nBen: calls $0.40\nDan: raises $0.80 to $1.20\n"
            "Cat: folds\nBen: raises $1.80 to $3\nDan: calls $1.80\n",
        {{"Ben", "flop",
@@ -154,8 +155,8 @@ TEST(Postflop, LinesTable) {
         {"Cat", "flop", "cbet 1/1"}}},
       {"raiser all-in preflop: everybody acting on the flop has a donk spot",
        "Cat: raises $1.90 to $2 and is all-in\nDan: calls $2\nEve: folds\nFox: folds\n"
-       "Ann: folds\nBen: calls $1.90\n" + std::string(kFlop) +
-           "Ben: checks\nDan: bets $1\nBen: calls $1\n" + std::string(kTurn) +
+       "Ann: folds\nBen: calls $1.90\n" +
+           std::string(kFlop) + "Ben: checks\nDan: bets $1\nBen: calls $1\n" + std::string(kTurn) +
            "Ben: checks\nDan: bets $2\nBen: folds\n",
        {{"Cat", "flop", ""},
         {"Ben", "flop", "donk 0/1, check_raise 0/1"},
@@ -166,8 +167,8 @@ TEST(Postflop, LinesTable) {
        "$2"},
       {"two preflop raises: counted in the 3-bet pot lines only",
        "Cat: raises $0.20 to $0.30\nDan: raises $0.70 to $1\nEve: folds\nFox: folds\nAnn: folds\n"
-       "Ben: folds\nCat: calls $0.70\n" + std::string(kFlop) +
-           "Cat: checks\nDan: bets $1\nCat: folds\n",
+       "Ben: folds\nCat: calls $0.70\n" +
+           std::string(kFlop) + "Cat: checks\nDan: bets $1\nCat: folds\n",
        {{"Dan", "flop", "cbet 1/1"},
         {"Dan", "flop/pot_3bet", "cbet 1/1"},
         {"Dan", "flop/pot_single", ""},
@@ -186,8 +187,8 @@ TEST(Postflop, LinesTable) {
   for (const Situation& s : cases) {
     const Hand h = six_max(s.body, s.cat_chips);
     for (const Want& w : s.wants)
-      EXPECT_EQ(lines_of(h, w.player, w.where), w.lines) << s.name << ": " << w.player << " "
-                                                         << w.where;
+      EXPECT_EQ(lines_of(h, w.player, w.where), w.lines)
+          << s.name << ": " << w.player << " " << w.where;
   }
 }
 
@@ -197,8 +198,8 @@ TEST(Postflop, SumsOverHandsAndRounds) {
       "Cat: folds\nDan: folds\nEve: folds\nFox: raises $0.15 to $0.25\nAnn: folds\n";
   const Hand cbet = six_max(steal + "Ben: calls $0.15\n" + std::string(kFlop) +
                             "Ben: checks\nFox: bets $0.30\nBen: calls $0.30\n");
-  const Hand check = six_max(steal + "Ben: calls $0.15\n" + std::string(kFlop) +
-                             "Ben: checks\nFox: checks\n");
+  const Hand check =
+      six_max(steal + "Ben: calls $0.15\n" + std::string(kFlop) + "Ben: checks\nFox: checks\n");
   const Hand* refs[] = {&cbet, &check, &check};
   const json out = postflop_lines(refs, "Fox");
   EXPECT_EQ(out["flop"]["cbet"], json::parse(R"({"pct":33.3,"made":1,"opp":3})"));
@@ -217,8 +218,9 @@ TEST(Postflop, SumsOverHandsAndRounds) {
 }
 
 TEST(Postflop, ShapeAndUnknownPlayer) {
-  const Hand h = six_max("Cat: raises $0.20 to $0.30\nDan: folds\nEve: folds\nFox: folds\n"
-                         "Ann: folds\nBen: folds\n");
+  const Hand h = six_max(
+      "Cat: raises $0.20 to $0.30\nDan: folds\nEve: folds\nFox: folds\n"
+      "Ann: folds\nBen: folds\n");
   const Hand* refs[] = {&h};
   for (const char* who : {"Cat", "Nobody-Ever-Seen-Here"}) {
     const json out = postflop_lines(refs, who);

@@ -66,8 +66,8 @@ Hand preflop_hand(bool plays, const std::string& stamp) {
   EXPECT_TRUE(HandBuilder::add_amount(b.posts, n("Vil2"), 10));
   b.actions.push_back(Action{5, 0, n("Vil1"), Street::PREFLOP, ActionType::POST, false});
   b.actions.push_back(Action{10, 0, n("Vil2"), Street::PREFLOP, ActionType::POST, false});
-  b.actions.push_back(
-      Action{plays ? 10 : 0, 0, n("Hero"), Street::PREFLOP, plays ? ActionType::CALL : ActionType::FOLD, false});
+  b.actions.push_back(Action{plays ? 10 : 0, 0, n("Hero"), Street::PREFLOP,
+                             plays ? ActionType::CALL : ActionType::FOLD, false});
   b.actions.push_back(Action{0, 0, n("Vil1"), Street::PREFLOP, ActionType::FOLD, false});
   b.actions.push_back(Action{0, 0, n("Vil2"), Street::PREFLOP, ActionType::CHECK, false});
   b.streets_dealt.insert(Street::PREFLOP);
@@ -77,9 +77,9 @@ Hand preflop_hand(bool plays, const std::string& stamp) {
 std::vector<const Hand*> refs(const std::vector<Hand>& hands) { return hand_refs(hands); }
 
 TEST(AutoWindow, FifthOfTheHandsClampedTo100Through1000) {
-  const std::pair<int64_t, int64_t> cases[] = {
-      {-5, 500}, {0, 500}, {1, 100}, {300, 100}, {499, 100}, {500, 100}, {505, 101},
-      {600, 120}, {4999, 999}, {5000, 1000}, {7000, 1000}};
+  const std::pair<int64_t, int64_t> cases[] = {{-5, 500},   {0, 500},     {1, 100},    {300, 100},
+                                               {499, 100},  {500, 100},   {505, 101},  {600, 120},
+                                               {4999, 999}, {5000, 1000}, {7000, 1000}};
   for (const auto& [total, size] : cases) EXPECT_EQ(auto_window(total), size) << total;
 }
 
@@ -119,9 +119,9 @@ TEST(WinrateWindows, CutFromTheOldestHeroHand) {
 // The stamps' hours have no leading zero: the 9 o'clock hand comes before the 10 o'clock one,
 // although it sorts after it as text; equal stamps keep list order.
 TEST(WinrateWindows, FollowTheOrderOfPlay) {
-  const std::vector<Hand> hands = {
-      money_hand(-100, 10, "2026/06/25 10:00:00 ET"), money_hand(300, 10, "2026/06/25 9:00:00 ET"),
-      money_hand(70, 10, "2026/06/25 10:00:00 ET")};
+  const std::vector<Hand> hands = {money_hand(-100, 10, "2026/06/25 10:00:00 ET"),
+                                   money_hand(300, 10, "2026/06/25 9:00:00 ET"),
+                                   money_hand(70, 10, "2026/06/25 10:00:00 ET")};
   const std::vector<WindowPoint> got = winrate_windows(refs(hands), "Hero", 1);
   ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[0].net_cents, 300);
@@ -131,16 +131,14 @@ TEST(WinrateWindows, FollowTheOrderOfPlay) {
 }
 
 TEST(WinrateWindows, HandsWithoutBigBlindCountButAddNoBigBlinds) {
-  const std::vector<Hand> hands = {money_hand(20, 10, stamp_at(0)),   // 2 bb
-                                   money_hand(500, 0, stamp_at(1)),   // no big blind
-                                   money_hand(-1, 3, stamp_at(2)),    // -1/3 bb
-                                   money_hand(0, 3, stamp_at(3)),
-                                   money_hand(0, 3, stamp_at(4))};
+  const std::vector<Hand> hands = {money_hand(20, 10, stamp_at(0)),  // 2 bb
+                                   money_hand(500, 0, stamp_at(1)),  // no big blind
+                                   money_hand(-1, 3, stamp_at(2)),   // -1/3 bb
+                                   money_hand(0, 3, stamp_at(3)), money_hand(0, 3, stamp_at(4))};
   const std::vector<WindowPoint> got = winrate_windows(refs(hands), "Hero", 2);
-  const std::vector<WindowPoint> want = {
-      {1, 2, 100.0, 520},   // 2 bb over 2 hands
-      {2, 2, -16.7, -1},    // -1/3 bb over 2 hands: -16.666…
-      {3, 1, 0.0, 0}};
+  const std::vector<WindowPoint> want = {{1, 2, 100.0, 520},  // 2 bb over 2 hands
+                                         {2, 2, -16.7, -1},   // -1/3 bb over 2 hands: -16.666…
+                                         {3, 1, 0.0, 0}};
   EXPECT_EQ(got, want);
 }
 
@@ -254,8 +252,9 @@ TEST(ProgressJson, FieldsInRecordOrderAbsentChangeAsNull) {
 
 TEST(ProgressSignature, DigestsWindowRatesAndTrendCurrents) {
   const std::vector<WindowPoint> windows = {{1, 100, 3.5, 0}, {2, 50, -12.0, 0}};
-  const std::vector<StatTrend> trends = {{"VPIP", "vpip_pct", 23.4, 28.0, -4.6, true},
-                                         {"Aggression Factor", "aggression_factor", 2.0, 1.5, 0.5, true}};
+  const std::vector<StatTrend> trends = {
+      {"VPIP", "vpip_pct", 23.4, 28.0, -4.6, true},
+      {"Aggression Factor", "aggression_factor", 2.0, 1.5, 0.5, true}};
   EXPECT_EQ(progress_signature(windows, trends),
             signature_of("3.5|-12.0#vpip_pct:23.4|aggression_factor:2.0"));
   EXPECT_EQ(progress_signature({}, {}), signature_of("#"));

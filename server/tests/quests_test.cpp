@@ -63,12 +63,12 @@ TEST(Quest, ProgressAndTargetOfOneDeviation) {
       {"the aggression factor, a ratio, has no percent sign", &PlayerStats::aggression_factor, 1.0,
        kSixmaxBaselines, "aggression_factor", "below", 50.0,
        "Bring Aggression Factor up to 2\u20134"},
-      {"more than a band width away", &PlayerStats::vpip_pct, 40.0, kSixmaxBaselines,
-       "vpip_pct", "above", 0.0, "Bring VPIP down to 20\u201326%"},
+      {"more than a band width away", &PlayerStats::vpip_pct, 40.0, kSixmaxBaselines, "vpip_pct",
+       "above", 0.0, "Bring VPIP down to 20\u201326%"},
       {"exactly one band width away", &PlayerStats::wsd_pct, 40.0, kSixmaxBaselines, "wsd_pct",
        "below", 0.0, "Bring W$SD up to 48\u201356%"},
-      {"half a point under a four-point band", &PlayerStats::three_bet_pct, 5.5,
-       kSixmaxBaselines, "three_bet_pct", "below", 87.5, "Bring 3-Bet up to 6\u201310%"},
+      {"half a point under a four-point band", &PlayerStats::three_bet_pct, 5.5, kSixmaxBaselines,
+       "three_bet_pct", "below", 87.5, "Bring 3-Bet up to 6\u201310%"},
       {"full-ring edges", &PlayerStats::three_bet_pct, 9.0, kFullringBaselines, "three_bet_pct",
        "above", 66.7, "Bring 3-Bet down to 5\u20138%"},
   };
@@ -123,9 +123,13 @@ Hand deal(const std::string& id, const std::string& stamp, int hero_seat,
 
 // Hero opens from EP and takes the blinds.
 Hand open_raise(const std::string& id, const std::string& stamp) {
-  return deal(id, stamp, 4, {{4, ActionType::RAISE, 30}, {5, ActionType::FOLD},
-                             {6, ActionType::FOLD}, {1, ActionType::FOLD},
-                             {2, ActionType::FOLD}, {3, ActionType::FOLD}});
+  return deal(id, stamp, 4,
+              {{4, ActionType::RAISE, 30},
+               {5, ActionType::FOLD},
+               {6, ActionType::FOLD},
+               {1, ActionType::FOLD},
+               {2, ActionType::FOLD},
+               {3, ActionType::FOLD}});
 }
 // Hero limps from EP.
 Hand limp(const std::string& id, const std::string& stamp) {
@@ -137,16 +141,24 @@ Hand fold_first(const std::string& id, const std::string& stamp) {
 }
 // V4 opens and Hero folds his big blind: a 3-bet chance not taken.
 Hand fold_to_open(const std::string& id, const std::string& stamp) {
-  return deal(id, stamp, 3, {{4, ActionType::RAISE, 30}, {5, ActionType::FOLD},
-                             {6, ActionType::FOLD}, {1, ActionType::FOLD},
-                             {2, ActionType::FOLD}, {3, ActionType::FOLD}});
+  return deal(id, stamp, 3,
+              {{4, ActionType::RAISE, 30},
+               {5, ActionType::FOLD},
+               {6, ActionType::FOLD},
+               {1, ActionType::FOLD},
+               {2, ActionType::FOLD},
+               {3, ActionType::FOLD}});
 }
 // V4 opens and Hero 3-bets from the big blind.
 Hand three_bet(const std::string& id, const std::string& stamp) {
-  return deal(id, stamp, 3, {{4, ActionType::RAISE, 30}, {5, ActionType::FOLD},
-                             {6, ActionType::FOLD}, {1, ActionType::FOLD},
-                             {2, ActionType::FOLD}, {3, ActionType::RAISE, 90},
-                             {4, ActionType::FOLD}});
+  return deal(id, stamp, 3,
+              {{4, ActionType::RAISE, 30},
+               {5, ActionType::FOLD},
+               {6, ActionType::FOLD},
+               {1, ActionType::FOLD},
+               {2, ActionType::FOLD},
+               {3, ActionType::RAISE, 90},
+               {4, ActionType::FOLD}});
 }
 
 // `count` hands of Hero, ids from `first_id`, stamped a second apart from `hour`:00:00 on
@@ -160,10 +172,14 @@ std::vector<Hand> sample(int count, int first_id = 1, int hour = 10) {
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "2026/03/01 %d:%02d:%02d ET", hour, i / 60, i % 60);
     const std::string id = std::to_string(first_id + i);
-    if (i < 30) hands.push_back(open_raise(id, stamp));
-    else if (i < 40) hands.push_back(limp(id, stamp));
-    else if (i < 45) hands.push_back(fold_to_open(id, stamp));
-    else hands.push_back(fold_first(id, stamp));
+    if (i < 30)
+      hands.push_back(open_raise(id, stamp));
+    else if (i < 40)
+      hands.push_back(limp(id, stamp));
+    else if (i < 45)
+      hands.push_back(fold_to_open(id, stamp));
+    else
+      hands.push_back(fold_first(id, stamp));
   }
   return hands;
 }
@@ -208,8 +224,7 @@ TEST(BuildQuests, ThreeWorstFirst) {
 }
 
 TEST(BuildQuests, SummaryOfNoQuests) {
-  EXPECT_EQ(dump_json(to_json(quest_summary({}))),
-            "{\"active\":0,\"completed\":0,\"top\":null}");
+  EXPECT_EQ(dump_json(to_json(quest_summary({}))), "{\"active\":0,\"completed\":0,\"top\":null}");
 }
 
 TEST(BuildQuests, RecentHandsAreTheLastPlayed) {
@@ -332,8 +347,10 @@ class LocalZone : public ::testing::Test {
     if (const char* tz = std::getenv("TZ")) saved_ = tz;
   }
   void TearDown() override {
-    if (saved_) setenv("TZ", saved_->c_str(), 1);
-    else unsetenv("TZ");
+    if (saved_)
+      setenv("TZ", saved_->c_str(), 1);
+    else
+      unsetenv("TZ");
     tzset();
   }
   static void use(const char* tz) {
@@ -363,9 +380,8 @@ TEST_F(LocalZone, TodayIsTheLocalCalendarDay) {
     year_month_day want;
   };
   const Case cases[] = {
-      {"UTC0", day(2026, 3, 1)},          {kNewYork, day(2026, 2, 28)},
-      {kTokyo, day(2026, 3, 1)},          {kKiritimati, day(2026, 3, 1)},
-      {kPagoPago, day(2026, 2, 28)},
+      {"UTC0", day(2026, 3, 1)},      {kNewYork, day(2026, 2, 28)},  {kTokyo, day(2026, 3, 1)},
+      {kKiritimati, day(2026, 3, 1)}, {kPagoPago, day(2026, 2, 28)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tz);

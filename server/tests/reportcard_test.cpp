@@ -61,10 +61,11 @@ Session session_of(PlayerStats stats, int64_t net_cents = 0, double bb_per_100 =
 
 // Sets the graded field `field` of `s` to `value`.
 void set_field(PlayerStats& s, std::string_view field, double value) {
-  double* slots[] = {&s.vpip_pct, &s.pfr_pct, &s.three_bet_pct, &s.cbet_flop_pct,
-                     &s.fold_to_cbet_pct, &s.aggression_factor, &s.wtsd_pct, &s.wsd_pct};
-  const std::string_view names[] = {"vpip_pct", "pfr_pct", "three_bet_pct", "cbet_flop_pct",
-                                    "fold_to_cbet_pct", "aggression_factor", "wtsd_pct", "wsd_pct"};
+  double* slots[] = {&s.vpip_pct,         &s.pfr_pct,           &s.three_bet_pct, &s.cbet_flop_pct,
+                     &s.fold_to_cbet_pct, &s.aggression_factor, &s.wtsd_pct,      &s.wsd_pct};
+  const std::string_view names[] = {"vpip_pct",      "pfr_pct",          "three_bet_pct",
+                                    "cbet_flop_pct", "fold_to_cbet_pct", "aggression_factor",
+                                    "wtsd_pct",      "wsd_pct"};
   for (size_t i = 0; i < 8; ++i)
     if (names[i] == field) *slots[i] = value;
 }
@@ -148,8 +149,10 @@ Hand plain_hand(std::string id, int64_t net, int32_t max_seats = 6) {
   const int64_t stake = std::max<int64_t>(std::abs(net), 10);
   b.seats = {{1, kVillain, 100000}, {2, kHero, 100000}};
   b.posts = {{kVillain, stake}, {kHero, stake}};
-  if (net != 0) b.collected_cents.push_back({net > 0 ? kHero : kVillain, 2 * stake});
-  else b.collected_cents = {{kHero, stake}, {kVillain, stake}};
+  if (net != 0)
+    b.collected_cents.push_back({net > 0 ? kHero : kVillain, 2 * stake});
+  else
+    b.collected_cents = {{kHero, stake}, {kVillain, stake}};
   b.total_pot_cents = 2 * stake;
   return b.build();
 }
@@ -228,16 +231,16 @@ TEST(ReportCard, StatisticGradesFollowThePenalty) {
     const char* grade;
   };
   const Case cases[] = {
-      {"vpip_pct", 26.3, 0.015, "A-"},           // severity 0.05 costs 30 %
-      {"vpip_pct", 19.7, 0.015, "A-"},           // the same below the band
-      {"vpip_pct", 26.6, 0.1, "A-"},             // severity 0.1 costs all of it
+      {"vpip_pct", 26.3, 0.015, "A-"},  // severity 0.05 costs 30 %
+      {"vpip_pct", 19.7, 0.015, "A-"},  // the same below the band
+      {"vpip_pct", 26.6, 0.1, "A-"},    // severity 0.1 costs all of it
       {"vpip_pct", 26.96, 0.16, "B"},
       {"three_bet_pct", 11.0, 0.25, "B"},
       {"wsd_pct", 59.0, 0.375, "C"},
       {"aggression_factor", 5.0, 0.5, "C"},
-      {"aggression_factor", 5.5, 0.75, "D"},     // bounds are inclusive
+      {"aggression_factor", 5.5, 0.75, "D"},  // bounds are inclusive
       {"aggression_factor", 5.6, 0.8, "F"},
-      {"cbet_flop_pct", 100.0, 1.0, "F"},        // severity is capped at 1
+      {"cbet_flop_pct", 100.0, 1.0, "F"},  // severity is capped at 1
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.field) + " " + std::to_string(c.value));
@@ -333,7 +336,8 @@ TEST(ReportCard, BandTableFollowsTheHandsTableSize) {
   for (bool empty_list : {false, true}) {
     SCOPED_TRACE(empty_list ? "empty list" : "no list");
     const std::vector<const Hand*> none;
-    const ReportCard six = empty_list ? build_report_card(session, none) : build_report_card(session);
+    const ReportCard six =
+        empty_list ? build_report_card(session, none) : build_report_card(session);
     EXPECT_EQ(grade_of(six, "vpip_pct").low, 20.0);
     EXPECT_EQ(grade_of(six, "vpip_pct").grade, "C");  // severity 0.5
     EXPECT_EQ(six.biggest_win, std::nullopt);
@@ -366,20 +370,30 @@ TEST(ReportCard, LuckFromAllInEquity) {
   };
   std::vector<Case> cases;
   // Adjusted results equal the actual ones: gap 0 within the tolerance of 15 % of 4000 + 200.
-  cases.push_back({"matched", {river_win("1", 1000), river_loss("2", 3000), river_loss("3", 2000)},
-                   -4000, "neutral", 0,
-                   "All-in EV (-40.00) is close to actual (-40.00). Results mostly matched the equity."});
+  cases.push_back(
+      {"matched",
+       {river_win("1", 1000), river_loss("2", 3000), river_loss("3", 2000)},
+       -4000,
+       "neutral",
+       0,
+       "All-in EV (-40.00) is close to actual (-40.00). Results mostly matched the equity."});
   // The rake of river wins is equity Hero did not get: 1500 against a tolerance of 350.
-  cases.push_back({"deserved more", {river_win("1", 1000, 500), river_win("2", 1000, 500),
-                                     river_win("3", 1000, 500)},
-                   1000, "ran bad", 1500,
-                   "All-in EV says you deserved +25.00 but got +10.00. That gap is variance — "
-                   "your decisions were better than the result."});
+  cases.push_back(
+      {"deserved more",
+       {river_win("1", 1000, 500), river_win("2", 1000, 500), river_win("3", 1000, 500)},
+       1000,
+       "ran bad",
+       1500,
+       "All-in EV says you deserved +25.00 but got +10.00. That gap is variance — "
+       "your decisions were better than the result."});
   // At a gap of exactly the tolerance the verdict stays neutral.
-  cases.push_back({"gap at the tolerance", {river_win("1", 1000, 350), river_loss("2", 1000),
-                                            river_loss("3", 1000)},
-                   1000, "neutral", 350,
-                   "All-in EV (+13.50) is close to actual (+10.00). Results mostly matched the equity."});
+  cases.push_back(
+      {"gap at the tolerance",
+       {river_win("1", 1000, 350), river_loss("2", 1000), river_loss("3", 1000)},
+       1000,
+       "neutral",
+       350,
+       "All-in EV (+13.50) is close to actual (+10.00). Results mostly matched the equity."});
   // Hero hit two outs on the river with kings against aces all in on the turn, three times:
   // each time he was owed 2/44 of the 4400 pot (200) but won it all.
   {
@@ -417,22 +431,51 @@ TEST(ReportCard, LuckFromTheStatisticsWithFewerThanThreeAllIns) {
     std::string note;
   };
   const Case cases[] = {
-      {"score 80, a loss", {"vpip_pct"}, -2500, "ran bad", 2500,
+      {"score 80, a loss",
+       {"vpip_pct"},
+       -2500,
+       "ran bad",
+       2500,
        "Your stats say you played well (score 80) but the session was a loss. That's variance — "
        "keep making these decisions."},
-      {"score 75, a loss", {"pfr_pct", "aggression_factor"}, -1, "ran bad", 1,
+      {"score 75, a loss",
+       {"pfr_pct", "aggression_factor"},
+       -1,
+       "ran bad",
+       1,
        "Your stats say you played well (score 75) but the session was a loss. That's variance — "
        "keep making these decisions."},
-      {"score 70, a loss", {"vpip_pct", "wtsd_pct"}, -2500, "neutral", 0,
+      {"score 70, a loss",
+       {"vpip_pct", "wtsd_pct"},
+       -2500,
+       "neutral",
+       0,
        "Result and decision quality are broadly aligned — a few stats to tighten."},
-      {"score 100, break-even", {}, 0, "neutral", 0, "Result and decision quality are broadly aligned."},
-      {"score 47, a win", {"vpip_pct", "pfr_pct", "wsd_pct", "aggression_factor"}, 3000, "ran good",
-       -3000,
-       "You won despite some stat leaks (score 47). Enjoy it, but don't let the result mask the areas "
-       "to work on."},
-      {"score 47, break-even", {"vpip_pct", "pfr_pct", "wsd_pct", "aggression_factor"}, 0, "neutral", 0,
+      {"score 100, break-even",
+       {},
+       0,
+       "neutral",
+       0,
        "Result and decision quality are broadly aligned."},
-      {"score 53, a win", {"vpip_pct", "pfr_pct", "three_bet_pct"}, 3000, "neutral", 0,
+      {"score 47, a win",
+       {"vpip_pct", "pfr_pct", "wsd_pct", "aggression_factor"},
+       3000,
+       "ran good",
+       -3000,
+       "You won despite some stat leaks (score 47). Enjoy it, but don't let the result mask the "
+       "areas "
+       "to work on."},
+      {"score 47, break-even",
+       {"vpip_pct", "pfr_pct", "wsd_pct", "aggression_factor"},
+       0,
+       "neutral",
+       0,
+       "Result and decision quality are broadly aligned."},
+      {"score 53, a win",
+       {"vpip_pct", "pfr_pct", "three_bet_pct"},
+       3000,
+       "neutral",
+       0,
        "Result and decision quality are broadly aligned."},
   };
   // Two all-in hands that ran far below their equity still leave the verdict to the statistics.
@@ -468,17 +511,22 @@ TEST(ReportCard, HighlightsAreTheFirstLargestWinAndLoss) {
     std::optional<HandHighlight> win, loss;
   };
   const Case cases[] = {
-      {"ties keep the earlier hand", {500, -300, 500, -700, 250, -700},
-       HandHighlight{"1", 500, "Won $5.00"}, HandHighlight{"4", -700, "Lost $7.00"}},
-      {"later and larger replaces", {5, 1234, -5, -99999},
-       HandHighlight{"2", 1234, "Won $12.34"}, HandHighlight{"4", -99999, "Lost $999.99"}},
+      {"ties keep the earlier hand",
+       {500, -300, 500, -700, 250, -700},
+       HandHighlight{"1", 500, "Won $5.00"},
+       HandHighlight{"4", -700, "Lost $7.00"}},
+      {"later and larger replaces",
+       {5, 1234, -5, -99999},
+       HandHighlight{"2", 1234, "Won $12.34"},
+       HandHighlight{"4", -99999, "Lost $999.99"}},
       {"only losses", {-40, -1}, std::nullopt, HandHighlight{"1", -40, "Lost $0.40"}},
       {"only break-even", {0, 0}, std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<Hand> hands;
-    for (size_t i = 0; i < c.nets.size(); ++i) hands.push_back(plain_hand(std::to_string(i + 1), c.nets[i]));
+    for (size_t i = 0; i < c.nets.size(); ++i)
+      hands.push_back(plain_hand(std::to_string(i + 1), c.nets[i]));
     const std::vector<const Hand*> refs = hand_refs(hands);
     const ReportCard card = build_report_card(session_of(healthy_stats()), refs);
     EXPECT_EQ(card.biggest_win, c.win);
@@ -494,12 +542,26 @@ TEST(ReportCard, SummaryNamesGradeVerdictAndResult) {
     std::string summary;
   };
   const Case cases[] = {
-      {"ran bad", {"vpip_pct"}, -4321, "Grade B+ — played well, ran bad. down $43.21 but the decisions are sound."},
-      {"ran good", {"vpip_pct", "pfr_pct", "wsd_pct", "aggression_factor"}, 1005,
+      {"ran bad",
+       {"vpip_pct"},
+       -4321,
+       "Grade B+ — played well, ran bad. down $43.21 but the decisions are sound."},
+      {"ran good",
+       {"vpip_pct", "pfr_pct", "wsd_pct", "aggression_factor"},
+       1005,
        "Grade C — got lucky, up $10.05. Lock in the study, don't chase the result."},
-      {"neutral win", {}, 700, "Grade A+ — solid session, up $7.00. Decisions and results aligned."},
-      {"neutral break-even", {}, 0, "Grade A+ — solid session, up $0.00. Decisions and results aligned."},
-      {"neutral loss", {"vpip_pct", "pfr_pct"}, -50, "Grade B- — down $0.50. A few stats to tighten up next session."},
+      {"neutral win",
+       {},
+       700,
+       "Grade A+ — solid session, up $7.00. Decisions and results aligned."},
+      {"neutral break-even",
+       {},
+       0,
+       "Grade A+ — solid session, up $0.00. Decisions and results aligned."},
+      {"neutral loss",
+       {"vpip_pct", "pfr_pct"},
+       -50,
+       "Grade B- — down $0.50. A few stats to tighten up next session."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -519,18 +581,22 @@ TEST(ReportCard, JsonListsTheFieldsInRecordOrder) {
   const json j = to_json(build_report_card(session_of(stats, 180, 21.4), refs));
   std::vector<std::string> keys;
   for (const auto& [k, v] : j.items()) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{"grade", "skill_score", "variance_label", "variance_cents",
-                                            "variance_note", "stat_grades", "top_deviations",
-                                            "biggest_win", "biggest_loss", "hands", "net_cents",
-                                            "bb_per_100", "summary", "graded"}));
-  EXPECT_EQ(dump_json(j["stat_grades"][2]),
-            R"({"stat":"3-Bet","attr":"three_bet_pct","value":11.0,"low":6.0,"high":10.0,"grade":"B",)"
-            R"("penalty":0.25,"weight":0.12,"note":"reraise %; too low = exploitable/passive, too high = spewy"})");
-  EXPECT_EQ(dump_json(j["top_deviations"]),
-            R"([{"stat":"3-Bet","value":11.0,"low":6.0,"high":10.0,"direction":"above","severity":0.25,)"
-            R"("note":"reraise %; too low = exploitable/passive, too high = spewy"}])");
-  EXPECT_EQ(dump_json(j["biggest_win"]), R"({"hand_id":"7","net_cents":300,"description":"Won $3.00"})");
-  EXPECT_EQ(dump_json(j["biggest_loss"]), R"({"hand_id":"8","net_cents":-120,"description":"Lost $1.20"})");
+  EXPECT_EQ(keys, (std::vector<std::string>{
+                      "grade", "skill_score", "variance_label", "variance_cents", "variance_note",
+                      "stat_grades", "top_deviations", "biggest_win", "biggest_loss", "hands",
+                      "net_cents", "bb_per_100", "summary", "graded"}));
+  EXPECT_EQ(
+      dump_json(j["stat_grades"][2]),
+      R"({"stat":"3-Bet","attr":"three_bet_pct","value":11.0,"low":6.0,"high":10.0,"grade":"B",)"
+      R"("penalty":0.25,"weight":0.12,"note":"reraise %; too low = exploitable/passive, too high = spewy"})");
+  EXPECT_EQ(
+      dump_json(j["top_deviations"]),
+      R"([{"stat":"3-Bet","value":11.0,"low":6.0,"high":10.0,"direction":"above","severity":0.25,)"
+      R"("note":"reraise %; too low = exploitable/passive, too high = spewy"}])");
+  EXPECT_EQ(dump_json(j["biggest_win"]),
+            R"({"hand_id":"7","net_cents":300,"description":"Won $3.00"})");
+  EXPECT_EQ(dump_json(j["biggest_loss"]),
+            R"({"hand_id":"8","net_cents":-120,"description":"Lost $1.20"})");
   EXPECT_EQ(j["hands"], 42);
   EXPECT_EQ(j["bb_per_100"], 21.4);
   EXPECT_EQ(j["graded"], true);
@@ -606,7 +672,8 @@ TEST(ReportCard, CardsOfGeneratedSessionsAreWellFormed) {
     if (allins >= 3) {
       const std::vector<AllInPoint> curve = allin_ev_curve(list, "Hero");
       ASSERT_FALSE(curve.empty());
-      EXPECT_EQ(card.variance_cents, curve.back().cum_adjusted_cents - curve.back().cum_actual_cents);
+      EXPECT_EQ(card.variance_cents,
+                curve.back().cum_adjusted_cents - curve.back().cum_actual_cents);
     } else {
       EXPECT_TRUE(card.variance_label == "neutral" || card.variance_cents == -s.net_cents);
     }

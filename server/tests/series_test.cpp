@@ -144,10 +144,8 @@ TEST(WinningsCurve, BigBlindsAreSummedUnroundedAndRoundedHalfToEvenPerPoint) {
                    {0.33, 0.67, 1.0},
                    {1, 2, 3}});
   // 1/8 = 0.125 exactly: the half goes to the even neighbour; 3/8 = 0.375 rounds up to 0.38.
-  cases.push_back({"exact halves",
-                   {heads_up("1", 8, 1, 2), heads_up("2", 8, 1, 3)},
-                   {0.12, 0.38},
-                   {1, 3}});
+  cases.push_back(
+      {"exact halves", {heads_up("1", 8, 1, 2), heads_up("2", 8, 1, 3)}, {0.12, 0.38}, {1, 3}});
   // A zero big blind moves the cents but adds nothing to the big blinds.
   cases.push_back({"zero big blind",
                    {heads_up("1", 10, 10, 35), heads_up("2", 0, 10, 60), heads_up("3", 10, 10, 0)},
@@ -190,10 +188,8 @@ TEST(RakeCurve, SharesInHandIdOrderWithRunningSums) {
                                    without_carol("25"), heads_up("100", 0, 10, 20, 0),
                                    heads_up("4", 10, 10, 20, 0)};
   const std::vector<const Hand*> refs = hand_refs(hands);
-  const std::vector<RakePoint> want = {{1, "4", 0, 0, 0.0},
-                                       {2, "20", 3, 3, 0.75},
-                                       {3, "100", 0, 3, 0.75},
-                                       {4, "300", 2, 5, 0.95}};
+  const std::vector<RakePoint> want = {
+      {1, "4", 0, 0, 0.0}, {2, "20", 3, 3, 0.75}, {3, "100", 0, 3, 0.75}, {4, "300", 2, 5, 0.95}};
   EXPECT_EQ(rake_curve(refs, "Carol"), want);
   std::vector<const Hand*> reversed(refs.rbegin(), refs.rend());
   EXPECT_EQ(rake_curve(reversed, "Carol"), want);
@@ -203,13 +199,16 @@ TEST(RakeCurve, SharesInHandIdOrderWithRunningSums) {
 }
 
 TEST(Curves, JsonFormsListTheFieldsInOrder) {
-  EXPECT_EQ(dump_json(to_json(WinningsPoint{1, "99", -5, -5, 1.0})),
-            R"({"hand_index":1,"hand_id":"99","net_cents":-5,"cumulative_cents":-5,"cumulative_bb":1.0})");
-  EXPECT_EQ(dump_json(to_json(RakePoint{2, "100", 3, 7, 0.35})),
-            R"({"hand_index":2,"hand_id":"100","rake_cents":3,"cumulative_rake_cents":7,"cumulative_rake_bb":0.35})");
-  EXPECT_EQ(dump_json(to_json(AllInPoint{3, "7", 10, -4, 12, 1, 0.5, -0.25})),
-            R"({"hand_index":3,"hand_id":"7","actual_cents":10,"adjusted_cents":-4,"cum_actual_cents":12,)"
-            R"("cum_adjusted_cents":1,"cum_actual_bb":0.5,"cum_adjusted_bb":-0.25})");
+  EXPECT_EQ(
+      dump_json(to_json(WinningsPoint{1, "99", -5, -5, 1.0})),
+      R"({"hand_index":1,"hand_id":"99","net_cents":-5,"cumulative_cents":-5,"cumulative_bb":1.0})");
+  EXPECT_EQ(
+      dump_json(to_json(RakePoint{2, "100", 3, 7, 0.35})),
+      R"({"hand_index":2,"hand_id":"100","rake_cents":3,"cumulative_rake_cents":7,"cumulative_rake_bb":0.35})");
+  EXPECT_EQ(
+      dump_json(to_json(AllInPoint{3, "7", 10, -4, 12, 1, 0.5, -0.25})),
+      R"({"hand_index":3,"hand_id":"7","actual_cents":10,"adjusted_cents":-4,"cum_actual_cents":12,)"
+      R"("cum_adjusted_cents":1,"cum_actual_bb":0.5,"cum_adjusted_bb":-0.25})");
   // The big-blind figures stay floats even when whole.
   EXPECT_TRUE(to_json(WinningsPoint{1, "1", 0, 0, 0.0})["cumulative_bb"].is_number_float());
 }

@@ -24,7 +24,8 @@ const Name kVillain = Name::intern("Villain");
 
 // A hand `id` stamped `stamp` at big blind `bb_cents` in which Hero nets `hero_net` cents
 // against Villain (Hero posts 10 and collects 10 + hero_net, or loses his 10 and more).
-Hand hand_at(std::string_view id, std::string_view stamp, int64_t hero_net = 0, int64_t bb_cents = 10) {
+Hand hand_at(std::string_view id, std::string_view stamp, int64_t hero_net = 0,
+             int64_t bb_cents = 10) {
   HandBuilder b;
   b.hand_id = std::string(id);
   b.datetime_et = std::string(stamp);
@@ -34,7 +35,8 @@ Hand hand_at(std::string_view id, std::string_view stamp, int64_t hero_net = 0, 
   b.seats = {{1, kHero, 1000}, {2, kVillain, 1000}};
   const int64_t in = hero_net < 0 ? -hero_net : 10;
   b.posts = {{kHero, in}, {kVillain, in}};
-  b.collected_cents.push_back({hero_net < 0 ? kVillain : kHero, 2 * in - (hero_net < 0 ? 0 : in - hero_net)});
+  b.collected_cents.push_back(
+      {hero_net < 0 ? kVillain : kHero, 2 * in - (hero_net < 0 ? 0 : in - hero_net)});
   b.total_pot_cents = 2 * in;
   return b.build();
 }
@@ -50,7 +52,8 @@ Hand others_at(std::string_view id, std::string_view stamp) {
 }
 
 // The hand ids of each session of `hands`.
-std::vector<std::vector<std::string>> buckets(const std::vector<Hand>& hands, int gap_minutes = 45) {
+std::vector<std::vector<std::string>> buckets(const std::vector<Hand>& hands,
+                                              int gap_minutes = 45) {
   const std::vector<const Hand*> refs = hand_refs(hands);
   std::vector<std::vector<std::string>> out;
   int64_t index = 0;
@@ -134,10 +137,11 @@ TEST(GroupSessions, ASessionEndsAfterMoreThanTheGap) {
                     hand_at("3", "2026/06/25 19:00:00 ET"), hand_at("4", "2026/06/25 19:50:00 ET")},
                    {{"1"}, {"2", "3"}, {"4"}}});
   // Bucketed in numeric id order, not in the order given nor by time; others' hands skipped.
-  cases.push_back({"out of order ids",
-                   {hand_at("1000", "2026/06/25 22:00:00 ET"), hand_at("99", "2026/06/25 20:00:00 ET"),
-                    others_at("500", "2026/06/25 21:00:00 ET"), hand_at("100", "2026/06/25 20:30:00 ET")},
-                   {{"99", "100"}, {"1000"}}});
+  cases.push_back(
+      {"out of order ids",
+       {hand_at("1000", "2026/06/25 22:00:00 ET"), hand_at("99", "2026/06/25 20:00:00 ET"),
+        others_at("500", "2026/06/25 21:00:00 ET"), hand_at("100", "2026/06/25 20:30:00 ET")},
+       {{"99", "100"}, {"1000"}}});
   cases.push_back({"a single hand", {hand_at("5", "2026/06/25 20:00:00 ET")}, {{"5"}}});
   cases.push_back({"no hero hands", {others_at("5", "2026/06/25 20:00:00 ET")}, {}});
   cases.push_back({"no hands", {}, {}});
@@ -196,7 +200,8 @@ TEST(GroupSessions, SummariesOfEachSession) {
 }
 
 TEST(SessionHandsAt, IndexRules) {
-  const std::vector<Hand> hands = {hand_at("1", "2026/06/25 20:00:00 ET"), hand_at("2", "2026/06/25 22:00:00 ET"),
+  const std::vector<Hand> hands = {hand_at("1", "2026/06/25 20:00:00 ET"),
+                                   hand_at("2", "2026/06/25 22:00:00 ET"),
                                    others_at("3", "2026/06/25 23:00:00 ET")};
   const std::vector<const Hand*> refs = hand_refs(hands);
   for (int64_t index : {int64_t{0}, int64_t{-1}, int64_t{3}, int64_t{1} << 40})

@@ -35,18 +35,20 @@ std::vector<Card> cards_of(std::string_view text) {
 // `collectors` lists who share the $2 pot ("Vic", "Hero" or both for a split).
 std::string hand_text(int id, std::string_view date, std::string_view vic_shows,
                       std::vector<std::string_view> collectors = {"Hero"}) {
-  std::string t = "PokerStars Hand #" + std::to_string(id) +
-                  ": Hold'em No Limit ($0.25/$0.50 USD) - " + std::string(date) + "\n" +
-                  "Table 'Wezen' 6-max Seat #2 is the button\n"
-                  "Seat 1: Vic ($50 in chips)\nSeat 2: Hero ($50 in chips)\n"
-                  "Hero: posts small blind $0.25\nVic: posts big blind $0.50\n*** HOLE CARDS ***\n"
-                  "Dealt to Hero [Qs Qd]\nHero: raises $0.50 to $1\nVic: calls $0.50\n"
-                  "*** FLOP *** [2c 7d Th]\nVic: checks\nHero: checks\n*** TURN *** [2c 7d Th] [3s]\n"
-                  "Vic: checks\nHero: checks\n*** RIVER *** [2c 7d Th 3s] [9c]\nVic: checks\nHero: checks\n"
-                  "*** SHOW DOWN ***\nHero: shows [Qs Qd]\n";
+  std::string t =
+      "PokerStars Hand #" + std::to_string(id) + ": Hold'em No Limit ($0.25/$0.50 USD) - " +
+      std::string(date) + "\n" +
+      "Table 'Wezen' 6-max Seat #2 is the button\n"
+      "Seat 1: Vic ($50 in chips)\nSeat 2: Hero ($50 in chips)\n"
+      "Hero: posts small blind $0.25\nVic: posts big blind $0.50\n*** HOLE CARDS ***\n"
+      "Dealt to Hero [Qs Qd]\nHero: raises $0.50 to $1\nVic: calls $0.50\n"
+      "*** FLOP *** [2c 7d Th]\nVic: checks\nHero: checks\n*** TURN *** [2c 7d Th] [3s]\n"
+      "Vic: checks\nHero: checks\n*** RIVER *** [2c 7d Th 3s] [9c]\nVic: checks\nHero: checks\n"
+      "*** SHOW DOWN ***\nHero: shows [Qs Qd]\n";
   t += vic_shows.empty() ? "Vic: mucks hand\n" : "Vic: shows [" + std::string(vic_shows) + "]\n";
   const std::string share = "$" + std::to_string(2 / collectors.size());
-  for (const std::string_view who : collectors) t += std::string(who) + " collected " + share + " from pot\n";
+  for (const std::string_view who : collectors)
+    t += std::string(who) + " collected " + share + " from pot\n";
   t += "*** SUMMARY ***\nTotal pot $2 | Rake $0\nBoard [2c 7d Th 3s 9c]\n\n";
   return t;
 }
@@ -61,26 +63,53 @@ TEST(Showdowns, ClassifyHoldingTable) {
   };
   const Case cases[] = {
       // Pairs.
-      {"As Ah", "AA", "premium"}, {"Kd Kc", "KK", "premium"}, {"Qh Qs", "QQ", "premium"},
-      {"Jc Jd", "JJ", "premium"}, {"Td Ts", "TT", "strong"}, {"9c 9h", "99", "strong"},
-      {"8s 8d", "88", "strong"}, {"7c 7d", "77", "speculative"}, {"2c 2d", "22", "speculative"},
+      {"As Ah", "AA", "premium"},
+      {"Kd Kc", "KK", "premium"},
+      {"Qh Qs", "QQ", "premium"},
+      {"Jc Jd", "JJ", "premium"},
+      {"Td Ts", "TT", "strong"},
+      {"9c 9h", "99", "strong"},
+      {"8s 8d", "88", "strong"},
+      {"7c 7d", "77", "speculative"},
+      {"2c 2d", "22", "speculative"},
       // The premium unpaired hands; the higher rank always comes first.
-      {"Kh Ah", "AKs", "premium"}, {"Ah Kd", "AKo", "premium"}, {"Qc Ac", "AQs", "premium"},
+      {"Kh Ah", "AKs", "premium"},
+      {"Ah Kd", "AKo", "premium"},
+      {"Qc Ac", "AQs", "premium"},
       // Broadways: suited strong, AQo strong, other offsuit speculative.
-      {"Kh Qh", "KQs", "strong"}, {"Ad Jd", "AJs", "strong"}, {"Qs Js", "QJs", "strong"},
-      {"Th Jh", "JTs", "strong"}, {"Ah Qd", "AQo", "strong"}, {"Ah Jd", "AJo", "speculative"},
-      {"Kc Td", "KTo", "speculative"}, {"Js Tc", "JTo", "speculative"},
+      {"Kh Qh", "KQs", "strong"},
+      {"Ad Jd", "AJs", "strong"},
+      {"Qs Js", "QJs", "strong"},
+      {"Th Jh", "JTs", "strong"},
+      {"Ah Qd", "AQo", "strong"},
+      {"Ah Jd", "AJo", "speculative"},
+      {"Kc Td", "KTo", "speculative"},
+      {"Js Tc", "JTo", "speculative"},
       // Suited aces, connectors and one-gappers from a lower card of 4.
-      {"As 5s", "A5s", "speculative"}, {"2h Ah", "A2s", "speculative"}, {"7d 6d", "76s", "speculative"},
-      {"6c 4c", "64s", "speculative"}, {"Th 8h", "T8s", "speculative"}, {"5s 4s", "54s", "speculative"},
-      {"Jd 9d", "J9s", "speculative"}, {"9s Ts", "T9s", "speculative"},
+      {"As 5s", "A5s", "speculative"},
+      {"2h Ah", "A2s", "speculative"},
+      {"7d 6d", "76s", "speculative"},
+      {"6c 4c", "64s", "speculative"},
+      {"Th 8h", "T8s", "speculative"},
+      {"5s 4s", "54s", "speculative"},
+      {"Jd 9d", "J9s", "speculative"},
+      {"9s Ts", "T9s", "speculative"},
       // Junk.
-      {"5h 3h", "53s", "junk"}, {"4s 3s", "43s", "junk"}, {"Kd 9d", "K9s", "junk"},
-      {"9h 8c", "98o", "junk"}, {"7c 2d", "72o", "junk"}, {"Ac 5d", "A5o", "junk"},
-      {"Qh 9h", "Q9s", "junk"}, {"7h 4h", "74s", "junk"},
+      {"5h 3h", "53s", "junk"},
+      {"4s 3s", "43s", "junk"},
+      {"Kd 9d", "K9s", "junk"},
+      {"9h 8c", "98o", "junk"},
+      {"7c 2d", "72o", "junk"},
+      {"Ac 5d", "A5o", "junk"},
+      {"Qh 9h", "Q9s", "junk"},
+      {"7h 4h", "74s", "junk"},
       // Not exactly two standard cards.
-      {"", "??", "junk"}, {"Ah", "??", "junk"}, {"Ah Kh Qh", "??", "junk"},
-      {"Ah Kh Qh Jh", "??", "junk"}, {"Xx Ah", "??", "junk"}, {"10h Ah", "??", "junk"},
+      {"", "??", "junk"},
+      {"Ah", "??", "junk"},
+      {"Ah Kh Qh", "??", "junk"},
+      {"Ah Kh Qh Jh", "??", "junk"},
+      {"Xx Ah", "??", "junk"},
+      {"10h Ah", "??", "junk"},
   };
   for (const Case& c : cases) {
     const Holding h = classify_holding(cards_of(c.cards));
@@ -181,7 +210,8 @@ TEST(Showdowns, RecentLimitAndPromptLength) {
   for (int i = 0; i < 120; ++i) {
     char date[32];
     std::snprintf(date, sizeof date, "2026/06/%02d %02d:00:00 ET", 1 + i / 24, i % 24);
-    text += hand_text(1000 + i, date, i % 2 == 0 ? "Ah Kd" : "9h 8c", {i % 3 == 0 ? "Vic" : "Hero"});
+    text +=
+        hand_text(1000 + i, date, i % 2 == 0 ? "Ah Kd" : "9h 8c", {i % 3 == 0 ? "Vic" : "Hero"});
   }
   const std::vector<Hand> hands = parse_text(text);
   ASSERT_EQ(hands.size(), 120u);
@@ -213,7 +243,8 @@ TEST(Showdowns, RecentLimitAndPromptLength) {
 TEST(Showdowns, CorpusProfilesAreConsistent) {
   namespace fs = std::filesystem;
   std::vector<Hand> hands;
-  for (const auto& e : fs::recursive_directory_iterator(fs::path(FELTWISE_CORPUS_DIR) / "pokerstars")) {
+  for (const auto& e :
+       fs::recursive_directory_iterator(fs::path(FELTWISE_CORPUS_DIR) / "pokerstars")) {
     if (!e.is_regular_file() || e.path().extension() != ".txt") continue;
     std::ifstream in(e.path(), std::ios::binary);
     std::ostringstream text;

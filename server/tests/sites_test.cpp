@@ -93,9 +93,9 @@ TEST(Sites, SupportedSitesGreenThenAmberEachByName) {
   std::vector<std::string> names;
   for (const Site* s : supported_sites()) names.push_back(s->name);
   // Byte-wise order: upper-case letters sort before lower-case ones, digits before both.
-  EXPECT_EQ(names, (std::vector<std::string>{"ACR / Winning Poker Network", "PokerStars",
-                                              "Winamax", "iPoker Network", "888poker",
-                                              "Chico Network (BetOnline/Tiger/SB)"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"ACR / Winning Poker Network", "PokerStars", "Winamax",
+                                             "iPoker Network", "888poker",
+                                             "Chico Network (BetOnline/Tiger/SB)"}));
 }
 
 TEST(Sites, TiersAgreeWithPermissions) {
@@ -123,8 +123,7 @@ TEST(Sites, PokerStarsFolderTemplates) {
   EXPECT_EQ(stars.hh_paths[1].first, "win");
   EXPECT_EQ(path_for(stars.hh_paths, "mac"),
             "~/Library/Application Support/PokerStars/HandHistory/<screen>/");
-  EXPECT_EQ(path_for(stars.hh_paths, "win"),
-            "%LOCALAPPDATA%\\PokerStars\\HandHistory\\<screen>\\");
+  EXPECT_EQ(path_for(stars.hh_paths, "win"), "%LOCALAPPDATA%\\PokerStars\\HandHistory\\<screen>\\");
   EXPECT_EQ(path_for(stars.hh_paths, "linux"), "");
 
   ASSERT_EQ(stars.hh_path_variants.size(), 2u);
@@ -150,8 +149,7 @@ TEST(Sites, OtherSitesFolderTemplates) {
   EXPECT_EQ(path_for(find_site("ipoker")->hh_paths, "mac"),
             "~/Documents/<iPoker skin>/HandHistory");
   EXPECT_EQ(path_for(find_site("winamax")->hh_paths, "mac"), "~/Documents/Winamax Poker");
-  EXPECT_EQ(path_for(find_site("acr_wpn")->hh_paths, "win"),
-            "C:\\AmericasCardroom\\handHistory");
+  EXPECT_EQ(path_for(find_site("acr_wpn")->hh_paths, "win"), "C:\\AmericasCardroom\\handHistory");
   for (const char* key : {"ipoker", "winamax", "acr_wpn"})
     EXPECT_EQ(find_site(key)->hh_paths.size(), 1u) << key;
   for (const char* key : {"888poker", "chico", "ggpoker", "partypoker", "wptglobal"})
@@ -167,9 +165,9 @@ TEST(Sites, JsonHasNineFieldsInOrder) {
   const nlohmann::ordered_json stars = site_json(*find_site("pokerstars"));
   std::vector<std::string> keys;
   for (const auto& [k, v] : stars.items()) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{"key", "name", "tier", "hud_allowed", "hh_available",
-                                            "parser_status", "notes", "hh_paths",
-                                            "hh_path_variants"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"key", "name", "tier", "hud_allowed", "hh_available",
+                                      "parser_status", "notes", "hh_paths", "hh_path_variants"}));
   EXPECT_EQ(stars["hud_allowed"], true);
   EXPECT_EQ(stars["hh_paths"].dump(),
             R"({"mac":"~/Library/Application Support/PokerStars/HandHistory/<screen>/",)"
@@ -213,8 +211,7 @@ class ScopedEnv {
 // `prefix` (relative to the test's folder).
 std::string stars(const std::string& prefix, const std::string& user, const std::string& screen,
                   const std::string& client = "PokerStars") {
-  return prefix + "/drive_c/users/" + user + "/AppData/Local/" + client + "/HandHistory/" +
-         screen;
+  return prefix + "/drive_c/users/" + user + "/AppData/Local/" + client + "/HandHistory/" + screen;
 }
 
 struct WineCase {
@@ -255,8 +252,8 @@ const std::vector<WineCase>& wine_cases() {
       {"a bottle of Bottles installed from Flatpak",
        {stars("home/.var/app/com.usebottles.bottles/data/bottles/bottles/Stars", "alice", "Bo")},
        nullptr,
-       {{"Bo", stars("home/.var/app/com.usebottles.bottles/data/bottles/bottles/Stars", "alice",
-                     "Bo")}}},
+       {{"Bo",
+         stars("home/.var/app/com.usebottles.bottles/data/bottles/bottles/Stars", "alice", "Bo")}}},
       {"a Lutris game",
        {stars("home/Games/pokerstars", "alice", "Alice")},
        nullptr,

@@ -23,7 +23,6 @@
 namespace feltwise {
 namespace {
 
-
 // The record of `player` over `hands`, counted straight from the predicates and the ledger.
 PlayerStats by_definition(HandList hands, Name player) {
   PlayerStats s;
@@ -96,8 +95,9 @@ TEST(PlayerStats, OnePassCountingAgreesWithThePredicates) {
     const Hand* one[] = {&h};
     for (const Seat& seat : h.seats()) {
       const PlayerStats want = by_definition(one, seat.player);
-      expect_same_counts(compute_player_stats(one, seat.player.str()), want,
-                         "hand " + std::string(h.hand_id()) + " player " + std::string(seat.player.str()));
+      expect_same_counts(
+          compute_player_stats(one, seat.player.str()), want,
+          "hand " + std::string(h.hand_id()) + " player " + std::string(seat.player.str()));
       if (HasFailure()) return;
       seen.three_bet_n += want.three_bet_n;
       seen.fold_3bet_n += want.fold_3bet_n;
@@ -112,29 +112,32 @@ TEST(PlayerStats, OnePassCountingAgreesWithThePredicates) {
       seen.showdown_n += want.showdown_n;
     }
   }
-  for (const int64_t n : {seen.three_bet_n, seen.fold_3bet_n, seen.cbet_n, seen.fold_cbet_n,
-                          seen.cold_call_n, seen.call_2bet_n, seen.squeeze_n,
-                          seen.squeeze_opp - seen.squeeze_n, seen.cold_4bet_n,
-                          seen.cold_4bet_opp - seen.cold_4bet_n, seen.showdown_n})
+  for (const int64_t n :
+       {seen.three_bet_n, seen.fold_3bet_n, seen.cbet_n, seen.fold_cbet_n, seen.cold_call_n,
+        seen.call_2bet_n, seen.squeeze_n, seen.squeeze_opp - seen.squeeze_n, seen.cold_4bet_n,
+        seen.cold_4bet_opp - seen.cold_4bet_n, seen.showdown_n})
     EXPECT_GT(n, 0);
 }
 
 TEST(PlayerStats, RecordOverSmallHands) {
   // Three hands of Ben at a $0.05/$0.10 table (the third at $1/$2): he wins a walk, loses a
   // called open, and wins a three-bet pot at showdown.
-  const std::string head = "Table 'T' 6-max Seat #3 is the button\n"
-                           "Seat 1: Ann ($10 in chips)\nSeat 2: Ben ($10 in chips)\nSeat 3: Cat ($10 in chips)\n";
+  const std::string head =
+      "Table 'T' 6-max Seat #3 is the button\n"
+      "Seat 1: Ann ($10 in chips)\nSeat 2: Ben ($10 in chips)\nSeat 3: Cat ($10 in chips)\n";
   const std::string text =
       "PokerStars Hand #1: Hold'em No Limit ($0.05/$0.10 USD) - 2026/06/25 21:04:33 ET\n" + head +
       "Ann: posts small blind $0.05\nBen: posts big blind $0.10\n*** HOLE CARDS ***\n"
       "Cat: folds\nAnn: folds\nUncalled bet ($0.05) returned to Ben\nBen collected $0.10 from pot\n"
       "*** SUMMARY ***\nTotal pot $0.10 | Rake $0\n\n\n"
-      "PokerStars Hand #2: Hold'em No Limit ($0.05/$0.10 USD) - 2026/06/25 21:05:33 ET\n" + head +
+      "PokerStars Hand #2: Hold'em No Limit ($0.05/$0.10 USD) - 2026/06/25 21:05:33 ET\n" +
+      head +
       "Ann: posts small blind $0.05\nBen: posts big blind $0.10\n*** HOLE CARDS ***\n"
       "Cat: raises $0.20 to $0.30\nAnn: folds\nBen: calls $0.20\n*** FLOP *** [2c 7d Th]\n"
       "Ben: checks\nCat: bets $0.40\nBen: folds\nUncalled bet ($0.40) returned to Cat\n"
       "Cat collected $0.62 from pot\n*** SUMMARY ***\nTotal pot $0.65 | Rake $0.03\n\n\n"
-      "PokerStars Hand #3: Hold'em No Limit ($1/$2 USD) - 2026/06/25 21:06:33 ET\n" + head +
+      "PokerStars Hand #3: Hold'em No Limit ($1/$2 USD) - 2026/06/25 21:06:33 ET\n" +
+      head +
       "Ann: posts small blind $1\nBen: posts big blind $2\n*** HOLE CARDS ***\n"
       "Cat: raises $4 to $6\nAnn: folds\nBen: raises $8 to $14\nCat: calls $8\n"
       "*** FLOP *** [2c 7d Th]\nBen: bets $10\nCat: calls $10\n*** TURN *** [2c 7d Th] [Jc]\n"
@@ -147,7 +150,7 @@ TEST(PlayerStats, RecordOverSmallHands) {
   const PlayerStats s = compute_player_stats(refs, "Ben");
   EXPECT_EQ(s.hands, 3);
   EXPECT_EQ(s.net_cents, 5 - 30 + 2300);  // the walk nets his small blind's half returned
-  EXPECT_EQ(s.total_rake_cents, 1 + 98);   // (3 × 30 + 32) / 65 and (200 × 2400 + 2450) / 4900
+  EXPECT_EQ(s.total_rake_cents, 1 + 98);  // (3 × 30 + 32) / 65 and (200 × 2400 + 2450) / 4900
   EXPECT_EQ(s.rake_per_hand_cents, 33.0);
   EXPECT_EQ(s.vpip_n, 2);
   EXPECT_EQ(s.pfr_n, 1);
@@ -211,7 +214,8 @@ TEST(PlayerStats, EmptyRecordAndZeroBigBlind) {
   EXPECT_EQ(keys.front(), "player");
   EXPECT_EQ(keys[26], "bb_100");
   EXPECT_EQ(keys.back(), "cold_4bet_opp");
-  EXPECT_EQ(dump_json(j).substr(0, 60), R"({"player":"Nobody","hands":0,"net_cents":0,"vpip_pct":0.0,"p)");
+  EXPECT_EQ(dump_json(j).substr(0, 60),
+            R"({"player":"Nobody","hands":0,"net_cents":0,"vpip_pct":0.0,"p)");
 }
 
 TEST(PlayerStats, OpponentStatsMatchesOneCallPerOpponent) {
@@ -252,18 +256,48 @@ TEST(PlayerStats, OpponentStatsMatchesOneCallPerOpponent) {
 
 // A record with a distinct value in every field: the field's index, plus a half in fractional
 // fields.
-const PlayerStats kDistinct{
-    .player = "P", .hands = 1, .net_cents = 2, .vpip_pct = 3.5, .pfr_pct = 4.5,
-    .three_bet_pct = 5.5, .cbet_flop_pct = 6.5, .fold_to_cbet_pct = 7.5,
-    .aggression_factor = 8.5, .wtsd_pct = 9.5, .wsd_pct = 10.5, .vpip_n = 11, .pfr_n = 12,
-    .three_bet_n = 13, .three_bet_opp = 14, .cbet_n = 15, .cbet_opp = 16, .fold_cbet_n = 17,
-    .fold_cbet_opp = 18, .saw_flop_n = 19, .showdown_n = 20, .won_showdown_n = 21,
-    .total_rake_cents = 22, .rake_per_hand_cents = 23.5, .wwsf_pct = 24.5,
-    .fold_to_3bet_pct = 25.5, .bb_100 = 26.5, .wwsf_n = 27, .fold_3bet_n = 28,
-    .fold_3bet_opp = 29, .cold_call_pct = 30.5, .call_2bet_pct = 31.5, .squeeze_pct = 32.5,
-    .cold_4bet_pct = 33.5, .cold_call_n = 34, .cold_call_opp = 35, .call_2bet_n = 36,
-    .call_2bet_opp = 37, .squeeze_n = 38, .squeeze_opp = 39, .cold_4bet_n = 40,
-    .cold_4bet_opp = 41};
+const PlayerStats kDistinct{.player = "P",
+                            .hands = 1,
+                            .net_cents = 2,
+                            .vpip_pct = 3.5,
+                            .pfr_pct = 4.5,
+                            .three_bet_pct = 5.5,
+                            .cbet_flop_pct = 6.5,
+                            .fold_to_cbet_pct = 7.5,
+                            .aggression_factor = 8.5,
+                            .wtsd_pct = 9.5,
+                            .wsd_pct = 10.5,
+                            .vpip_n = 11,
+                            .pfr_n = 12,
+                            .three_bet_n = 13,
+                            .three_bet_opp = 14,
+                            .cbet_n = 15,
+                            .cbet_opp = 16,
+                            .fold_cbet_n = 17,
+                            .fold_cbet_opp = 18,
+                            .saw_flop_n = 19,
+                            .showdown_n = 20,
+                            .won_showdown_n = 21,
+                            .total_rake_cents = 22,
+                            .rake_per_hand_cents = 23.5,
+                            .wwsf_pct = 24.5,
+                            .fold_to_3bet_pct = 25.5,
+                            .bb_100 = 26.5,
+                            .wwsf_n = 27,
+                            .fold_3bet_n = 28,
+                            .fold_3bet_opp = 29,
+                            .cold_call_pct = 30.5,
+                            .call_2bet_pct = 31.5,
+                            .squeeze_pct = 32.5,
+                            .cold_4bet_pct = 33.5,
+                            .cold_call_n = 34,
+                            .cold_call_opp = 35,
+                            .call_2bet_n = 36,
+                            .call_2bet_opp = 37,
+                            .squeeze_n = 38,
+                            .squeeze_opp = 39,
+                            .cold_4bet_n = 40,
+                            .cold_4bet_opp = 41};
 
 TEST(StatFields, JsonFormAndLookUpsReadEveryFieldUnderItsOwnKey) {
   // The served form: every key once, in this order, with its own field's value and type.
@@ -292,14 +326,35 @@ TEST(StatFields, JsonFormAndLookUpsReadEveryFieldUnderItsOwnKey) {
 }
 
 // Counts with a distinct value in every field.
-const StatCounts kCounts{
-    .hands = 400, .net_cents = -1234, .rake_cents = 333, .money_hands = 300, .bb_total = 56.25,
-    .vpip_n = 101,
-    .pfr_n = 83, .three_bet_n = 7, .three_bet_opp = 61, .cbet_n = 19, .cbet_opp = 29,
-    .fold_cbet_n = 11, .fold_cbet_opp = 23, .aggressive = 47, .calls = 17, .saw_flop_n = 131,
-    .wwsf_n = 59, .showdown_n = 37, .won_showdown_n = 21, .fold_3bet_n = 5, .fold_3bet_opp = 9,
-    .cold_call_n = 13, .cold_call_opp = 43, .call_2bet_n = 31, .call_2bet_opp = 53,
-    .squeeze_n = 2, .squeeze_opp = 3, .cold_4bet_n = 1, .cold_4bet_opp = 4};
+const StatCounts kCounts{.hands = 400,
+                         .net_cents = -1234,
+                         .rake_cents = 333,
+                         .money_hands = 300,
+                         .bb_total = 56.25,
+                         .vpip_n = 101,
+                         .pfr_n = 83,
+                         .three_bet_n = 7,
+                         .three_bet_opp = 61,
+                         .cbet_n = 19,
+                         .cbet_opp = 29,
+                         .fold_cbet_n = 11,
+                         .fold_cbet_opp = 23,
+                         .aggressive = 47,
+                         .calls = 17,
+                         .saw_flop_n = 131,
+                         .wwsf_n = 59,
+                         .showdown_n = 37,
+                         .won_showdown_n = 21,
+                         .fold_3bet_n = 5,
+                         .fold_3bet_opp = 9,
+                         .cold_call_n = 13,
+                         .cold_call_opp = 43,
+                         .call_2bet_n = 31,
+                         .call_2bet_opp = 53,
+                         .squeeze_n = 2,
+                         .squeeze_opp = 3,
+                         .cold_4bet_n = 1,
+                         .cold_4bet_opp = 4};
 
 TEST(StatFields, FinishMakesEveryFieldFromItsOwnCounts) {
   const StatCounts& c = kCounts;

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <span>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +28,8 @@ constexpr const char* kNine[] = {"Ann", "Ben", "Cat", "Dan", "Eve", "Fox", "Gus"
 Hand table_hand(std::span<const char* const> names, std::string_view body) {
   std::string t =
       "PokerStars Hand #7001: Hold'em No Limit ($0.05/$0.10 USD) - 2026/06/25 21:04:33 ET\n"
-      "Table 'Wezen' 9-max Seat #" + std::to_string(names.size()) + " is the button\n";
+      "Table 'Wezen' 9-max Seat #" +
+      std::to_string(names.size()) + " is the button\n";
   for (size_t i = 0; i < names.size(); ++i)
     t += "Seat " + std::to_string(i + 1) + ": " + names[i] + " ($10 in chips)\n";
   t += "Ann: posts small blind $0.05\nBen: posts big blind $0.10\n*** HOLE CARDS ***\n";
@@ -41,8 +42,8 @@ Hand table_hand(std::span<const char* const> names, std::string_view body) {
   return hand ? std::move(*hand) : Hand();
 }
 
-constexpr const char* kStatNames[] = {"attempt_to_steal", "fold_blind_to_steal",
-                                      "three_bet_steal", "call_steal"};
+constexpr const char* kStatNames[] = {"attempt_to_steal", "fold_blind_to_steal", "three_bet_steal",
+                                      "call_steal"};
 
 // The tallies with an opportunity, as "name made/opp" joined by ", " in output order.
 std::string tallies_text(const json& stats) {

@@ -161,8 +161,7 @@ TEST_F(StoreTest, CreatesExactlyTheTablesColumnsAndIndexes) {
       {"hand_players",
        {"hand_id|TEXT|1|NULL|1", "player|TEXT|1|NULL|2", "seat_no|INTEGER|1|NULL|0"}},
       {"player_notes",
-       {"player|TEXT|0|NULL|1", "note|TEXT|1|''|0", "tag|TEXT|1|''|0",
-        "updated_at|TEXT|1|NULL|0"}},
+       {"player|TEXT|0|NULL|1", "note|TEXT|1|''|0", "tag|TEXT|1|''|0", "updated_at|TEXT|1|NULL|0"}},
       {"player_summaries",
        {"player|TEXT|0|NULL|1", "summary|TEXT|1|NULL|0", "stats_hash|TEXT|1|NULL|0",
         "updated_at|TEXT|1|NULL|0"}},
@@ -173,7 +172,8 @@ TEST_F(StoreTest, CreatesExactlyTheTablesColumnsAndIndexes) {
   };
   for (const Table& t : tables) {
     EXPECT_EQ(rows(db, std::string("SELECT name, type, \"notnull\", dflt_value, pk FROM "
-                                   "pragma_table_info('") + t.name + "') ORDER BY cid"),
+                                   "pragma_table_info('") +
+                           t.name + "') ORDER BY cid"),
               t.columns)
         << t.name;
   }
@@ -191,8 +191,9 @@ TEST_F(StoreTest, CreatesExactlyTheTablesColumnsAndIndexes) {
                                       "idx_usage_account_time|summary_usage|account,created_at"}));
 
   // id|seq|table|from|to|on_update|on_delete|match
-  EXPECT_EQ(rows(db, "SELECT \"table\", \"from\", \"to\", on_delete FROM "
-                     "pragma_foreign_key_list('hand_players')"),
+  EXPECT_EQ(rows(db,
+                 "SELECT \"table\", \"from\", \"to\", on_delete FROM "
+                 "pragma_foreign_key_list('hand_players')"),
             (std::vector<std::string>{"hands|hand_id|hand_id|CASCADE"}));
   EXPECT_EQ(single(db, "PRAGMA user_version"), "3");
 }
@@ -352,7 +353,8 @@ TEST_F(StoreTest, TheHandCountFollowsEveryChangeAndSurvivesTheUpgrade) {
   EXPECT_EQ(store.count(), 3);
 
   store.insert_hands(std::vector<Hand>{make_hand("3"), make_hand("4")});  // one new
-  store.insert_hands(std::vector<Hand>{make_hand("1", "Bob", 2, {"Alice", "Bob", "Carol", "Dave"})});
+  store.insert_hands(
+      std::vector<Hand>{make_hand("1", "Bob", 2, {"Alice", "Bob", "Carol", "Dave"})});
   EXPECT_EQ(store.count(), 4);
   EXPECT_EQ(store.clear_all_hands(), 4);
   EXPECT_EQ(store.count(), 0);
@@ -374,15 +376,15 @@ TEST_F(StoreTest, TheMarkShowsWhatWasStoredReplacedOrDeletedSince) {
 
   const auto ids = [](const StoreChanges& c) {
     std::vector<std::string> out;
-    for (const StoredHand& h : c.hands) out.push_back(std::to_string(h.row) + ":" +
-                                                      std::string(h.hand.hand_id()));
+    for (const StoredHand& h : c.hands)
+      out.push_back(std::to_string(h.row) + ":" + std::string(h.hand.hand_id()));
     return out;
   };
   {
     Store other = open_store(db_path());
     other.insert_hands(std::vector<Hand>{make_hand("4")});
     other.insert_hands(std::vector<Hand>{make_hand("2", "Bob", 2)});  // richer: moves up
-    other.insert_hands(std::vector<Hand>{make_hand("3")});  // the same again: stays
+    other.insert_hands(std::vector<Hand>{make_hand("3")});            // the same again: stays
   }
   StoreChanges changes = store.changes_after(loaded.last_row);
   EXPECT_EQ(changes.count, 4);
@@ -411,7 +413,8 @@ TEST_F(StoreTest, HandsComeBackInNumericOrderOfTheirIds) {
   const std::vector<Hand> loaded = store.load_hands();
   EXPECT_EQ(ids_of(loaded), (std::vector<std::string>{"5", "99", "100", "1000"}));
   EXPECT_EQ(encodings(loaded), encodings({hands[3], hands[1], hands[0], hands[2]}));
-  EXPECT_EQ(ids_of(store.hands_with("Alice")), (std::vector<std::string>{"5", "99", "100", "1000"}));
+  EXPECT_EQ(ids_of(store.hands_with("Alice")),
+            (std::vector<std::string>{"5", "99", "100", "1000"}));
 
   // Many hands stored in a scrambled order (a permutation of many cycles), each one with
   // content of its own, come back sorted and whole.
@@ -585,8 +588,7 @@ TEST_F(StoreTest, AWriterThatCannotGetTheLockFailsWithBusy) {
   open_store(db_path()).close();
   RawDb other(db_path());
   exec(other.get(), "BEGIN IMMEDIATE");
-  exec(other.get(),
-       "INSERT INTO settings (key, value, updated_at) VALUES ('k', 'v', 't')");
+  exec(other.get(), "INSERT INTO settings (key, value, updated_at) VALUES ('k', 'v', 't')");
 
   // Opening an existing file needs no write lock, and readers are not blocked.
   StoreOptions quick;
@@ -761,8 +763,8 @@ TEST_F(StoreTest, AFailedMigrationIsRolledBackAndFailsTheOpen) {
   }
 
   // Steps run from the stored version on, each logged once.
-  const std::string_view good[] = {"CREATE TABLE never_run (x)", "CREATE TABLE extra (x)",
-                                   "  \n", "INSERT INTO extra VALUES (4)"};
+  const std::string_view good[] = {"CREATE TABLE never_run (x)", "CREATE TABLE extra (x)", "  \n",
+                                   "INSERT INTO extra VALUES (4)"};
   options.migrations = good;
   Store store = open_store(db_path(), options);
   EXPECT_EQ(store.user_version(), 4);
@@ -771,7 +773,8 @@ TEST_F(StoreTest, AFailedMigrationIsRolledBackAndFailsTheOpen) {
   EXPECT_EQ(single(db, "SELECT x FROM extra"), "4");
   const std::string text = log.text();
   EXPECT_NE(text.find("INFO    feltwise.store \xE2\x80\x94 schema migrated to v2\n"),
-            std::string::npos) << text;
+            std::string::npos)
+      << text;
   EXPECT_EQ(text.find("schema migrated to v3"), std::string::npos) << text;
   EXPECT_NE(text.find("schema migrated to v4\n"), std::string::npos) << text;
   store.close();

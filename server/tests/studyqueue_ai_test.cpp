@@ -31,8 +31,12 @@ class AnnotateTest : public fake::AiTest {
  protected:
   // The edge case of the queue: a 45 bb pot won by 30 bb at showdown.
   static Candidate won_at_showdown() {
-    return {"2412", "2025/08/02 5:24:53 ET", 5.8,
-            {"big pot (45bb)", "won 30bb", "went to showdown"}, 45.0, 30.0,
+    return {"2412",
+            "2025/08/02 5:24:53 ET",
+            5.8,
+            {"big pot (45bb)", "won 30bb", "went to showdown"},
+            45.0,
+            30.0,
             {"Qh", "Ad", "Ts", "As"}};
   }
   static constexpr std::string_view kWonBrief =

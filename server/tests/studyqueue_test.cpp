@@ -18,12 +18,12 @@
 #include "base/json_text.h"
 #include "base/log.h"
 #include "coach/reviews.h"
-#include "stats/stats.h"
 #include "coach/studyqueue.h"
 #include "generator.h"
 #include "hand/hand_list.h"
 #include "hand/model.h"
 #include "hand/parser.h"
+#include "stats/stats.h"
 #include "store/ingestion.h"
 #include "store/store.h"
 
@@ -127,32 +127,68 @@ TEST(ScoreHand, SignalsPointsCapsAndReasons) {
   const SignalCase cases[] = {
       {"45 bb pot won by 30 bb at showdown: 2.25 + 2 + 1.5 = 5.75, half to even",
        TestHand().pot(45 * kBb).hero_money(15 * kBb, 45 * kBb).showdown({"Hero", "Villain"}),
-       5.8, {"big pot (45bb)", "won 30bb", "went to showdown"}, 45.0, 30.0},
-      {"a 200 bb pot adds 6, not 10", TestHand().pot(200 * kBb).hero_money(5 * kBb, 0), 6.0,
-       {"big pot (200bb)"}, 200.0, -5.0},
-      {"pot exactly 40 bb", TestHand().pot(40 * kBb).hero_money(kBb, 0), 2.0,
-       {"big pot (40bb)"}, 40.0, -1.0},
-      {"whole big blinds round half to even", TestHand().pot(4250).hero_money(kBb, 0), 2.1,
-       {"big pot (42bb)"}, 42.5, -1.0},
-      {"a loss of exactly 25 bb", TestHand().pot(39 * kBb).hero_money(25 * kBb, 0), 1.7,
-       {"lost 25bb"}, 39.0, -25.0},
-      {"a win of exactly 25 bb", TestHand().pot(39 * kBb).hero_money(14 * kBb, 39 * kBb), 1.7,
-       {"won 25bb"}, 39.0, 25.0},
+       5.8,
+       {"big pot (45bb)", "won 30bb", "went to showdown"},
+       45.0,
+       30.0},
+      {"a 200 bb pot adds 6, not 10",
+       TestHand().pot(200 * kBb).hero_money(5 * kBb, 0),
+       6.0,
+       {"big pot (200bb)"},
+       200.0,
+       -5.0},
+      {"pot exactly 40 bb",
+       TestHand().pot(40 * kBb).hero_money(kBb, 0),
+       2.0,
+       {"big pot (40bb)"},
+       40.0,
+       -1.0},
+      {"whole big blinds round half to even",
+       TestHand().pot(4250).hero_money(kBb, 0),
+       2.1,
+       {"big pot (42bb)"},
+       42.5,
+       -1.0},
+      {"a loss of exactly 25 bb",
+       TestHand().pot(39 * kBb).hero_money(25 * kBb, 0),
+       1.7,
+       {"lost 25bb"},
+       39.0,
+       -25.0},
+      {"a win of exactly 25 bb",
+       TestHand().pot(39 * kBb).hero_money(14 * kBb, 39 * kBb),
+       1.7,
+       {"won 25bb"},
+       39.0,
+       25.0},
       {"the swing is capped at 6 and added to the capped pot",
-       TestHand().pot(400 * kBb).hero_money(200 * kBb, 0), 12.0,
-       {"big pot (400bb)", "lost 200bb"}, 400.0, -200.0},
+       TestHand().pot(400 * kBb).hero_money(200 * kBb, 0),
+       12.0,
+       {"big pot (400bb)", "lost 200bb"},
+       400.0,
+       -200.0},
       {"hero all-in on a call",
-       TestHand().pot(10 * kBb).act(PREFLOP, "Hero", CALL, 3 * kBb, 0, true), 4.0,
-       {"hero all-in"}, 10.0, -3.0},
-      {"showdown alone", TestHand().pot(6 * kBb).hero_money(2 * kBb, 0).showdown({"Hero"}), 1.5,
-       {"went to showdown"}, 6.0, -2.0},
+       TestHand().pot(10 * kBb).act(PREFLOP, "Hero", CALL, 3 * kBb, 0, true),
+       4.0,
+       {"hero all-in"},
+       10.0,
+       -3.0},
+      {"showdown alone",
+       TestHand().pot(6 * kBb).hero_money(2 * kBb, 0).showdown({"Hero"}),
+       1.5,
+       {"went to showdown"},
+       6.0,
+       -2.0},
       {"bet flop and raise river: two streets",
        TestHand()
            .pot(12 * kBb)
            .act(FLOP, "Hero", BET, 2 * kBb)
            .act(RIVER, "Villain", BET, 2 * kBb)
            .act(RIVER, "Hero", RAISE, 4 * kBb, 6 * kBb),
-       2.0, {"aggression on 2 streets"}, 12.0, -8.0},
+       2.0,
+       {"aggression on 2 streets"},
+       12.0,
+       -8.0},
       {"bets on all three streets",
        TestHand()
            .pot(20 * kBb)
@@ -160,7 +196,10 @@ TEST(ScoreHand, SignalsPointsCapsAndReasons) {
            .act(TURN, "Hero", BET, 2 * kBb)
            .act(RIVER, "Hero", BET, 3 * kBb)
            .collect("Hero", 20 * kBb),
-       2.0, {"aggression on 3 streets"}, 20.0, 14.0},
+       2.0,
+       {"aggression on 3 streets"},
+       20.0,
+       14.0},
       {"two preflop raises, one of them the hero's",
        TestHand()
            .pot(7 * kBb)
@@ -168,7 +207,10 @@ TEST(ScoreHand, SignalsPointsCapsAndReasons) {
            .act(PREFLOP, "Hero", RAISE, 6 * kBb, 9 * kBb)
            .act(PREFLOP, "Villain", FOLD)
            .collect("Hero", 7 * kBb),
-       1.5, {"preflop raising war"}, 7.0, -2.0},
+       1.5,
+       {"preflop raising war"},
+       7.0,
+       -2.0},
       {"every signal at its cap: 21",
        TestHand()
            .pot(300 * kBb)
@@ -185,7 +227,8 @@ TEST(ScoreHand, SignalsPointsCapsAndReasons) {
        21.0,
        {"big pot (300bb)", "won 150bb", "hero all-in", "went to showdown",
         "aggression on 3 streets", "preflop raising war"},
-       300.0, 150.0},
+       300.0,
+       150.0},
   };
   for (const SignalCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,12 +263,11 @@ TEST(ScoreHand, HandsThatAreNeverCandidates) {
       {"a big blind of 0", loud().bb(0)},
       {"a hero who is not seated", loud().hero("Ghost")},
       {"a hand without hero", loud().hero("")},
-      {"the hero only folded preflop",
-       TestHand()
-           .pot(3 * kBb)
-           .act(PREFLOP, "Hero", FOLD)
-           .act(PREFLOP, "Villain", RAISE, 2 * kBb, 3 * kBb)
-           .act(PREFLOP, "Other", FOLD)},
+      {"the hero only folded preflop", TestHand()
+                                           .pot(3 * kBb)
+                                           .act(PREFLOP, "Hero", FOLD)
+                                           .act(PREFLOP, "Villain", RAISE, 2 * kBb, 3 * kBb)
+                                           .act(PREFLOP, "Other", FOLD)},
       {"just under both size thresholds", TestHand().pot(3999).hero_money(2499, 0)},
       {"two preflop raises by the same villain, none by the hero",
        TestHand()
@@ -234,25 +276,22 @@ TEST(ScoreHand, HandsThatAreNeverCandidates) {
            .act(PREFLOP, "Other", CALL, 3 * kBb)
            .act(PREFLOP, "Villain", RAISE, 6 * kBb, 9 * kBb)
            .act(PREFLOP, "Hero", CALL, 2 * kBb)},
-      {"a lone hero raise is no war",
-       TestHand()
-           .pot(5 * kBb)
-           .act(PREFLOP, "Hero", RAISE, 2 * kBb, 3 * kBb)
-           .collect("Hero", 5 * kBb)},
-      {"bet and raise on one street only",
-       TestHand()
-           .pot(10 * kBb)
-           .act(FLOP, "Hero", BET, kBb)
-           .act(FLOP, "Villain", RAISE, 3 * kBb, 4 * kBb)
-           .act(FLOP, "Hero", RAISE, 8 * kBb, 12 * kBb)
-           .act(TURN, "Hero", CHECK)
-           .act(RIVER, "Hero", CALL, kBb)},
-      {"a villain's all-in and showdown",
-       TestHand()
-           .pot(10 * kBb)
-           .act(PREFLOP, "Villain", CALL, 5 * kBb, 0, true)
-           .act(PREFLOP, "Hero", FOLD)
-           .showdown({"Villain", "Other"})},
+      {"a lone hero raise is no war", TestHand()
+                                          .pot(5 * kBb)
+                                          .act(PREFLOP, "Hero", RAISE, 2 * kBb, 3 * kBb)
+                                          .collect("Hero", 5 * kBb)},
+      {"bet and raise on one street only", TestHand()
+                                               .pot(10 * kBb)
+                                               .act(FLOP, "Hero", BET, kBb)
+                                               .act(FLOP, "Villain", RAISE, 3 * kBb, 4 * kBb)
+                                               .act(FLOP, "Hero", RAISE, 8 * kBb, 12 * kBb)
+                                               .act(TURN, "Hero", CHECK)
+                                               .act(RIVER, "Hero", CALL, kBb)},
+      {"a villain's all-in and showdown", TestHand()
+                                              .pot(10 * kBb)
+                                              .act(PREFLOP, "Villain", CALL, 5 * kBb, 0, true)
+                                              .act(PREFLOP, "Hero", FOLD)
+                                              .showdown({"Villain", "Other"})},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(score_hand(c.hand.build()), std::nullopt) << c.name;
@@ -292,10 +331,10 @@ TEST(BuildCandidates, BestFirstEqualRoundedScoresInListOrderAndLimits) {
   using enum ActionType;
   const std::vector<Hand> hands = {
       TestHand("a").pot(10 * kBb).act(PREFLOP, "Hero", CALL, kBb, 0, true).build(),  // 4.0
-      TestHand("b").pot(6 * kBb).showdown({"Hero"}).build(),                           // 1.5
+      TestHand("b").pot(6 * kBb).showdown({"Hero"}).build(),                         // 1.5
       // 5.75 stored as 5.8, ahead of an unrounded 5.8 later in the list.
       TestHand("c").pot(45 * kBb).hero_money(15 * kBb, 45 * kBb).showdown({"Hero"}).build(),
-      TestHand("d").pot(3 * kBb).act(PREFLOP, "Hero", FOLD).build(),  // none
+      TestHand("d").pot(3 * kBb).act(PREFLOP, "Hero", FOLD).build(),                 // none
       TestHand("e").pot(10 * kBb).act(PREFLOP, "Hero", CALL, kBb, 0, true).build(),  // 4.0
       TestHand("f").pot(39 * kBb).hero_money(87 * kBb, 0).build(),  // 87 / 15 = 5.8
       TestHand("g").pot(200 * kBb).build(),                         // 6.0
@@ -323,14 +362,12 @@ TEST(BuildCandidates, MatchesAStableSortOverGeneratedHands) {
   const std::vector<Candidate> all = reference_queue(list, static_cast<int64_t>(hands.size()));
   ASSERT_GT(all.size(), 100u);
   // Ties on the rounded score occur, so list order among them is really tested.
-  ASSERT_NE(std::adjacent_find(all.begin(), all.end(),
-                               [](const Candidate& a, const Candidate& b) {
-                                 return a.score == b.score;
-                               }),
-            all.end());
+  ASSERT_NE(
+      std::adjacent_find(all.begin(), all.end(),
+                         [](const Candidate& a, const Candidate& b) { return a.score == b.score; }),
+      all.end());
   for (int64_t limit : {int64_t{1}, int64_t{12}, int64_t{20}, int64_t{57},
-                        static_cast<int64_t>(all.size()),
-                        static_cast<int64_t>(hands.size()) + 5}) {
+                        static_cast<int64_t>(all.size()), static_cast<int64_t>(hands.size()) + 5}) {
     EXPECT_EQ(build_candidates(list, limit), reference_queue(list, limit)) << limit;
   }
 }
@@ -344,7 +381,12 @@ TEST(StudyBrief, FlagsPotSignedResultAndBoard) {
     const char* brief;
   };
   const Case cases[] = {
-      {{"1", "", 5.8, {"big pot (45bb)", "won 30bb", "went to showdown"}, 45.0, 30.0,
+      {{"1",
+        "",
+        5.8,
+        {"big pot (45bb)", "won 30bb", "went to showdown"},
+        45.0,
+        30.0,
         {"Qh", "Ad", "Ts"}},
        "Hand flags: big pot (45bb), won 30bb, went to showdown. Pot 45bb, hero net +30bb, "
        "board Qh Ad Ts."},
@@ -364,8 +406,8 @@ TEST(StudyBrief, AHandWithoutAFlopSaysNoFlop) {
 }
 
 TEST(CandidateJson, FieldsInRecordOrder) {
-  const Candidate c{"2412", "2025/08/02 5:24:53 ET", 5.8,
-                    {"big pot (45bb)", "won 30bb"}, 45.0, -12.5, {"Qh", "Ad", "Ts"}};
+  const Candidate c{"2412", "2025/08/02 5:24:53 ET", 5.8, {"big pot (45bb)", "won 30bb"}, 45.0,
+                    -12.5,  {"Qh", "Ad", "Ts"}};
   EXPECT_EQ(dump_json(to_json(c)),
             R"j({"hand_id":"2412","played_at":"2025/08/02 5:24:53 ET","score":5.8,)j"
             R"j("reasons":["big pot (45bb)","won 30bb"],"pot_bb":45.0,"net_bb":-12.5,)j"

@@ -85,12 +85,23 @@ Hand play_hand(char play, int64_t id, const std::string& stamp) {
   }
   int64_t loss = 0;
   switch (play) {
-    case 'L': loss = 20 * kBb; break;
-    case 'B': loss = 25 * kBb; break;
-    case 'k': loss = 25 * kBb - 1; break;
-    case 'l': loss = 20 * kBb - 1; break;
-    case 'z': loss = 100000; break;
-    default: break;
+    case 'L':
+      loss = 20 * kBb;
+      break;
+    case 'B':
+      loss = 25 * kBb;
+      break;
+    case 'k':
+      loss = 25 * kBb - 1;
+      break;
+    case 'l':
+      loss = 20 * kBb - 1;
+      break;
+    case 'z':
+      loss = 100000;
+      break;
+    default:
+      break;
   }
   if (loss > 0) {
     EXPECT_TRUE(HandBuilder::add_amount(b.antes, hero, loss));
@@ -157,22 +168,27 @@ TEST(CompareGroups, ThresholdDirectionRoundingAndOrder) {
       {"no shift", base, {}},
       // 3.96 rounds to 4.0, but the unrounded shift decides.
       {"just under the threshold", stats_with(23.96, 15.0, 60.0, 6.0, 46.04), {}},
-      {"exactly the threshold", stats_with(24.0, 11.0, 60.0, 6.0, 50.0),
+      {"exactly the threshold",
+       stats_with(24.0, 11.0, 60.0, 6.0, 50.0),
        {{"VPIP", 20.0, 24.0, 4.0, true}, {"PFR", 15.0, 11.0, -4.0, false}}},
       {"fold to c-bet drop is looser, VPIP drop tighter",
        stats_with(14.0, 15.0, 60.0, 6.0, 44.0),
        {{"VPIP", 20.0, 14.0, -6.0, false}, {"FOLD TO CBET", 50.0, 44.0, -6.0, true}}},
-      {"fold to c-bet rise is tighter", stats_with(20.0, 15.0, 60.0, 6.0, 57.5),
+      {"fold to c-bet rise is tighter",
+       stats_with(20.0, 15.0, 60.0, 6.0, 57.5),
        {{"FOLD TO CBET", 50.0, 57.5, 7.5, false}}},
-      {"largest shift first", stats_with(25.0, 8.0, 70.0, 11.0, 50.0),
+      {"largest shift first",
+       stats_with(25.0, 8.0, 70.0, 11.0, 50.0),
        {{"CBET FLOP", 60.0, 70.0, 10.0, true},
         {"PFR", 15.0, 8.0, -7.0, false},
         {"VPIP", 20.0, 25.0, 5.0, true},
         {"THREE BET", 6.0, 11.0, 5.0, true}}},
       // 4.96 and 5.04 both round to 5.0: equal shifts keep the table's order.
-      {"equal rounded shifts keep table order", stats_with(24.96, 20.04, 60.0, 6.0, 50.0),
+      {"equal rounded shifts keep table order",
+       stats_with(24.96, 20.04, 60.0, 6.0, 50.0),
        {{"VPIP", 20.0, 25.0, 5.0, true}, {"PFR", 15.0, 20.0, 5.0, true}}},
-      {"values and delta rounded half to even", stats_with(20.0, 15.0, 60.0, 10.25, 50.0),
+      {"values and delta rounded half to even",
+       stats_with(20.0, 15.0, 60.0, 10.25, 50.0),
        {{"THREE BET", 6.0, 10.2, 4.2, true}}},
   };
   for (const Case& c : cases) EXPECT_EQ(compare_groups(base, c.suspect), c.want) << c.name;
@@ -181,7 +197,7 @@ TEST(CompareGroups, ThresholdDirectionRoundingAndOrder) {
   // a little less.
   ASSERT_LT(percent(8, 75) - percent(1, 15), 4.0);
   EXPECT_EQ(compare_groups(stats_with(percent(1, 15), 0, 0, 0, 0),
-                            stats_with(percent(8, 75), 0, 0, 0, 0)),
+                           stats_with(percent(8, 75), 0, 0, 0, 0)),
             (std::vector<Drift>{{"VPIP", 6.7, 10.7, 4.0, true}}));
 
   // The delta is the rounded unrounded shift, not the difference of the rounded values.
@@ -272,13 +288,15 @@ TEST(LateSessionDrift, TooFewHandsOrNoLooserDriftGivesNoReport) {
 
   // Folding less to c-bets late is looser; the tighter VPIP drift is reported with it.
   Timeline mixed;
-  const std::string fold_less = repeat('F', 20) + repeat('C', 20) + repeat('C', 13) + repeat('f', 7);
+  const std::string fold_less =
+      repeat('F', 20) + repeat('C', 20) + repeat('C', 13) + repeat('f', 7);
   mixed.add(fold_less, 9 * kHour).add(fold_less, 13 * kHour);
-  EXPECT_EQ(json_of(late_session_drift(mixed.refs(), "Hero")),
-            R"({"lens":"late_session","baseline_hands":40,"shifted_hands":40,"drifts":[)"
-            R"({"stat":"FOLD TO CBET","baseline":100.0,"shifted":0.0,"delta":-100.0,"looser":true},)"
-            R"({"stat":"VPIP","baseline":100.0,"shifted":65.0,"delta":-35.0,"looser":false}],)"
-            R"("note":""})");
+  EXPECT_EQ(
+      json_of(late_session_drift(mixed.refs(), "Hero")),
+      R"({"lens":"late_session","baseline_hands":40,"shifted_hands":40,"drifts":[)"
+      R"({"stat":"FOLD TO CBET","baseline":100.0,"shifted":0.0,"delta":-100.0,"looser":true},)"
+      R"({"stat":"VPIP","baseline":100.0,"shifted":65.0,"delta":-35.0,"looser":false}],)"
+      R"("note":""})");
 
   EXPECT_EQ(late_session_drift({}, "Hero"), std::nullopt);
   EXPECT_EQ(late_session_drift(exact.refs(), "Nobody at all"), std::nullopt);
@@ -295,9 +313,9 @@ TEST(LateSessionDrift, TooFewHandsOrNoLooserDriftGivesNoReport) {
 // unmarked: 140 folds and 5 losses.
 std::string post_loss_plays() {
   const std::string window = "L" + repeat('c', 10);
-  return repeat('f', 30) + "l" + repeat('f', 19) + "z" + repeat('f', 9) + window +
-         repeat('f', 20) + window + repeat('f', 20) + window + repeat('f', 20) + "L" +
-         repeat('c', 4) + window + repeat('f', 20) + "Lccc";
+  return repeat('f', 30) + "l" + repeat('f', 19) + "z" + repeat('f', 9) + window + repeat('f', 20) +
+         window + repeat('f', 20) + window + repeat('f', 20) + "L" + repeat('c', 4) + window +
+         repeat('f', 20) + "Lccc";
 }
 
 const char* const kPostLossJson =
@@ -329,9 +347,10 @@ TEST(PostLossDrift, FollowsTheOrderOfPlayNotTheList) {
     pair.add(repeat('c', 9), (day - 1) * 86400 + 11 * kHour);
   }
   // Read as text the 10:15 calls would come first and only 36 hands would be marked.
-  EXPECT_EQ(json_of(post_loss_drift(pair.refs(), "Hero")),
-            R"({"lens":"post_loss","baseline_hands":44,"shifted_hands":40,"drifts":[)"
-            R"({"stat":"VPIP","baseline":9.1,"shifted":100.0,"delta":90.9,"looser":true}],"note":""})");
+  EXPECT_EQ(
+      json_of(post_loss_drift(pair.refs(), "Hero")),
+      R"({"lens":"post_loss","baseline_hands":44,"shifted_hands":40,"drifts":[)"
+      R"({"stat":"VPIP","baseline":9.1,"shifted":100.0,"delta":90.9,"looser":true}],"note":""})");
 }
 
 TEST(PostLossDrift, TooFewMarkedHandsGiveNoReport) {
@@ -349,13 +368,16 @@ TEST(PostLossDrift, TooFewMarkedHandsGiveNoReport) {
 TEST(Detect, LateSessionReportFirstThenPostLoss) {
   // Four sessions of 60: 20 folds; a loss, 10 calls and 9 folds; 20 calls.
   Timeline t;
-  const std::string session = repeat('f', 20) + "L" + repeat('c', 10) + repeat('f', 9) + repeat('c', 20);
+  const std::string session =
+      repeat('f', 20) + "L" + repeat('c', 10) + repeat('f', 9) + repeat('c', 20);
   for (int s = 0; s < 4; ++s) t.add(session, 9 * kHour + s * 3 * kHour);
   const std::vector<TiltReport> reports = detect(t.refs(), "Hero");
   ASSERT_EQ(reports.size(), 2u);
-  EXPECT_EQ(reports[0], (TiltReport{"late_session", 80, 80, {{"VPIP", 0.0, 100.0, 100.0, true}}, ""}));
+  EXPECT_EQ(reports[0],
+            (TiltReport{"late_session", 80, 80, {{"VPIP", 0.0, 100.0, 100.0, true}}, ""}));
   // Unmarked: 80 early folds, 36 middle folds, 4 losses, 80 late calls: VPIP 84 / 200.
-  EXPECT_EQ(reports[1], (TiltReport{"post_loss", 200, 40, {{"VPIP", 42.0, 100.0, 58.0, true}}, ""}));
+  EXPECT_EQ(reports[1],
+            (TiltReport{"post_loss", 200, 40, {{"VPIP", 42.0, 100.0, 58.0, true}}, ""}));
 
   // Only one lens fires, or none: 46 minutes between hands make every hand its own session.
   Timeline post_only;
@@ -381,28 +403,42 @@ TEST(LiveTiltSignal, ReasonsConfidenceAndMinimums) {
   const std::vector<Case> cases = {
       {"17 hands", repeat('f', 5), "B" + repeat('c', 11), {"Hero", false, 0.0, {}}},
       {"11 hands", "", "B" + repeat('c', 10), {"Hero", false, 0.0, {}}},
-      {"big loss and a VPIP jump of exactly 12", repeat('c', 22) + "fff", "B" + repeat('c', 11),
+      {"big loss and a VPIP jump of exactly 12",
+       repeat('c', 22) + "fff",
+       "B" + repeat('c', 11),
        {"Hero", true, 0.75, {"lost a big pot recently", "VPIP up 12 (88->100)"}}},
       // Aggression factor 2 of 4 calls earlier, 4 of 2 recently; VPIP falls.
-      {"big loss and aggression up exactly 1.5", "CCCCbb", "Bbbbb" + repeat('C', 2) + repeat('f', 5),
+      {"big loss and aggression up exactly 1.5",
+       "CCCCbb",
+       "Bbbbb" + repeat('C', 2) + repeat('f', 5),
        {"Hero", true, 0.65, {"lost a big pot recently", "more aggressive than usual"}}},
-      {"all three, capped at 1", "Cffff" + repeat('f', 5),
+      {"all three, capped at 1",
+       "Cffff" + repeat('f', 5),
        "cccccB" + repeat('b', 4) + "CC",
        {"Hero",
         true,
         1.0,
         {"lost a big pot recently", "VPIP up 90 (10->100)", "more aggressive than usual"}}},
-      {"VPIP and aggression without a big loss", repeat('f', 6),
+      {"VPIP and aggression without a big loss",
+       repeat('f', 6),
        repeat('b', 4) + "CC" + repeat('f', 6),
        {"Hero", false, 0.0, {"VPIP up 50 (0->50)", "more aggressive than usual"}}},
-      {"big loss alone", repeat('c', 6), "B" + repeat('c', 11),
+      {"big loss alone",
+       repeat('c', 6),
+       "B" + repeat('c', 11),
        {"Hero", false, 0.0, {"lost a big pot recently"}}},
-      {"a loss just under 25 big blinds", repeat('f', 6), "k" + repeat('c', 11),
+      {"a loss just under 25 big blinds",
+       repeat('f', 6),
+       "k" + repeat('c', 11),
        {"Hero", false, 0.0, {"VPIP up 100 (0->100)"}}},
       // 11 of 12 against 8 of 10: 11.67 points.
-      {"VPIP jump just under 12", repeat('c', 8) + "ff", "B" + repeat('c', 10) + "f",
+      {"VPIP jump just under 12",
+       repeat('c', 8) + "ff",
+       "B" + repeat('c', 10) + "f",
        {"Hero", false, 0.0, {"lost a big pot recently"}}},
-      {"a big loss before the last 12 is not recent", "B" + repeat('f', 5), calls,
+      {"a big loss before the last 12 is not recent",
+       "B" + repeat('f', 5),
+       calls,
        {"Hero", false, 0.0, {"VPIP up 83 (17->100)"}}},
   };
   for (const Case& c : cases) {
@@ -422,7 +458,8 @@ TEST(LiveTiltSignal, OnlyThePlayersOwnHandsCount) {
   const LiveTilt villain = live_tilt_signal(t.refs(), "Villain");
   EXPECT_EQ(villain.player, "Villain");
   EXPECT_FALSE(villain.tilting);
-  EXPECT_EQ(std::count(villain.reasons.begin(), villain.reasons.end(), "lost a big pot recently"), 0);
+  EXPECT_EQ(std::count(villain.reasons.begin(), villain.reasons.end(), "lost a big pot recently"),
+            0);
   EXPECT_EQ(live_tilt_signal(t.refs(), "Stranger at another table"),
             (LiveTilt{"Stranger at another table", false, 0.0, {}}));
   EXPECT_EQ(live_tilt_signal({}, "Hero"), (LiveTilt{"Hero", false, 0.0, {}}));
@@ -432,9 +469,12 @@ TEST(LiveTiltSignal, OnlyThePlayersOwnHandsCount) {
 // JSON forms and the note's signature
 
 TEST(TiltJson, FieldsInRecordOrder) {
-  const TiltReport report{"post_loss", 145, 48,
-                          {{"VPIP", 22.0, 28.2, 6.2, true}, {"FOLD TO CBET", 50.0, 45.0, -5.0, true}},
-                          "Take a lap."};
+  const TiltReport report{
+      "post_loss",
+      145,
+      48,
+      {{"VPIP", 22.0, 28.2, 6.2, true}, {"FOLD TO CBET", 50.0, 45.0, -5.0, true}},
+      "Take a lap."};
   EXPECT_EQ(dump_json(to_json(report)),
             R"({"lens":"post_loss","baseline_hands":145,"shifted_hands":48,"drifts":[)"
             R"({"stat":"VPIP","baseline":22.0,"shifted":28.2,"delta":6.2,"looser":true},)"

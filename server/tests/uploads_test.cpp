@@ -144,8 +144,8 @@ TEST_F(UploadFolderTest, PartsFedInChunksAreWrittenWholeUnderSafeDistinctNames) 
 TEST_F(UploadFolderTest, TheFolderIsPrivateAndNamedAfterTheServer) {
   UploadFolder upload;
   EXPECT_EQ(upload.path().parent_path(), tmp());
-  EXPECT_TRUE(upload.path().filename().string().starts_with(
-      std::string(kUploadFolderPrefix) + std::to_string(::getpid()) + "-"));
+  EXPECT_TRUE(upload.path().filename().string().starts_with(std::string(kUploadFolderPrefix) +
+                                                            std::to_string(::getpid()) + "-"));
   EXPECT_EQ(fs::status(upload.path()).permissions(), fs::perms::owner_all);
 }
 
@@ -160,10 +160,10 @@ TEST_F(UploadFolderTest, AFileThatCannotBeWrittenCostsOnlyItself) {
     fs::file_type left;  // what stays under the name: the folder in the way, no partial file
   };
   const std::vector<Case> cases = {
-      {"cannot be created", [](const fs::path& p) { fs::create_directories(p / "inner"); },
-       EISDIR, fs::file_type::directory},
-      {"cannot be written", [](const fs::path& p) { fs::create_symlink("/dev/full", p); },
-       ENOSPC, fs::file_type::not_found},
+      {"cannot be created", [](const fs::path& p) { fs::create_directories(p / "inner"); }, EISDIR,
+       fs::file_type::directory},
+      {"cannot be written", [](const fs::path& p) { fs::create_symlink("/dev/full", p); }, ENOSPC,
+       fs::file_type::not_found},
   };
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   for (const Case& c : cases) {

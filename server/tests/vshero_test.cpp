@@ -70,11 +70,13 @@ std::vector<Situation> situations() {
        "Cat", want("Cat", 1, 1, -90, kNone, kAllOf1, kNone)},
       {"villain opens, hero only calls: no fold-to-3-bet spot",
        "Cat: raises $0.20 to $0.30\nDan: folds\nEve: folds\nFox: calls $0.30\nAnn: folds\n"
-       "Ben: folds\n" + std::string(kFlop) + "Cat: bets $0.40\nFox: folds\n",
+       "Ben: folds\n" +
+           std::string(kFlop) + "Cat: bets $0.40\nFox: folds\n",
        "Cat", want("Cat", 1, 1, -30, kNone, kNone, kNone)},
       {"hero c-bets the flop, the villain who checked folds",
        fold_to_fox + "Fox: raises $0.15 to $0.25\nAnn: folds\nBen: calls $0.15\n" +
-           std::string(kFlop) + "Ben: checks\nFox: bets $0.30\nBen: folds\n"
+           std::string(kFlop) +
+           "Ben: checks\nFox: bets $0.30\nBen: folds\n"
            "Uncalled bet ($0.30) returned to Fox\nFox collected $0.55 from pot\n",
        "Ben", want("Ben", 1, 1, 30, kNoneOf1, kNone, kAllOf1)},
       {"villain donks into the hero: no c-bet, no spot",
@@ -135,20 +137,33 @@ TEST(VsHero, ReraiseTest) {
     ReraiseSpot want;
   };
   const Case cases[] = {
-      {"someone else opens first", "Cat: raises $0.20 to $0.30\nDan: raises $0.60 to $0.90\n",
-       "Dan", "Cat", {}},
-      {"re-raiser calls", "Cat: raises $0.20 to $0.30\nDan: calls $0.30\n", "Cat", "Dan",
+      {"someone else opens first",
+       "Cat: raises $0.20 to $0.30\nDan: raises $0.60 to $0.90\n",
+       "Dan",
+       "Cat",
+       {}},
+      {"re-raiser calls",
+       "Cat: raises $0.20 to $0.30\nDan: calls $0.30\n",
+       "Cat",
+       "Dan",
        {true, false, false}},
       {"limps before the open are skipped",
        "Cat: calls $0.10\nDan: raises $0.30 to $0.40\nEve: calls $0.40\nFox: raises $1 to $1.40\n"
        "Ann: folds\nBen: folds\nCat: folds\nDan: calls $1\n",
-       "Dan", "Fox", {true, true, false}},
+       "Dan",
+       "Fox",
+       {true, true, false}},
       {"opener folds to the re-raise",
        "Cat: raises $0.20 to $0.30\nDan: raises $0.60 to $0.90\nEve: folds\nFox: folds\n"
        "Ann: folds\nBen: folds\nCat: folds\n",
-       "Cat", "Dan", {true, true, true}},
-      {"re-raiser never acts after the open", "Cat: raises $0.20 to $0.30\nDan: folds\n", "Cat",
-       "Eve", {}},
+       "Cat",
+       "Dan",
+       {true, true, true}},
+      {"re-raiser never acts after the open",
+       "Cat: raises $0.20 to $0.30\nDan: folds\n",
+       "Cat",
+       "Eve",
+       {}},
       {"no raise at all", "Cat: calls $0.10\nDan: calls $0.10\n", "Cat", "Dan", {}},
   };
   for (const Case& c : cases) {

@@ -80,7 +80,8 @@ class WatcherTest : public ::testing::Test {
   // Stored hands: id → readable record.
   std::map<std::string, std::string> stored() {
     std::map<std::string, std::string> out;
-    for (const Hand& h : open_store(db_).load_hands()) out[std::string(h.hand_id())] = hand_record_json(h).dump();
+    for (const Hand& h : open_store(db_).load_hands())
+      out[std::string(h.hand_id())] = hand_record_json(h).dump();
     return out;
   }
   std::set<std::string> stored_ids() {
@@ -114,10 +115,11 @@ void expect_same_records(const std::map<std::string, std::string>& got,
       ADD_FAILURE() << "hand " << id << " not stored";
     } else if (it->second != record) {
       const std::string& a = it->second;
-      const size_t at = std::mismatch(a.begin(), a.end(), record.begin(), record.end()).first - a.begin();
+      const size_t at =
+          std::mismatch(a.begin(), a.end(), record.begin(), record.end()).first - a.begin();
       const size_t from = at < 80 ? 0 : at - 80;
-      ADD_FAILURE() << "hand " << id << " differs at byte " << at << ":\n stored: …" << a.substr(from, 160)
-                    << "\n whole:  …" << record.substr(from, 160);
+      ADD_FAILURE() << "hand " << id << " differs at byte " << at << ":\n stored: …"
+                    << a.substr(from, 160) << "\n whole:  …" << record.substr(from, 160);
     }
   }
 }
@@ -349,7 +351,8 @@ TEST_F(WatcherTest, FileReadInTinyPiecesGivesTheHandsOfTheWholeFile) {
   options.seed = 7;
   options.hands = 10;
   options.tables = 2;
-  options.hero = "Ren\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // "René€😀": 2-, 3- and 4-byte characters
+  options.hero =
+      "Ren\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // "René€😀": 2-, 3- and 4-byte characters
   const std::string lf = gen::generate_text(options);
   ASSERT_GT(count_of(lf, options.hero), 10u);
 
@@ -395,8 +398,9 @@ TEST_F(WatcherTest, FileReadInTinyPiecesGivesTheHandsOfTheWholeFile) {
 // version that the store cannot tell from the final one (a pot of one digit reads 0 before its
 // line arrives: same length) is never stored.
 TEST_F(WatcherTest, LastHandIsStoredOnceItsSummaryIsComplete) {
-  const std::string hand = parser_test::replace_all(hand_text(kFullHandLines, "9"),
-                                                    "Total pot $1.87 | Rake $0.07", "Total pot $0.05 | Rake $0.07");
+  const std::string hand =
+      parser_test::replace_all(hand_text(kFullHandLines, "9"), "Total pot $1.87 | Rake $0.07",
+                               "Total pot $0.05 | Rake $0.07");
   const size_t after_marker = hand.find("*** SUMMARY ***\n") + 16;
   struct Case {
     const char* name;
@@ -404,11 +408,15 @@ TEST_F(WatcherTest, LastHandIsStoredOnceItsSummaryIsComplete) {
     std::vector<int64_t> stored;      // what each scan stores
   };
   const Case cases[] = {
-      {"blank lines end the hand", {hand.substr(0, after_marker), hand.substr(after_marker) + "\n\n"}, {0, 1}},
+      {"blank lines end the hand",
+       {hand.substr(0, after_marker), hand.substr(after_marker) + "\n\n"},
+       {0, 1}},
       {"the next hand ends it",
        {hand.substr(0, after_marker), hand.substr(after_marker), "PokerStars Hand #10: "},
        {0, 0, 1}},
-      {"the file stops growing", {hand.substr(0, after_marker), hand.substr(after_marker), ""}, {0, 0, 1}},
+      {"the file stops growing",
+       {hand.substr(0, after_marker), hand.substr(after_marker), ""},
+       {0, 0, 1}},
       {"the file stops growing inside a line", {hand.substr(0, hand.size() - 1), ""}, {0, 1}},
   };
   for (const Case& c : cases) {
@@ -483,7 +491,8 @@ TEST_F(WatcherTest, FailedIngestionLeavesThePieceForTheNextScan) {
   {
     LogCapture log;
     watcher.start();
-    ASSERT_TRUE(eventually([&] { return log.text().find("watcher scan error: ") != std::string::npos; }));
+    ASSERT_TRUE(
+        eventually([&] { return log.text().find("watcher scan error: ") != std::string::npos; }));
     watcher.stop();
   }
   lock.release();
@@ -564,8 +573,8 @@ TEST_F(WatcherTest, StartingARunningWatcherChangesNothing) {
   watcher.stop();
   EXPECT_FALSE(watcher.active());
   EXPECT_EQ(count_of(log.text(), "watcher started on"), 1u);
-  EXPECT_NE(log.text().find("INFO    feltwise.watcher \xE2\x80\x94 watcher started on " + folder_.string() +
-                            " (every 0.05s)\n"),
+  EXPECT_NE(log.text().find("INFO    feltwise.watcher \xE2\x80\x94 watcher started on " +
+                            folder_.string() + " (every 0.05s)\n"),
             std::string::npos)
       << log.text();
 

@@ -22,16 +22,19 @@ int fail(const std::string& message) {
 }  // namespace
 
 int export_command(int argc, char** argv) {
-  static const std::string usage = std::string(
-      "usage: feltwise-cli export (hands-csv|stats-csv|json) [--hero NAME] [--db PATH | FILE|FOLDER...]\n"
-      "\n"
-      "  hands-csv        one row per hand, seen from the hero's side\n"
-      "  stats-csv        the statistics of the hero and of every opponent, the money in one\n"
-      "                   currency: the hero's most-played (only its hands' net_cents count)\n"
-      "  json             every hand record, as one JSON array\n"
-      "  --hero NAME      the hero, as stored (default: the first hand owner of the hands; the\n"
-      "                   hands CSV leaves the hero's columns empty when there is none; a\n"
-      "                   name seated in no hand is an error)\n") +
+  static const std::string usage =
+      std::string(
+          "usage: feltwise-cli export (hands-csv|stats-csv|json) [--hero NAME] [--db PATH | "
+          "FILE|FOLDER...]\n"
+          "\n"
+          "  hands-csv        one row per hand, seen from the hero's side\n"
+          "  stats-csv        the statistics of the hero and of every opponent, the money in one\n"
+          "                   currency: the hero's most-played (only its hands' net_cents count)\n"
+          "  json             every hand record, as one JSON array\n"
+          "  --hero NAME      the hero, as stored (default: the first hand owner of the hands; "
+          "the\n"
+          "                   hands CSV leaves the hero's columns empty when there is none; a\n"
+          "                   name seated in no hand is an error)\n") +
       std::string(kSourceUsage);
   std::optional<std::string> kind;
   std::optional<std::string> hero;
@@ -50,7 +53,8 @@ int export_command(int argc, char** argv) {
     if (!kind && !arg.starts_with("-")) {
       for (std::string_view k : kKinds)
         if (k == arg) kind = std::string(arg);
-      if (!kind) return fail("unknown export '" + std::string(arg) + "' (hands-csv, stats-csv or json)");
+      if (!kind)
+        return fail("unknown export '" + std::string(arg) + "' (hands-csv, stats-csv or json)");
       continue;
     }
     std::string error;

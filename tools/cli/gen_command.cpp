@@ -26,7 +26,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: feltwise-cli gen --seed S --hands N [--tables T] [--hero NAME] --out DIR\n"
-    "       feltwise-cli gen --live --seed S [--every SECONDS] [--hands N] [--hero NAME] --out DIR\n"
+    "       feltwise-cli gen --live --seed S [--every SECONDS] [--hands N] [--hero NAME] --out "
+    "DIR\n"
     "\n"
     "  --seed S     seed of the generator (0 to 2^64-1); the same seed writes the same files\n"
     "  --hands N    hands over all tables (at least 1); with --live, stop after N hands\n"
@@ -58,16 +59,16 @@ std::optional<uint64_t> to_number(std::string_view text) {
 
 // The Eastern-Time wall clock now, as the client stamps hands.
 feltwise::gen::EtSeconds et_now() {
-  const date::zoned_seconds now{
-      "America/New_York",
-      std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now())};
+  const date::zoned_seconds now{"America/New_York", std::chrono::floor<std::chrono::seconds>(
+                                                        std::chrono::system_clock::now())};
   return now.get_local_time().time_since_epoch().count();
 }
 
 // Appends `text` to the file at `path` in one write; throws std::system_error on failure.
 void append_to(const std::filesystem::path& path, const std::string& text) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
+  if (fd < 0)
+    throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
   const ssize_t n = ::write(fd, text.data(), text.size());
   const int error = errno;
   ::close(fd);
@@ -92,8 +93,13 @@ int play_live(const feltwise::gen::GenOptions& options, const std::filesystem::p
     append_to(path, text);
     bytes += text.size();
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::cout << nlohmann::ordered_json{{"files", 1}, {"hands", dealt}, {"bytes", bytes}, {"seconds", seconds}}.dump()
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::cout << nlohmann::ordered_json{{"files", 1},
+                                      {"hands", dealt},
+                                      {"bytes", bytes},
+                                      {"seconds", seconds}}
+                   .dump()
             << '\n';
   return 0;
 }
@@ -123,8 +129,8 @@ int gen_command(int argc, char** argv) {
       value = arg.substr(eq + 1);
       has_value = true;
     }
-    if (flag != "--seed" && flag != "--hands" && flag != "--tables" && flag != "--hero" && flag != "--out" &&
-        flag != "--every")
+    if (flag != "--seed" && flag != "--hands" && flag != "--tables" && flag != "--hero" &&
+        flag != "--out" && flag != "--every")
       return fail("unknown argument '" + std::string(arg) + "' (try --help)");
     if (!has_value) {
       if (i + 1 >= argc) return fail(std::string(flag) + " needs a value");
@@ -138,7 +144,8 @@ int gen_command(int argc, char** argv) {
       out = std::filesystem::path(std::string(value));
     } else {
       const std::optional<uint64_t> number = to_number(value);
-      if (!number) return fail(std::string(flag) + " needs a whole number, not '" + std::string(value) + "'");
+      if (!number)
+        return fail(std::string(flag) + " needs a whole number, not '" + std::string(value) + "'");
       if (flag == "--seed") {
         seed = number;
       } else if (flag == "--every") {
@@ -179,9 +186,12 @@ int gen_command(int argc, char** argv) {
     std::fprintf(stderr, "feltwise-cli gen: %s\n", e.what());
     return 1;
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const nlohmann::ordered_json report = {
-      {"files", result.files.size()}, {"hands", result.hands}, {"bytes", result.bytes}, {"seconds", seconds}};
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const nlohmann::ordered_json report = {{"files", result.files.size()},
+                                         {"hands", result.hands},
+                                         {"bytes", result.bytes},
+                                         {"seconds", seconds}};
   std::cout << report.dump() << '\n';
   return 0;
 }

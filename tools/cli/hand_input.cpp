@@ -58,7 +58,8 @@ std::optional<std::string> option_value(int argc, char** argv, int& i, std::stri
   return std::nullopt;
 }
 
-std::optional<std::vector<feltwise::Hand>> load_source(const HandSource& source, std::string& error) {
+std::optional<std::vector<feltwise::Hand>> load_source(const HandSource& source,
+                                                       std::string& error) {
   if (source.db && !source.paths.empty()) {
     error = "give either --db PATH or files, not both";
     return std::nullopt;
@@ -116,9 +117,10 @@ std::optional<std::vector<feltwise::Hand>> load_source(const HandSource& source,
       hands[it->second] = std::move(h);
     }
   }
-  std::stable_sort(hands.begin(), hands.end(), [](const feltwise::Hand& a, const feltwise::Hand& b) {
-    return feltwise::hand_id_less(a.hand_id(), b.hand_id());
-  });
+  std::stable_sort(hands.begin(), hands.end(),
+                   [](const feltwise::Hand& a, const feltwise::Hand& b) {
+                     return feltwise::hand_id_less(a.hand_id(), b.hand_id());
+                   });
   return hands;
 }
 

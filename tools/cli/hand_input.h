@@ -38,7 +38,8 @@ std::optional<std::string> option_value(int argc, char** argv, int& i, std::stri
 // source reads the user's database, ~/.feltwise/feltwise.db. Sets `error` and returns nothing
 // when the source is ambiguous (both a database and files), a path names nothing, or the
 // database is missing or cannot be opened.
-std::optional<std::vector<feltwise::Hand>> load_source(const HandSource& source, std::string& error);
+std::optional<std::vector<feltwise::Hand>> load_source(const HandSource& source,
+                                                       std::string& error);
 
 // The error text for a player seated in none of `hands` ("" when he is seated in one): his name
 // and the closest stored names (stats/players.h). Names are compared exactly as stored.

@@ -247,8 +247,9 @@ int import_command(int argc, char** argv) {
         db = feltwise::expand_home(fs::path(std::string(value)));
       } else {
         const std::optional<int64_t> n = to_count(value);
-        if (!n) return fail("--batch-hands needs a whole number of at least 1, not '" +
-                            std::string(value) + "'");
+        if (!n)
+          return fail("--batch-hands needs a whole number of at least 1, not '" +
+                      std::string(value) + "'");
         batch_hands = *n;
       }
       continue;
@@ -296,9 +297,9 @@ int import_command(int argc, char** argv) {
     while (std::optional<Batch> batch = reader.next()) {
       // The batch's bytes count in proportion to its hands gone through.
       const double bytes_per_hand =
-          batch->hands.empty() ? 0.0
-                               : static_cast<double>(batch->bytes) /
-                                     static_cast<double>(batch->hands.size());
+          batch->hands.empty()
+              ? 0.0
+              : static_cast<double>(batch->bytes) / static_cast<double>(batch->hands.size());
       const feltwise::InsertResult r = store.insert_hands(batch->hands, [&](int64_t done) {
         const double bytes = bytes_per_hand * static_cast<double>(done);
         progress.set_stored(total.parsed + done, bytes_done + static_cast<uintmax_t>(bytes));
@@ -321,11 +322,12 @@ int import_command(int argc, char** argv) {
                    e.second == 1 ? "" : "s", e.first.c_str());
   }
 
-  const nlohmann::ordered_json report = {{"files", total.files},
-                                         {"parsed", total.parsed},
-                                         {"inserted", total.inserted},
-                                         {"skipped", total.skipped},
-                                         {"not_imported", feltwise::skipped_hands_json(not_imported)}};
+  const nlohmann::ordered_json report = {
+      {"files", total.files},
+      {"parsed", total.parsed},
+      {"inserted", total.inserted},
+      {"skipped", total.skipped},
+      {"not_imported", feltwise::skipped_hands_json(not_imported)}};
   std::cout << report.dump() << '\n';
   return 0;
 }

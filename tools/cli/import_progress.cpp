@@ -23,7 +23,9 @@ void write_stderr(std::string_view text) {
 }  // namespace
 
 ImportProgress::ImportProgress(bool shown, int64_t total_files, uintmax_t total_bytes)
-    : shown_(shown), total_files_(total_files), total_bytes_(total_bytes),
+    : shown_(shown),
+      total_files_(total_files),
+      total_bytes_(total_bytes),
       start_(std::chrono::steady_clock::now()) {
   if (!shown_) return;
   hook_.emplace([this](std::string_view log_line) { write_log_line(log_line); });
@@ -58,8 +60,8 @@ std::string ImportProgress::line() const {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   const double rate = seconds > 0 ? static_cast<double>(hands) / seconds : 0.0;
-  std::string text = std::string(kClearLine) + "import: " +
-                     std::to_string(files_.load(std::memory_order_relaxed)) + "/" +
+  std::string text = std::string(kClearLine) +
+                     "import: " + std::to_string(files_.load(std::memory_order_relaxed)) + "/" +
                      std::to_string(total_files_) + " files  " + std::to_string(hands) +
                      " hands  " + std::to_string(static_cast<int64_t>(rate)) + " hands/s";
   if (total_bytes_ >= kBarBytes) {

@@ -41,10 +41,11 @@ struct Command {
   int (*run)(int, char**);
 };
 
-constexpr Command kCommands[] = {
-    {"parse", parse_command},         {"gen", gen_command},           {"import", import_command},
-    {"stats", stats_command},         {"opponents", opponents_command}, {"sessions", sessions_command},
-    {"equity", equity_command},       {"detail", detail_command},     {"export", export_command}};
+constexpr Command kCommands[] = {{"parse", parse_command},         {"gen", gen_command},
+                                 {"import", import_command},       {"stats", stats_command},
+                                 {"opponents", opponents_command}, {"sessions", sessions_command},
+                                 {"equity", equity_command},       {"detail", detail_command},
+                                 {"export", export_command}};
 
 }  // namespace
 

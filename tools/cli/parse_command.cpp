@@ -58,8 +58,7 @@ int parse_command(int argc, char** argv) {
   uint64_t bytes = 0;
   for (const auto& f : files) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(f, ec))
-      return fail("not a readable file: " + f.string());
+    if (!std::filesystem::is_regular_file(f, ec)) return fail("not a readable file: " + f.string());
     bytes += std::filesystem::file_size(f, ec);
   }
 
@@ -70,7 +69,8 @@ int parse_command(int argc, char** argv) {
   } catch (const std::system_error& e) {
     return fail(e.what());
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   if (format == "summary") {
     nlohmann::ordered_json out = {

@@ -83,8 +83,8 @@ int sessions_command(int argc, char** argv) {
 
   const CountedHands counted = in_currency(*hands, currency);
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
-  for (const feltwise::Session& s : feltwise::group_sessions(
-           counted.hands, *hero, feltwise::kSessionGapMinutes, counted.money))
+  for (const feltwise::Session& s :
+       feltwise::group_sessions(counted.hands, *hero, feltwise::kSessionGapMinutes, counted.money))
     out.push_back(feltwise::to_json(s, false));
   print_json(out);
   return 0;

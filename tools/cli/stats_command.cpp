@@ -40,8 +40,7 @@ Option currency_option(std::string& currency) {
 // Reads the command line of `command`: "--help", the `options` and the hand source. Returns
 // the exit code to end with (0 after the usage, 2 after a printed error), or nothing to go on.
 std::optional<int> read_args(std::string_view command, const std::string& usage, int argc,
-                             char** argv, const std::vector<Option>& options,
-                             HandSource& source) {
+                             char** argv, const std::vector<Option>& options, HandSource& source) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -85,8 +84,8 @@ int player_command(std::string_view command, const std::string& usage, int argc,
                                   player = v;
                                   return "";
                                 }};
-  if (std::optional<int> done = read_args(command, usage, argc, argv,
-                                          {player_option, currency_option(currency)}, source))
+  if (std::optional<int> done =
+          read_args(command, usage, argc, argv, {player_option, currency_option(currency)}, source))
     return *done;
   if (!player) return fail(command, "--player NAME is required (try --help)");
   std::string error;
@@ -114,22 +113,26 @@ nlohmann::ordered_json detail_report(feltwise::HandList hands, std::string_view 
 }  // namespace
 
 int stats_command(int argc, char** argv) {
-  static const std::string usage = std::string(
-      "usage: feltwise-cli stats --player NAME [--currency CODE] [--db PATH | FILE|FOLDER...]\n"
-      "\n"
-      "Prints the player's statistics over the hands as one JSON object.\n"
-      "  --player NAME    the screen name, as stored (a name seated in no hand is an error)\n") +
+  static const std::string usage =
+      std::string(
+          "usage: feltwise-cli stats --player NAME [--currency CODE] [--db PATH | FILE|FOLDER...]\n"
+          "\n"
+          "Prints the player's statistics over the hands as one JSON object.\n"
+          "  --player NAME    the screen name, as stored (a name seated in no hand is an "
+          "error)\n") +
       std::string(kCurrencyUsage) + std::string(kSourceUsage);
   return player_command("stats", usage, argc, argv, stats_report);
 }
 
 int opponents_command(int argc, char** argv) {
-  static const std::string usage = std::string(
-      "usage: feltwise-cli opponents [--min-hands N] [--currency CODE] [--db PATH | FILE|FOLDER...]\n"
-      "\n"
-      "Prints a JSON array with the statistics of every player other than the hands' owner,\n"
-      "most hands first.\n"
-      "  --min-hands N    leave out players with fewer hands (default 1)\n") +
+  static const std::string usage =
+      std::string(
+          "usage: feltwise-cli opponents [--min-hands N] [--currency CODE] [--db PATH | "
+          "FILE|FOLDER...]\n"
+          "\n"
+          "Prints a JSON array with the statistics of every player other than the hands' owner,\n"
+          "most hands first.\n"
+          "  --min-hands N    leave out players with fewer hands (default 1)\n") +
       std::string(kCurrencyUsage) + std::string(kSourceUsage);
   int64_t min_hands = 1;
   std::string currency;
@@ -140,9 +143,9 @@ int opponents_command(int argc, char** argv) {
       return "--min-hands needs a whole number of at least 0, not '" + v + "'";
     return "";
   };
-  if (std::optional<int> done = read_args("opponents", usage, argc, argv,
-                                          {{"--min-hands", take_min}, currency_option(currency)},
-                                          source))
+  if (std::optional<int> done =
+          read_args("opponents", usage, argc, argv,
+                    {{"--min-hands", take_min}, currency_option(currency)}, source))
     return *done;
   std::string error;
   const std::optional<std::vector<feltwise::Hand>> hands = load_source(source, error);
@@ -158,13 +161,15 @@ int opponents_command(int argc, char** argv) {
 }
 
 int detail_command(int argc, char** argv) {
-  static const std::string usage = std::string(
-      "usage: feltwise-cli detail --player NAME [--currency CODE] [--db PATH | FILE|FOLDER...]\n"
-      "\n"
-      "Prints the player's full profile as one JSON object: overall statistics, preflop\n"
-      "numbers per position, per-street actions and postflop lines, and steals.\n"
-      "  --player NAME    the screen name, as stored (a name seated in no hand is an error)\n"
-      "  --currency CODE  only the hands of this currency (USD, EUR …, any case)\n") +
+  static const std::string usage =
+      std::string(
+          "usage: feltwise-cli detail --player NAME [--currency CODE] [--db PATH | "
+          "FILE|FOLDER...]\n"
+          "\n"
+          "Prints the player's full profile as one JSON object: overall statistics, preflop\n"
+          "numbers per position, per-street actions and postflop lines, and steals.\n"
+          "  --player NAME    the screen name, as stored (a name seated in no hand is an error)\n"
+          "  --currency CODE  only the hands of this currency (USD, EUR …, any case)\n") +
       std::string(kSourceUsage);
   return player_command("detail", usage, argc, argv, detail_report);
 }

@@ -59,7 +59,11 @@ struct PreflopTable {
       for (int b = 0; b < kRanks; ++b) {
         const int hi = std::max(a, b), lo = std::min(a, b);
         const bool pair = a == b, suited = a > b;
-        const double high = hi == 12 ? 10 : hi == 11 ? 8 : hi == 10 ? 7 : hi == 9 ? 6 : (hi + 2) / 2.0;
+        const double high = hi == 12   ? 10
+                            : hi == 11 ? 8
+                            : hi == 10 ? 7
+                            : hi == 9  ? 6
+                                       : (hi + 2) / 2.0;
         double s = high;
         if (pair) {
           s = std::max(5.0, high * 2);
@@ -122,9 +126,12 @@ uint32_t evaluate(const CardId* cards, int n) {
   int quad = -1, trips[3], pairs[3];
   int nt = 0, np = 0;
   for (int r = kRanks - 1; r >= 0; --r) {
-    if (counts[r] == 4) quad = r;
-    else if (counts[r] == 3) trips[nt++] = r;
-    else if (counts[r] == 2 && np < 3) pairs[np++] = r;
+    if (counts[r] == 4)
+      quad = r;
+    else if (counts[r] == 3)
+      trips[nt++] = r;
+    else if (counts[r] == 2 && np < 3)
+      pairs[np++] = r;
   }
   if (quad >= 0) {
     int k[1] = {};
@@ -213,8 +220,8 @@ void append_description(std::string& out, uint32_t value) {
   }
 }
 
-double heads_up_equity(const CardId a[2], const CardId b[2], const CardId* board, int known, Rng& rng,
-                       int samples) {
+double heads_up_equity(const CardId a[2], const CardId b[2], const CardId* board, int known,
+                       Rng& rng, int samples) {
   uint64_t used = (1ull << a[0]) | (1ull << a[1]) | (1ull << b[0]) | (1ull << b[1]);
   CardId ha[7] = {a[0], a[1]}, hb[7] = {b[0], b[1]};
   for (int i = 0; i < known; ++i) {

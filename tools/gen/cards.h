@@ -54,8 +54,8 @@ void append_description(std::string& out, uint32_t value);
 // from its first `known` cards (0 to 5, none of them held by either player). Every runout is
 // counted when at most two cards are to come; otherwise `samples` random runouts drawn from
 // `rng` are (deterministic for a given rng state).
-double heads_up_equity(const CardId a[2], const CardId b[2], const CardId* board, int known, Rng& rng,
-                       int samples = 1000);
+double heads_up_equity(const CardId a[2], const CardId b[2], const CardId* board, int known,
+                       Rng& rng, int samples = 1000);
 
 // The share of starting hands at least as good as `a`,`b` (0 = the best, near 1 = the worst).
 double preflop_percentile(CardId a, CardId b);

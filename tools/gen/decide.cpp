@@ -12,11 +12,16 @@ double position_factor(const HandState& h, int i) {
   if (i == h.sb) return 1.4;
   const int from_button = (h.button - i + h.n) % h.n;  // 0 on the button, 1 in the cut-off
   switch (from_button) {
-    case 0: return 2.2;
-    case 1: return 1.5;
-    case 2: return 1.1;
-    case 3: return 0.85;
-    default: return std::max(0.55, 0.8 - 0.07 * (from_button - 4));
+    case 0:
+      return 2.2;
+    case 1:
+      return 1.5;
+    case 2:
+      return 1.1;
+    case 3:
+      return 0.85;
+    default:
+      return std::max(0.55, 0.8 - 0.07 * (from_button - 4));
   }
 }
 
@@ -84,7 +89,8 @@ int64_t bet_size(const HandState& h, const SimSeat& p, Rng& rng) {
   static constexpr double kNarrow[] = {0.5, 0.6, 0.66, 0.75};
   const bool wide = p.style->kind == StyleKind::LOOSE_AGGRESSIVE ||
                     p.style->kind == StyleKind::REGULAR || p.style->kind == StyleKind::HERO;
-  const double frac = wide ? kWide[rng.below(std::size(kWide))] : kNarrow[rng.below(std::size(kNarrow))];
+  const double frac =
+      wide ? kWide[rng.below(std::size(kWide))] : kNarrow[rng.below(std::size(kNarrow))];
   const int64_t amount = static_cast<int64_t>(static_cast<double>(h.pot()) * frac);
   return shove_if_committed(p, std::max(h.table->bb_cents, amount));
 }
@@ -93,8 +99,7 @@ int64_t bet_size(const HandState& h, const SimSeat& p, Rng& rng) {
 Decision postflop(const HandState& h, int i, Rng& rng) {
   const SimSeat& p = h.seats[i];
   const Style& s = *p.style;
-  const double strength =
-      postflop_strength(p.hole, h.board, h.board_n) + (rng.unit() - 0.5) * 0.08;
+  const double strength = postflop_strength(p.hole, h.board, h.board_n) + (rng.unit() - 0.5) * 0.08;
   const int64_t to_call = h.current_bet - p.street;
 
   if (to_call == 0) {
@@ -118,7 +123,8 @@ Decision postflop(const HandState& h, int i, Rng& rng) {
   // Facing a bet: the bigger the bet against the pot, the more strength a call needs.
   const double price = static_cast<double>(to_call) / static_cast<double>(h.pot() + to_call);
   const double need = s.call_min + (price - 0.25) * 0.6;
-  const int64_t raise_to = shove_if_committed(p, h.current_bet * 3 + (rng.chance(0.5) ? h.current_bet / 2 : 0));
+  const int64_t raise_to =
+      shove_if_committed(p, h.current_bet * 3 + (rng.chance(0.5) ? h.current_bet / 2 : 0));
   if (h.raises >= 2) {
     if (strength >= 0.9 && rng.chance(0.5)) return {Decision::RAISE, p.street + p.stack};
     if (strength >= std::max(need, s.raise_min - 0.06)) return {Decision::CALL, 0};

@@ -39,16 +39,17 @@ constexpr Stakes kStakes[] = {{1, 2, 5},    {2, 5, 15},   {5, 10, 35},  {10, 25,
                               {25, 50, 12}, {50, 100, 6}, {100, 200, 2}};
 
 constexpr std::string_view kTableNames[] = {
-    "Latona",  "Wezen",   "Olga",    "Mekbuda", "Vibilia", "Sekanina", "Salm",    "Bharani",
-    "Aludra",  "Ankaa",   "Alcyone", "Diphda",  "Gienah",  "Hamal",    "Izar",    "Kochab",
-    "Lesath",  "Menkar",  "Nashira", "Phact",   "Rana",    "Sabik",    "Talitha", "Unuk",
-    "Vindemiatrix", "Wasat", "Zaniah", "Acamar", "Baten Kaitos", "Chara", "Dabih", "Elnath",
-    "Furud",   "Gomeisa", "Heze",    "Jabbah",  "Kraz",    "Marfik",   "Nusakan", "Pherkad"};
-constexpr std::string_view kRoman[] = {"I",  "II",  "III", "IV", "V",  "VI", "VII",
-                                       "VIII", "IX", "X",  "XI", "XII", "XIII", "XIV"};
-constexpr std::string_view kZoomPools[] = {"Halley", "Borrelly", "Donati", "Encke", "Hale-Bopp",
-                                           "Hyakutake", "Kohoutek", "Swift-Tuttle", "Tempel",
-                                           "West", "Biela", "Ikeya-Seki"};
+    "Latona",       "Wezen",   "Olga",   "Mekbuda",      "Vibilia", "Sekanina", "Salm",
+    "Bharani",      "Aludra",  "Ankaa",  "Alcyone",      "Diphda",  "Gienah",   "Hamal",
+    "Izar",         "Kochab",  "Lesath", "Menkar",       "Nashira", "Phact",    "Rana",
+    "Sabik",        "Talitha", "Unuk",   "Vindemiatrix", "Wasat",   "Zaniah",   "Acamar",
+    "Baten Kaitos", "Chara",   "Dabih",  "Elnath",       "Furud",   "Gomeisa",  "Heze",
+    "Jabbah",       "Kraz",    "Marfik", "Nusakan",      "Pherkad"};
+constexpr std::string_view kRoman[] = {"I",    "II", "III", "IV", "V",   "VI",   "VII",
+                                       "VIII", "IX", "X",   "XI", "XII", "XIII", "XIV"};
+constexpr std::string_view kZoomPools[] = {"Halley",    "Borrelly",  "Donati",   "Encke",
+                                           "Hale-Bopp", "Hyakutake", "Kohoutek", "Swift-Tuttle",
+                                           "Tempel",    "West",      "Biela",    "Ikeya-Seki"};
 
 // Receives the files in creation order: `begin` gives the buffer to append the next file's
 // text to, `end` takes the finished file (its LF text is `text`).
@@ -94,8 +95,10 @@ TableSetup make_setup(Rng& rng, size_t level, std::unordered_set<std::string>& u
                       EtSeconds start, bool cet) {
   TableSetup t;
   if (rng.chance(0.25)) {
-    level = std::clamp<size_t>(rng.chance(0.5) ? level + 1 : level == 0 ? 0 : level - 1, 0,
-                               std::size(kStakes) - 1);
+    level = std::clamp<size_t>(rng.chance(0.5) ? level + 1
+                               : level == 0    ? 0
+                                               : level - 1,
+                               0, std::size(kStakes) - 1);
   }
   t.sb_cents = kStakes[level].sb;
   t.bb_cents = kStakes[level].bb;
@@ -122,7 +125,8 @@ TableSetup make_setup(Rng& rng, size_t level, std::unordered_set<std::string>& u
 // The hand number of a hand that starts at `t` at table `slot` of `tables`: the clock's count
 // plus a per-table offset, so numbers rise with time over all tables and never repeat (a table
 // deals at most one hand a second).
-uint64_t hand_id(uint64_t first_id, EtSeconds since_epoch, uint32_t slot, uint32_t tables, uint64_t seed) {
+uint64_t hand_id(uint64_t first_id, EtSeconds since_epoch, uint32_t slot, uint32_t tables,
+                 uint64_t seed) {
   const uint64_t width = kIdsPerSecond / tables;
   uint64_t mix = seed ^ (static_cast<uint64_t>(since_epoch) * 131 + slot);
   return first_id + static_cast<uint64_t>(since_epoch) * kIdsPerSecond + slot * width +
@@ -149,7 +153,8 @@ void run(const GenOptions& o, FileSink& sink) {
     const bool cet = rng.chance(0.2);
     const size_t level = pick_stakes(rng);
     const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(o.tables, remaining));
-    const uint64_t session = std::min<uint64_t>(remaining, static_cast<uint64_t>(rng.range(40, 320)) * count);
+    const uint64_t session =
+        std::min<uint64_t>(remaining, static_cast<uint64_t>(rng.range(40, 320)) * count);
     EtSeconds open_at = now, end = now;
     for (uint32_t slot = 0; slot < count; ++slot) {
       const auto hands = static_cast<uint32_t>(session / count + (slot < session % count ? 1 : 0));
@@ -163,12 +168,13 @@ void run(const GenOptions& o, FileSink& sink) {
         table.play(sim, hand_id(first_id, table.next_time() - epoch, slot, count, id_seed), out);
       }
       end = std::max(end, table.next_time());
-      sink.end({table.file_name(), std::string_view(out).substr(from), bom, crlf, table.next_time()});
+      sink.end(
+          {table.file_name(), std::string_view(out).substr(from), bom, crlf, table.next_time()});
     }
     remaining -= session;
     // A break of more than 45 minutes: a short pause, an evening off, or a day or two.
     const uint64_t kind = rng.below(10);
-    now = end + (kind < 3 ? rng.range(50 * 60, 180 * 60)
+    now = end + (kind < 3   ? rng.range(50 * 60, 180 * 60)
                  : kind < 7 ? rng.range(4 * 3600, 14 * 3600)
                             : rng.range(18 * 3600, 60 * 3600));
   }
@@ -196,8 +202,10 @@ void write_file(const std::filesystem::path& path, const std::string& bytes) {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
   std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "wb"));
-  if (!file) throw std::system_error(errno, std::generic_category(), "cannot create " + path.string());
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() || std::fflush(file.get()) != 0)
+  if (!file)
+    throw std::system_error(errno, std::generic_category(), "cannot create " + path.string());
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
+      std::fflush(file.get()) != 0)
     throw std::system_error(errno, std::generic_category(), "cannot write " + path.string());
 }
 

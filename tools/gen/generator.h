@@ -18,10 +18,10 @@ namespace feltwise::gen {
 
 struct GenOptions {
   uint64_t seed = 1;
-  uint64_t hands = 1000;        // total hands over all tables
-  uint32_t tables = 4;          // tables played at once
-  std::string hero = "Hero";    // the history owner, seated at every table
-  uint32_t opponents = 600;     // the pool of other players the tables draw from (8 to 1000000)
+  uint64_t hands = 1000;      // total hands over all tables
+  uint32_t tables = 4;        // tables played at once
+  std::string hero = "Hero";  // the history owner, seated at every table
+  uint32_t opponents = 600;   // the pool of other players the tables draw from (8 to 1000000)
 };
 
 struct GenResult {

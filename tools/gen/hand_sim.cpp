@@ -54,8 +54,10 @@ void apply(HandState& h, int i, Decision d, std::string& out) {
     const int64_t max_to = p.street + p.stack;
     int64_t to = std::min(d.to, max_to);
     to = std::max(to, std::min(h.current_bet + h.min_raise, max_to));
-    if (others == 0 || p.raise_locked || to <= h.current_bet) d.kind = Decision::CALL;
-    else d.to = to;
+    if (others == 0 || p.raise_locked || to <= h.current_bet)
+      d.kind = Decision::CALL;
+    else
+      d.to = to;
   }
   if (d.kind == Decision::CALL && to_call == 0) d.kind = Decision::CHECK;
   if (d.kind == Decision::FOLD && to_call == 0) d.kind = Decision::CHECK;
@@ -145,8 +147,10 @@ void betting_round(HandState& h, int first, Rng& rng, std::string& out) {
   while (h.live() > 1 && !round_done(h)) {
     SimSeat& p = h.seats[i];
     if (!p.folded && !p.all_in && (!p.acted || p.street < h.current_bet)) {
-      if (h.can_act() == 1 && p.street >= h.current_bet) p.acted = true;  // nobody to play
-      else apply(h, i, decide(h, i, rng), out);
+      if (h.can_act() == 1 && p.street >= h.current_bet)
+        p.acted = true;  // nobody to play
+      else
+        apply(h, i, decide(h, i, rng), out);
     }
     i = h.next(i);
   }
@@ -223,7 +227,8 @@ void write_header(const HandState& h, uint64_t hand_id, std::string_view stamp, 
 
 // Seat `i` posts `amount` (a blind, which counts toward the preflop bet, or an ante) and the
 // line says so.
-void post(HandState& h, int i, std::string_view what, int64_t amount, bool blind, std::string& out) {
+void post(HandState& h, int i, std::string_view what, int64_t amount, bool blind,
+          std::string& out) {
   SimSeat& p = h.seats[i];
   p.stack -= amount;
   p.total += amount;
@@ -281,7 +286,8 @@ HandSummary HandSim::play(const TableSetup& table, std::span<Occupant> occupants
 
   write_header(h, hand_id, stamp, out);
   if (table.ante_cents > 0) {
-    for (int k = 0, i = h.sb; k < h.n; ++k, i = h.next(i)) post(h, i, "the ante", table.ante_cents, false, out);
+    for (int k = 0, i = h.sb; k < h.n; ++k, i = h.next(i))
+      post(h, i, "the ante", table.ante_cents, false, out);
   }
   post(h, h.sb, "small blind", table.sb_cents, true, out);
   post(h, h.bb, "big blind", table.bb_cents, true, out);

@@ -55,8 +55,8 @@ class HandSim {
   // a big blind plus an ante) and the button at `seats[button]`; writes the hand to `out`
   // under `hand_id` and the header time text `stamp`. Updates the stacks and clears
   // `posts_big_blind`.
-  HandSummary play(const TableSetup& table, std::span<Occupant> seats, int button,
-                   uint64_t hand_id, std::string_view stamp, Rng& rng, std::string& out);
+  HandSummary play(const TableSetup& table, std::span<Occupant> seats, int button, uint64_t hand_id,
+                   std::string_view stamp, Rng& rng, std::string& out);
 
  private:
   const Population& population_;

@@ -13,10 +13,10 @@ const std::array<Style, 5> kStyles = {{
     // cbet, bluff, value_bet, call_min, raise_min, donk, slowplay
     {StyleKind::NIT, 0.10, 0.015, 0.045, 0.025, 0.012, 0.03, 0.0, 0.45, 0.03, 0.64, 0.45, 0.86,
      0.02, 0.15},
-    {StyleKind::REGULAR, 0.19, 0.01, 0.08, 0.065, 0.028, 0.05, 0.03, 0.65, 0.12, 0.56, 0.38,
-     0.76, 0.04, 0.25},
-    {StyleKind::LOOSE_AGGRESSIVE, 0.31, 0.03, 0.13, 0.11, 0.05, 0.08, 0.07, 0.82, 0.30, 0.45,
-     0.38, 0.66, 0.09, 0.20},
+    {StyleKind::REGULAR, 0.19, 0.01, 0.08, 0.065, 0.028, 0.05, 0.03, 0.65, 0.12, 0.56, 0.38, 0.76,
+     0.04, 0.25},
+    {StyleKind::LOOSE_AGGRESSIVE, 0.31, 0.03, 0.13, 0.11, 0.05, 0.08, 0.07, 0.82, 0.30, 0.45, 0.38,
+     0.66, 0.09, 0.20},
     {StyleKind::CALLING_STATION, 0.07, 0.36, 0.36, 0.02, 0.008, 0.10, 0.0, 0.40, 0.03, 0.68, 0.16,
      0.90, 0.10, 0.10},
     {StyleKind::HERO, 0.21, 0.005, 0.09, 0.07, 0.03, 0.055, 0.04, 0.68, 0.13, 0.55, 0.38, 0.75,
@@ -24,10 +24,11 @@ const std::array<Style, 5> kStyles = {{
 }};
 
 constexpr std::string_view kSyllables[] = {
-    "ka",  "ro",  "mi",  "tan", "shi", "vel", "dor", "bel", "zo",  "lux", "fer", "gon",
-    "pi",  "rat", "nik", "sol", "mar", "tor", "ven", "ash", "qui", "bra", "dex", "lo",
-    "fish", "ace", "river", "donk", "grind", "nut", "shark", "tilt", "chip", "flop", "stack",
-    "king", "queen", "jack", "lucky", "bad", "beat", "max", "pro", "one", "big", "slow"};
+    "ka",    "ro",   "mi",   "tan",  "shi",   "vel",  "dor",   "bel",  "zo",    "lux",
+    "fer",   "gon",  "pi",   "rat",  "nik",   "sol",  "mar",   "tor",  "ven",   "ash",
+    "qui",   "bra",  "dex",  "lo",   "fish",  "ace",  "river", "donk", "grind", "nut",
+    "shark", "tilt", "chip", "flop", "stack", "king", "queen", "jack", "lucky", "bad",
+    "beat",  "max",  "pro",  "one",  "big",   "slow"};
 constexpr std::string_view kAccented[] = {"ö", "é", "ñ", "ł", "ü", "á", "ø"};
 
 // A screen name of the usual kinds: syllables, capitals, digits, a dot or an underscore,
@@ -45,9 +46,12 @@ std::string make_name(Rng& rng) {
   if (rng.chance(0.04)) name.append(kAccented[rng.below(std::size(kAccented))]);
   if (rng.chance(0.15)) {
     for (char& c : name) {
-      if (c == 'o' && rng.chance(0.5)) c = '0';
-      else if (c == 'e' && rng.chance(0.5)) c = '3';
-      else if (c == 'i' && rng.chance(0.5)) c = '1';
+      if (c == 'o' && rng.chance(0.5))
+        c = '0';
+      else if (c == 'e' && rng.chance(0.5))
+        c = '3';
+      else if (c == 'i' && rng.chance(0.5))
+        c = '1';
     }
   }
   if (rng.chance(0.45)) {

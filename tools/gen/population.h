@@ -21,21 +21,21 @@ enum class StyleKind : uint8_t { NIT, REGULAR, LOOSE_AGGRESSIVE, CALLING_STATION
 struct Style {
   StyleKind kind = StyleKind::REGULAR;
   // Preflop, as shares of all starting hands.
-  double open = 0.2;        // opening raise from a middle seat, unopened pot
-  double limp = 0.02;       // extra hands that limp or complete instead of folding
-  double call_open = 0.1;   // extra hands that call one raise
-  double three_bet = 0.06;  // hands that re-raise one raise (or squeeze)
-  double four_bet = 0.025;  // hands that re-raise a 3-bet
-  double call_3bet = 0.05;  // extra hands that call a 3-bet
-  double bluff_3bet = 0.02; // chance to 3-bet a weak hand anyway
+  double open = 0.2;         // opening raise from a middle seat, unopened pot
+  double limp = 0.02;        // extra hands that limp or complete instead of folding
+  double call_open = 0.1;    // extra hands that call one raise
+  double three_bet = 0.06;   // hands that re-raise one raise (or squeeze)
+  double four_bet = 0.025;   // hands that re-raise a 3-bet
+  double call_3bet = 0.05;   // extra hands that call a 3-bet
+  double bluff_3bet = 0.02;  // chance to 3-bet a weak hand anyway
   // Postflop, against the strength scale of postflop_strength.
-  double cbet = 0.65;         // chance to continue-bet the flop as the preflop raiser
-  double bluff = 0.12;        // chance to bet or raise without a hand
-  double value_bet = 0.55;    // strength from which the player bets for value
-  double call_min = 0.42;     // strength needed to call a pot-sized bet
-  double raise_min = 0.78;    // strength from which the player raises a bet
-  double donk = 0.05;         // chance to lead into the preflop raiser with a hand
-  double slowplay = 0.25;     // chance to check a strong hand hoping to check-raise
+  double cbet = 0.65;       // chance to continue-bet the flop as the preflop raiser
+  double bluff = 0.12;      // chance to bet or raise without a hand
+  double value_bet = 0.55;  // strength from which the player bets for value
+  double call_min = 0.42;   // strength needed to call a pot-sized bet
+  double raise_min = 0.78;  // strength from which the player raises a bet
+  double donk = 0.05;       // chance to lead into the preflop raiser with a hand
+  double slowplay = 0.25;   // chance to check a strong hand hoping to check-raise
 };
 
 // The style every player of `kind` uses.

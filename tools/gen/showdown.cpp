@@ -8,7 +8,7 @@ namespace feltwise::gen {
 namespace {
 
 struct Pot {
-  int64_t amount = 0;  // after rake
+  int64_t amount = 0;     // after rake
   uint32_t eligible = 0;  // seats that may win it, one bit each
 };
 
@@ -48,7 +48,8 @@ Pots build_pots(const HandState& h) {
     prev = levels[l];
   }
   // Chips of folded players above the last level stay in the last pot.
-  for (int k = 0; k < h.n; ++k) pots.pot[pots.n - 1].amount += std::max<int64_t>(0, h.seats[k].total - prev);
+  for (int k = 0; k < h.n; ++k)
+    pots.pot[pots.n - 1].amount += std::max<int64_t>(0, h.seats[k].total - prev);
   return pots;
 }
 
@@ -67,7 +68,8 @@ void take_rake(Pots& pots, int64_t rake) {
 void award(const HandState& h, const Pot& pot, int64_t amount, bool second, int64_t* share) {
   uint32_t best = 0;
   for (int k = 0; k < h.n; ++k) {
-    if (pot.eligible & (1u << k)) best = std::max(best, second ? h.seats[k].value2 : h.seats[k].value);
+    if (pot.eligible & (1u << k))
+      best = std::max(best, second ? h.seats[k].value2 : h.seats[k].value);
   }
   int winners[kMaxSeats];
   int nw = 0;
@@ -80,10 +82,14 @@ void award(const HandState& h, const Pot& pot, int64_t amount, bool second, int6
 
 // "pot", "main pot", "side pot" or "side pot-2", as the collect lines name pot `i`.
 void write_pot_name(LineOut& line, const Pots& pots, int i) {
-  if (pots.n == 1) line << "pot";
-  else if (i == 0) line << "main pot";
-  else if (pots.n == 2) line << "side pot";
-  else line << "side pot-" << static_cast<char>('0' + i);
+  if (pots.n == 1)
+    line << "pot";
+  else if (i == 0)
+    line << "main pot";
+  else if (pots.n == 2)
+    line << "side pot";
+  else
+    line << "side pot-" << static_cast<char>('0' + i);
 }
 
 // Writes the show or muck line of every live player, in showdown order, for one board.
@@ -116,7 +122,8 @@ void write_shows(HandState& h, Rng& rng, bool all_show, bool second, std::string
 
 // Writes the collect lines of one board: side pots from the last to the main pot. A player
 // who cashed out collects nothing.
-void write_collects(const HandState& h, const Pots& pots, int64_t shares[][kMaxSeats], std::string& out) {
+void write_collects(const HandState& h, const Pots& pots, int64_t shares[][kMaxSeats],
+                    std::string& out) {
   for (int i = pots.n - 1; i >= 0; --i) {
     for (int j = 0, k = h.next(h.button); j < h.n; ++j, k = h.next(k)) {
       if (shares[i][k] == 0 || h.seats[k].cashed_out) continue;
@@ -134,7 +141,8 @@ void fill_values(HandState& h, const CardId* board, bool second) {
   for (int k = 0; k < h.n; ++k) {
     SimSeat& p = h.seats[k];
     if (p.folded) continue;
-    const CardId cards[7] = {p.hole[0], p.hole[1], board[0], board[1], board[2], board[3], board[4]};
+    const CardId cards[7] = {p.hole[0], p.hole[1], board[0], board[1],
+                             board[2],  board[3],  board[4]};
     (second ? p.value2 : p.value) = evaluate(cards, 7);
   }
 }
@@ -298,7 +306,8 @@ void write_summary(const HandState& h, std::string& out) {
         }
         append_description(out, p.value2);
       }
-      if (p.cashed_out) line << (first > 0 ? " (pot not awarded as player cashed out)" : " (cashed out)");
+      if (p.cashed_out)
+        line << (first > 0 ? " (pot not awarded as player cashed out)" : " (cashed out)");
     }
     line.end();
   }

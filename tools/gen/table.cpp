@@ -40,7 +40,8 @@ int64_t Table::buy_in() {
 
 // Whether `player` already has a seat at this table.
 bool Table::seated(uint32_t player) const {
-  return std::any_of(seats_.begin(), seats_.end(), [&](const Occupant& o) { return o.player == player; });
+  return std::any_of(seats_.begin(), seats_.end(),
+                     [&](const Occupant& o) { return o.player == player; });
 }
 
 // A full or nearly full table with the hero in a random seat.
@@ -49,14 +50,16 @@ void Table::seat_regular() {
   const int count = max - static_cast<int>(rng_.below(max > 6 ? 3 : 2));
   int order[10];
   for (int s = 0; s < max; ++s) order[s] = s + 1;
-  for (int s = max - 1; s > 0; --s) std::swap(order[s], order[rng_.below(static_cast<uint64_t>(s) + 1)]);
+  for (int s = max - 1; s > 0; --s)
+    std::swap(order[s], order[rng_.below(static_cast<uint64_t>(s) + 1)]);
   seats_.clear();
   for (int k = 0; k < count; ++k) {
     uint32_t player = k == 0 ? population_.hero_index() : kNobody;
     while (player == kNobody || (k > 0 && seated(player))) player = population_.pick(rng_);
     seats_.push_back({order[k], player, k == 0 ? 100 * setup_.bb_cents : buy_in(), false});
   }
-  std::sort(seats_.begin(), seats_.end(), [](const Occupant& a, const Occupant& b) { return a.seat_no < b.seat_no; });
+  std::sort(seats_.begin(), seats_.end(),
+            [](const Occupant& a, const Occupant& b) { return a.seat_no < b.seat_no; });
 }
 
 // Zoom: new opponents in every hand, the hero's stack carried over.
@@ -97,13 +100,15 @@ void Table::between_hands() {
   }
   // Newcomers in empty seats; a table never falls below three players.
   for (int s = 1; s <= setup_.max_seats; ++s) {
-    const bool taken = std::any_of(seats_.begin(), seats_.end(), [&](const Occupant& o) { return o.seat_no == s; });
+    const bool taken = std::any_of(seats_.begin(), seats_.end(),
+                                   [&](const Occupant& o) { return o.seat_no == s; });
     if (taken || !(seats_.size() < 3 || rng_.chance(0.1))) continue;
     uint32_t player = population_.pick(rng_);
     while (seated(player)) player = population_.pick(rng_);
     const Occupant o{s, player, buy_in(), rng_.chance(0.5)};
-    seats_.insert(std::upper_bound(seats_.begin(), seats_.end(), o,
-                                   [](const Occupant& a, const Occupant& b) { return a.seat_no < b.seat_no; }),
+    seats_.insert(std::upper_bound(
+                      seats_.begin(), seats_.end(), o,
+                      [](const Occupant& a, const Occupant& b) { return a.seat_no < b.seat_no; }),
                   o);
   }
   // The button moves to the next taken seat.
@@ -124,8 +129,10 @@ int Table::button_index() const {
 
 void Table::play(HandSim& sim, uint64_t hand_id, std::string& out) {
   if (dealt_) {
-    if (setup_.zoom) seat_zoom();
-    else between_hands();
+    if (setup_.zoom)
+      seat_zoom();
+    else
+      between_hands();
   }
   dealt_ = true;
   stamp_.clear();

@@ -28,8 +28,8 @@ class Table {
  public:
   // A table with `setup` that will deal `hands` hands from `start`; `cet` picks the header's
   // time form. Its seats, stacks and cards follow from `seed`.
-  Table(TableSetup setup, const Population& population, uint32_t hands, EtSeconds start,
-        bool cet, uint64_t seed);
+  Table(TableSetup setup, const Population& population, uint32_t hands, EtSeconds start, bool cet,
+        uint64_t seed);
 
   // When the next hand starts.
   EtSeconds next_time() const { return now_; }

@@ -116,7 +116,8 @@ TEST(CardsTest, PreflopOrderAndPostflopStrengthAreSensible) {
 // The equity that prices a cash-out: exact when one or two cards are to come, sampled from a
 // whole board.
 TEST(CardsTest, HeadsUpEquityCountsEveryRunoutOrSamplesTheBoard) {
-  auto equity = [](std::string_view a, std::string_view b, std::string_view board, int samples = 600) {
+  auto equity = [](std::string_view a, std::string_view b, std::string_view board,
+                   int samples = 600) {
     const auto ca = cards(a), cb = cards(b), cboard = cards(board);
     feltwise::gen::Rng rng(7);
     return feltwise::gen::heads_up_equity(ca.data(), cb.data(), cboard.data(),

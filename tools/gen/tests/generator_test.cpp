@@ -38,7 +38,8 @@ namespace {
 // parallel processes), removed again when the value goes away.
 struct TempDir {
   explicit TempDir(const std::string& name)
-      : path(fs::temp_directory_path() / ("feltwise_gen_test_" + name + "_" + std::to_string(::getpid()))) {
+      : path(fs::temp_directory_path() /
+             ("feltwise_gen_test_" + name + "_" + std::to_string(::getpid()))) {
     fs::remove_all(path);
   }
   ~TempDir() {
@@ -96,7 +97,9 @@ std::map<uint32_t, int64_t> invested(const Hand& h) {
   return total;
 }
 
-int64_t collected(const Hand& h, Name player) { return feltwise::amount_of(h.collected_cents(), player); }
+int64_t collected(const Hand& h, Name player) {
+  return feltwise::amount_of(h.collected_cents(), player);
+}
 
 // The generator's card number of a card the parser read.
 feltwise::gen::CardId card_id(Name c) {
@@ -139,7 +142,8 @@ std::vector<std::string> lines_of(std::string_view text) {
 std::vector<CashOut> cash_outs(const Hand& h, std::string_view text) {
   std::vector<CashOut> out;
   if (text.find(" cashed out") == std::string_view::npos) return out;
-  static const std::regex line_form(R"((.+) cashed out the hand for \$([0-9.]+) \| Cash Out Fee \$([0-9.]+))");
+  static const std::regex line_form(
+      R"((.+) cashed out the hand for \$([0-9.]+) \| Cash Out Fee \$([0-9.]+))");
   static const std::regex won_form(
       R"(Seat (\d+): (.+?)(?: \((?:button|small blind|big blind)\))* showed \[.. ..\] and won \(\$([0-9.]+)\) with [^()]+ \(pot not awarded as player cashed out\))");
   static const std::regex lost_form(
@@ -175,8 +179,8 @@ struct GenRun {
   GenOptions options;
   std::string text;  // generate_text
   std::vector<fs::path> files;
-  std::vector<std::string> file_bytes;       // as written
-  std::vector<std::string> file_texts;       // LF form
+  std::vector<std::string> file_bytes;        // as written
+  std::vector<std::string> file_texts;        // LF form
   std::vector<std::vector<Hand>> file_hands;  // parse of each file
   std::vector<Hand> hands;                    // parse of `text`
   std::vector<size_t> hand_starts;            // where each hand of `text` starts
@@ -265,8 +269,9 @@ TEST(GeneratorTest, EveryHandParses) {
     EXPECT_EQ(h.hero(), "Hero");
     EXPECT_EQ(h.hero_cards().size(), 2u);
     EXPECT_GT(h.total_pot_cents(), 0);
-    const bool seated = std::any_of(h.seats().begin(), h.seats().end(),
-                                    [&](const feltwise::Seat& s) { return s.seat_no == h.button_seat(); });
+    const bool seated =
+        std::any_of(h.seats().begin(), h.seats().end(),
+                    [&](const feltwise::Seat& s) { return s.seat_no == h.button_seat(); });
     EXPECT_TRUE(seated);
   }
 }
@@ -281,7 +286,8 @@ TEST(GeneratorTest, ALiveTableDealsEachHandAtItsTime) {
   EXPECT_NE(a.file_name().find("HH20261215 "), std::string::npos) << a.file_name();
   // Asked at the same second twice, then later: each hand a second after the last at least.
   const std::vector<std::pair<feltwise::gen::EtSeconds, std::string>> times = {
-      {t0, "2026/12/15 20:00:00 ET"}, {t0, "2026/12/15 20:00:01 ET"},
+      {t0, "2026/12/15 20:00:00 ET"},
+      {t0, "2026/12/15 20:00:01 ET"},
       {t0 + 3600, "2026/12/15 21:00:00 ET"}};
   uint64_t last_id = 0;
   for (const auto& [at, stamp] : times) {
@@ -309,8 +315,9 @@ TEST(GeneratorTest, ChipsBalanceInEveryHand) {
     int64_t in = 0;
     for (const auto& [player, cents] : invested(h)) {
       in += cents;
-      const auto seat = std::find_if(h.seats().begin(), h.seats().end(),
-                                     [&](const feltwise::Seat& s) { return s.player.id() == player; });
+      const auto seat =
+          std::find_if(h.seats().begin(), h.seats().end(),
+                       [&](const feltwise::Seat& s) { return s.player.id() == player; });
       ASSERT_NE(seat, h.seats().end());
       EXPECT_LE(cents, seat->stack_cents) << seat->player.str() << " put in more than his stack";
       EXPECT_GE(cents, 0);
@@ -359,7 +366,8 @@ TEST(GeneratorTest, ChipsBalanceInEveryHand) {
     // it as collected.
     int64_t out = h.rake_cents();
     for (const auto& c : h.collected_cents()) out += c.cents;
-    for (const CashOut& c : cash_outs(h, r.hand_text(i))) out += (c.lost ? 0 : c.unawarded) - c.amount;
+    for (const CashOut& c : cash_outs(h, r.hand_text(i)))
+      out += (c.lost ? 0 : c.unawarded) - c.amount;
     EXPECT_EQ(out, h.total_pot_cents());
     EXPECT_LE(h.rake_cents() * 100, h.total_pot_cents() * 5);
     if (h.streets_dealt().empty()) {
@@ -377,7 +385,8 @@ TEST(GeneratorTest, ShowdownsGoToTheBestHand) {
   int checked = 0, splits = 0;
   for (const Hand& h : r.hands) {
     const auto shown = h.shown_cards();
-    if (h.run_twice() || !h.all_in_players().empty() || h.board().size() != 5 || shown.size() < 2) continue;
+    if (h.run_twice() || !h.all_in_players().empty() || h.board().size() != 5 || shown.size() < 2)
+      continue;
     SCOPED_TRACE(std::string(h.hand_id()));
     uint32_t best = 0;
     std::map<uint32_t, uint32_t> values;
@@ -440,7 +449,8 @@ TEST(GeneratorTest, CashOutsReadAsTheClientWritesThem) {
     EXPECT_EQ(lines[c.line + 1], "*** SUMMARY ***");
     const auto showdown = std::find(lines.begin(), lines.end(), "*** SHOW DOWN ***");
     ASSERT_NE(showdown, lines.end());
-    EXPECT_LT(static_cast<size_t>(showdown - lines.begin()) + 2, c.line) << "both hands are shown first";
+    EXPECT_LT(static_cast<size_t>(showdown - lines.begin()) + 2, c.line)
+        << "both hands are shown first";
 
     // He collects nothing from the pot: the parser's collected amount is the cash-out alone.
     EXPECT_EQ(collected(h, c.player), c.amount);
@@ -496,11 +506,13 @@ TEST(GeneratorTest, StacksCarryFromHandToHand) {
       const auto put = invested(prev);
       for (const auto& s : prev.seats()) {
         if (zoom && s.player != prev.hero()) continue;  // Zoom opponents change every hand
-        const auto later = std::find_if(next.seats().begin(), next.seats().end(),
-                                        [&](const feltwise::Seat& x) { return x.player == s.player; });
+        const auto later =
+            std::find_if(next.seats().begin(), next.seats().end(),
+                         [&](const feltwise::Seat& x) { return x.player == s.player; });
         if (later == next.seats().end()) continue;
         const auto it = put.find(s.player.id());
-        const int64_t expect = s.stack_cents - (it == put.end() ? 0 : it->second) + collected(prev, s.player);
+        const int64_t expect =
+            s.stack_cents - (it == put.end() ? 0 : it->second) + collected(prev, s.player);
         EXPECT_GE(later->stack_cents, expect) << s.player.str() << " in " << next.hand_id();
         ++(later->stack_cents == expect ? chained : rebuys);
       }
@@ -513,7 +525,8 @@ TEST(GeneratorTest, IdsAndTimesAdvance) {
   const GenRun& r = shared_run();
   for (const auto& hands : r.file_hands) {
     for (size_t i = 1; i < hands.size(); ++i) {
-      EXPECT_LT(std::stoull(std::string(hands[i - 1].hand_id())), std::stoull(std::string(hands[i].hand_id())));
+      EXPECT_LT(std::stoull(std::string(hands[i - 1].hand_id())),
+                std::stoull(std::string(hands[i].hand_id())));
       const int64_t gap = et_seconds(hands[i]) - et_seconds(hands[i - 1]);
       EXPECT_GT(gap, 0);
       EXPECT_LT(gap, 15 * 60);
@@ -525,7 +538,8 @@ TEST(GeneratorTest, IdsAndTimesAdvance) {
   std::sort(by_id.begin(), by_id.end(), [](const Hand* a, const Hand* b) {
     return std::stoull(std::string(a->hand_id())) < std::stoull(std::string(b->hand_id()));
   });
-  for (size_t i = 1; i < by_id.size(); ++i) EXPECT_LE(et_seconds(*by_id[i - 1]), et_seconds(*by_id[i]));
+  for (size_t i = 1; i < by_id.size(); ++i)
+    EXPECT_LE(et_seconds(*by_id[i - 1]), et_seconds(*by_id[i]));
 }
 
 TEST(GeneratorTest, SessionsAreSeparatedByLongBreaks) {
@@ -536,14 +550,16 @@ TEST(GeneratorTest, SessionsAreSeparatedByLongBreaks) {
   int breaks = 0;
   for (size_t i = 1; i < times.size(); ++i) {
     const int64_t gap = times[i] - times[i - 1];
-    if (gap > 45 * 60) ++breaks;
+    if (gap > 45 * 60)
+      ++breaks;
     else
       EXPECT_LT(gap, 20 * 60) << "a pause that is neither play nor a break";
   }
   EXPECT_GE(breaks, 5);
   // Every file lies within one session, and some sessions play several tables at once.
   std::set<std::string> stamps_zones;
-  for (const Hand& h : r.hands) stamps_zones.insert(h.datetime_et().find("CET [") != std::string_view::npos ? "cet" : "et");
+  for (const Hand& h : r.hands)
+    stamps_zones.insert(h.datetime_et().find("CET [") != std::string_view::npos ? "cet" : "et");
   EXPECT_EQ(stamps_zones.size(), 2u) << "both the plain ET and the local-time form occur";
 }
 
@@ -603,11 +619,27 @@ TEST(GeneratorTest, EveryLineFormOccurs) {
     n["donk bet"] += donk;
     n["check-raise"] += check_raise;
   }
-  for (const char* form : {"Zoom Hand #", "side pot", "main pot", "cashed out the hand for", "mucks hand",
-                           "Cash Out Fee", "doesn't show hand", "*** FIRST FLOP ***", "*** SECOND TURN ***",
-                           "*** SECOND RIVER ***", "and won (", "and lost with", " mucked [",
-                           "(pot not awarded as player cashed out)\n", "(cashed out)\n", "(didn't bet)",
-                           "folded on the River", "(button)", "Side pot-2", "calls", "and is all-in\n"}) {
+  for (const char* form : {"Zoom Hand #",
+                           "side pot",
+                           "main pot",
+                           "cashed out the hand for",
+                           "mucks hand",
+                           "Cash Out Fee",
+                           "doesn't show hand",
+                           "*** FIRST FLOP ***",
+                           "*** SECOND TURN ***",
+                           "*** SECOND RIVER ***",
+                           "and won (",
+                           "and lost with",
+                           " mucked [",
+                           "(pot not awarded as player cashed out)\n",
+                           "(cashed out)\n",
+                           "(didn't bet)",
+                           "folded on the River",
+                           "(button)",
+                           "Side pot-2",
+                           "calls",
+                           "and is all-in\n"}) {
     n[form] = 0;
     for (size_t at = 0; (at = r.text.find(form, at)) != std::string::npos; ++at) ++n[form];
   }
@@ -670,7 +702,8 @@ TEST(GeneratorTest, PlayerStylesShowInTheirStatistics) {
 
 TEST(GeneratorTest, FilesAreNamedAsTheClientNamesThem) {
   const GenRun& r = shared_run();
-  const std::regex form(R"(HH(\d{4})(\d{2})(\d{2}) (.+) - (\$[0-9.]+)-(\$[0-9.]+)( Ante \$[0-9.]+)? - USD No Limit Hold'em\.txt)");
+  const std::regex form(
+      R"(HH(\d{4})(\d{2})(\d{2}) (.+) - (\$[0-9.]+)-(\$[0-9.]+)( Ante \$[0-9.]+)? - USD No Limit Hold'em\.txt)");
   std::set<std::string> names;
   for (size_t f = 0; f < r.files.size(); ++f) {
     const std::string name = r.files[f].filename().string();
@@ -685,7 +718,8 @@ TEST(GeneratorTest, FilesAreNamedAsTheClientNamesThem) {
     const std::string stamp(first.datetime_et());
     EXPECT_EQ(stamp.substr(0, 10), m[1].str() + "/" + m[2].str() + "/" + m[3].str()) << name;
     const std::string header = r.file_texts[f].substr(0, r.file_texts[f].find('\n'));
-    EXPECT_NE(header.find("(" + m[5].str() + "/" + m[6].str() + " USD)"), std::string::npos) << header;
+    EXPECT_NE(header.find("(" + m[5].str() + "/" + m[6].str() + " USD)"), std::string::npos)
+        << header;
     EXPECT_EQ(m[7].matched, !first.antes().empty()) << name;
   }
 }
@@ -707,7 +741,8 @@ TEST(GeneratorTest, FilesAreDatedWhenTheirLastHandWasOver) {
     const std::vector<Hand> hands = feltwise::parse_file(f);
     ASSERT_FALSE(hands.empty()) << f;
     // Eastern time is four or five hours behind UTC; a hand is over within minutes.
-    const int64_t utc = std::chrono::duration_cast<std::chrono::seconds>(written.time_since_epoch()).count();
+    const int64_t utc =
+        std::chrono::duration_cast<std::chrono::seconds>(written.time_since_epoch()).count();
     const int64_t last_start = et_seconds(hands.back());
     EXPECT_GE(utc, last_start + 4 * 3600) << f;
     EXPECT_LE(utc, last_start + 5 * 3600 + 15 * 60) << f;
