@@ -13,7 +13,7 @@ NPM      = cd $(WEB) && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm
 WEB_DEPS = $(WEB)/node_modules/.package-lock.json
 
 .PHONY: all deps deps-test build build-server build-web build-san test test-fast test-san \
-  test-web fuzz bench run demo clean
+  test-web fuzz bench run demo clean format format-check
 
 all: build
 
@@ -50,6 +50,7 @@ test: deps-test
 	$(MAKE) build-server build-web
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) test-san
+	clang-format --dry-run -Werror $(CXX_SOURCES)
 	scripts/run-fuzz.sh $(SANBUILD)/bin $(FUZZ_SECONDS)
 	$(MAKE) test-web
 
@@ -61,6 +62,7 @@ test-fast: deps-test
 # The pages' checks; the browser tests start $(BUILD)/bin/feltwise-server themselves and
 # leave their screenshots in build/web-shots/.
 test-web: $(WEB_DEPS)
+	$(NPM) run format:check
 	$(NPM) run typecheck
 	$(NPM) run test:unit
 	$(NPM) run build
@@ -96,6 +98,19 @@ run: build
 DEMO_PORT ?= 8765
 demo: build
 	scripts/demo.sh $(BUILD) $(DEMO_PORT)
+
+# The formatters: clang-format (.clang-format) over our C++, Prettier (web/.prettierrc.json) over
+# the pages. format-check changes nothing and fails on a file that is not formatted.
+CXX_SOURCES = $(shell git ls-files 'server/*.cpp' 'server/*.h' 'tools/*.cpp' 'tools/*.h' \
+  'desktop/*.cpp' 'desktop/*.h')
+
+format: $(WEB_DEPS)
+	clang-format -i $(CXX_SOURCES)
+	$(NPM) run format
+
+format-check: $(WEB_DEPS)
+	clang-format --dry-run -Werror $(CXX_SOURCES)
+	$(NPM) run format:check
 
 clean:
 	rm -rf $(BUILD) $(WEB)/dist

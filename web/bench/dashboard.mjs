@@ -10,9 +10,18 @@ import { chromium } from "@playwright/test";
 
 const [url, runsText] = process.argv.slice(2);
 const runs = Number(runsText ?? "5");
-const executablePath = execSync("command -v chromium", { shell: "/bin/sh", encoding: "utf8" }).trim();
-const args = ["--headless", "--disable-gpu", "--disable-background-networking",
-  "--disable-component-update", "--disable-sync", "--no-first-run"];
+const executablePath = execSync("command -v chromium", {
+  shell: "/bin/sh",
+  encoding: "utf8",
+}).trim();
+const args = [
+  "--headless",
+  "--disable-gpu",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+  "--no-first-run",
+];
 if (process.getuid?.() === 0) args.unshift("--no-sandbox");
 
 const browser = await chromium.launch({ executablePath, args });
@@ -23,18 +32,24 @@ try {
   for (let i = 0; i <= runs; i++) {
     await page.goto(url);
     await page.waitForFunction(
-      () => performance.getEntriesByName("feltwise:dashboard-drawn").length > 0, null,
-      { timeout: 120_000 });
+      () => performance.getEntriesByName("feltwise:dashboard-drawn").length > 0,
+      null,
+      { timeout: 120_000 },
+    );
     const run = await page.evaluate(() => {
       const at = (name) => performance.getEntriesByName(name)[0]?.startTime ?? null;
       const parsed = at("feltwise:data-parsed");
-      const answers = performance.getEntriesByType("resource")
+      const answers = performance
+        .getEntriesByType("resource")
         .filter((r) => r.name.includes("/api/") && parsed !== null && r.responseEnd <= parsed)
         .map((r) => r.responseEnd);
-      return { received: answers.length ? Math.max(...answers) : null, parsed,
-               drawn: at("feltwise:dashboard-drawn") };
+      return {
+        received: answers.length ? Math.max(...answers) : null,
+        parsed,
+        drawn: at("feltwise:dashboard-drawn"),
+      };
     });
-    if (i > 0) results.push(run);  // the first load warms the browser
+    if (i > 0) results.push(run); // the first load warms the browser
   }
   await context.close();
 } finally {

@@ -9,8 +9,7 @@ import type { FilterSelection } from "../lib/filterQuery";
 import type { Tab } from "./TabBar";
 import type { FrameData } from "./types";
 
-export const kStartingText =
-  "Starting the Feltwise engine… first launch can take a minute or two.";
+export const kStartingText = "Starting the Feltwise engine… first launch can take a minute or two.";
 
 interface Props {
   tab: Tab;
@@ -29,10 +28,18 @@ export function Content(props: Props) {
   if (tab === "Settings") return <Placeholder name={tab} />;
   if (error !== null) {
     if (isNoHandsError(error)) return <NoHands onRetry={onRetry} />;
-    return <p class="state-error" role="alert">⚠ {error}</p>;
+    return (
+      <p class="state-error" role="alert">
+        ⚠ {error}
+      </p>
+    );
   }
   if (data === null) {
-    return <p class="state-text" aria-live="polite">{starting ? kStartingText : "Loading…"}</p>;
+    return (
+      <p class="state-text" aria-live="polite">
+        {starting ? kStartingText : "Loading…"}
+      </p>
+    );
   }
   switch (tab) {
     case "Dashboard":

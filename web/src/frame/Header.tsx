@@ -23,7 +23,9 @@ export function Header({ summary, autoRefresh, onToggleRefresh }: Props) {
       <button
         type="button"
         class="refresh-toggle"
-        title={autoRefresh ? "Auto-refresh ON (click to pause)" : "Auto-refresh OFF (click to resume)"}
+        title={
+          autoRefresh ? "Auto-refresh ON (click to pause)" : "Auto-refresh OFF (click to resume)"
+        }
         aria-pressed={autoRefresh}
         onClick={onToggleRefresh}
       >

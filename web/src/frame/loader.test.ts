@@ -32,7 +32,10 @@ describe("DataLoader", () => {
           ["/api/summary" + q]: kSummary,
           "/api/opponents?min_hands=15": [{ player: "Villain", hands: 40 }],
           ["/api/winnings" + q]: [{ hand_index: 1, cumulative_bb: 2.5 }],
-          "/api/currencies": [{ currency: "USD", hands: 90 }, { currency: "EUR", hands: 30 }],
+          "/api/currencies": [
+            { currency: "USD", hands: 90 },
+            { currency: "EUR", hands: 30 },
+          ],
         },
         seen,
       ),
@@ -40,8 +43,12 @@ describe("DataLoader", () => {
     loader.load(q);
     await settle();
     expect(seen.sort()).toEqual(
-      ["/api/currencies", "/api/opponents?min_hands=15", "/api/summary" + q,
-        "/api/winnings" + q].sort(),
+      [
+        "/api/currencies",
+        "/api/opponents?min_hands=15",
+        "/api/summary" + q,
+        "/api/winnings" + q,
+      ].sort(),
     );
     expect(updates).toEqual([
       {
@@ -50,7 +57,10 @@ describe("DataLoader", () => {
           summary: kSummary,
           opponents: [{ player: "Villain", hands: 40 }],
           winnings: [{ hand_index: 1, cumulative_bb: 2.5 }],
-          currencies: [{ currency: "USD", hands: 90 }, { currency: "EUR", hands: 30 }],
+          currencies: [
+            { currency: "USD", hands: 90 },
+            { currency: "EUR", hands: 30 },
+          ],
         },
       },
     ]);
@@ -72,8 +82,11 @@ describe("DataLoader", () => {
 
   test.each([
     ["a summary with detail", { detail: "no hero hands in database" }, "no hero hands in database"],
-    ["an error that is not the network's", new Error("/api/summary answered 500 without JSON"),
-      "/api/summary answered 500 without JSON"],
+    [
+      "an error that is not the network's",
+      new Error("/api/summary answered 500 without JSON"),
+      "/api/summary answered 500 without JSON",
+    ],
   ])("%s is an error without retry", async (_name, summary, want) => {
     const { loader, updates, schedule } = loaderWith(
       server({ "/api/summary": summary, "/api/opponents?min_hands=15": [], "/api/winnings": [] }),
@@ -125,8 +138,11 @@ describe("DataLoader", () => {
 
   test("success clears the retry count", async () => {
     let up = false;
-    const answers = server({ "/api/summary": kSummary, "/api/opponents?min_hands=15": [],
-      "/api/winnings": [] });
+    const answers = server({
+      "/api/summary": kSummary,
+      "/api/opponents?min_hands=15": [],
+      "/api/winnings": [],
+    });
     const { loader, updates, schedule } = loaderWith(async (path) => {
       if (!up) throw new TypeError("Failed to fetch");
       return answers(path);

@@ -18,9 +18,7 @@ export function engineDidNotStart(): string {
 // What a load reports: the data, that the server is still starting (a retry is scheduled),
 // or an error text to show.
 export type LoadUpdate =
-  | { kind: "loaded"; data: FrameData }
-  | { kind: "starting" }
-  | { kind: "failed"; error: string };
+  { kind: "loaded"; data: FrameData } | { kind: "starting" } | { kind: "failed"; error: string };
 
 export class DataLoader {
   private retries = 0;

@@ -35,8 +35,13 @@ export function useReloadOnReturn(reload: () => void): void {
 
 // While `enabled`, reads the JSON of GET `path` at once and then every `everyMs`, and hands each
 // answer to `take` until the hook stops. Failures are ignored: the next poll tries again.
-function usePoll(path: string, everyMs: number, enabled: boolean,
-                 take: (body: Record<string, unknown>) => void, deps: unknown[]): void {
+function usePoll(
+  path: string,
+  everyMs: number,
+  enabled: boolean,
+  take: (body: Record<string, unknown>) => void,
+  deps: unknown[],
+): void {
   useEffect(() => {
     if (!enabled) return;
     let stopped = false;
@@ -65,13 +70,19 @@ export function useHandCountWatch(enabled: boolean, reload: () => void): void {
   useEffect(() => {
     lastCount.current = null;
   }, [enabled]);
-  usePoll("/api/onboarding", kHandCountPollMs, enabled, (body) => {
-    const count = body.hand_count;
-    if (typeof count !== "number") return;
-    const seen = lastCount.current;
-    lastCount.current = count;
-    if (seen !== null && seen !== count) reload();
-  }, [reload]);
+  usePoll(
+    "/api/onboarding",
+    kHandCountPollMs,
+    enabled,
+    (body) => {
+      const count = body.hand_count;
+      if (typeof count !== "number") return;
+      const seen = lastCount.current;
+      lastCount.current = count;
+      if (seen !== null && seen !== count) reload();
+    },
+    [reload],
+  );
 }
 
 // How often the frame asks whether a session debrief is waiting.
@@ -81,8 +92,14 @@ export const kDebriefPollMs = 30_000;
 // 30 s; a failed answer keeps the last one.
 export function useDebriefPending(): boolean {
   const [pending, setPending] = useState(false);
-  usePoll("/api/review/pending", kDebriefPollMs, true, (body) => {
-    if (typeof body.pending === "boolean") setPending(body.pending);
-  }, []);
+  usePoll(
+    "/api/review/pending",
+    kDebriefPollMs,
+    true,
+    (body) => {
+      if (typeof body.pending === "boolean") setPending(body.pending);
+    },
+    [],
+  );
   return pending;
 }

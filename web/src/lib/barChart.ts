@@ -2,12 +2,11 @@
 // above the line for positive values and below for negative ones (none for 0), value and datum
 // labels, and grid ticks. Pure; the widget only draws what this computes.
 
-import { compact } from './format';
+import { compact } from "./format";
 
 // A datum with one value, or with separate positive and negative parts (pos ≥ 0, neg ≤ 0).
 export type BarDatum =
-  | { label: string; value: number }
-  | { label: string; pos: number; neg: number };
+  { label: string; value: number } | { label: string; pos: number; neg: number };
 
 export interface Bar {
   x: number;
@@ -47,12 +46,12 @@ const kBottom = 28;
 
 // The value label of a bar: rounded to 0.1 with thousands separators, trailing ".0" dropped,
 // then the unit (1234.56, "bb" → "1,234.6bb").
-export function barValueLabel(value: number, unit = ''): string {
+export function barValueLabel(value: number, unit = ""): string {
   return compact(value, 1) + unit;
 }
 
 function parts(datum: BarDatum): number[] {
-  return 'value' in datum ? [datum.value] : [datum.pos, datum.neg];
+  return "value" in datum ? [datum.value] : [datum.pos, datum.neg];
 }
 
 // Tick values at a step of 1, 2 or 5 × 10^k covering [lo, hi], at most about `count` of them.
@@ -69,7 +68,7 @@ export function niceTicks(lo: number, hi: number, count = 4): number[] {
 }
 
 // The layout of `data` in a chart `height` units high, value labels carrying `unit`.
-export function barLayout(data: readonly BarDatum[], height = kBarHeight, unit = ''): BarLayout {
+export function barLayout(data: readonly BarDatum[], height = kBarHeight, unit = ""): BarLayout {
   const values = data.flatMap(parts).filter(Number.isFinite);
   const top = Math.max(0, ...values);
   const bottom = Math.min(0, ...values);
@@ -81,23 +80,27 @@ export function barLayout(data: readonly BarDatum[], height = kBarHeight, unit =
   const barWidth = Math.max(6, 0.6 * slotWidth);
   const slots = data.map((datum, i): Slot => {
     const centre = kLeft + (i + 0.5) * slotWidth;
-    const bars = parts(datum).filter((v) => Number.isFinite(v) && v !== 0).map((v): Bar => {
-      const end = yOf(v);
-      const positive = v > 0;
-      return {
-        x: centre - barWidth / 2,
-        y: Math.min(end, zeroY),
-        width: barWidth,
-        height: Math.abs(end - zeroY),
-        positive,
-        value: v,
-        valueLabel: barValueLabel(v, unit),
-        valueLabelY: positive ? end - 4 : end + 12,
-      };
-    });
+    const bars = parts(datum)
+      .filter((v) => Number.isFinite(v) && v !== 0)
+      .map((v): Bar => {
+        const end = yOf(v);
+        const positive = v > 0;
+        return {
+          x: centre - barWidth / 2,
+          y: Math.min(end, zeroY),
+          width: barWidth,
+          height: Math.abs(end - zeroY),
+          positive,
+          value: v,
+          valueLabel: barValueLabel(v, unit),
+          valueLabelY: positive ? end - 4 : end + 12,
+        };
+      });
     return { label: datum.label, centre, labelY: height - 8, bars };
   });
-  const ticks = niceTicks(bottom, Math.max(top, bottom + 1))
-    .map((value) => ({ value, y: yOf(value) }));
+  const ticks = niceTicks(bottom, Math.max(top, bottom + 1)).map((value) => ({
+    value,
+    y: yOf(value),
+  }));
   return { zeroY, slots, ticks };
 }

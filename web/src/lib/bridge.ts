@@ -13,32 +13,37 @@ export interface BridgeHost {
 }
 
 // The app's commands used by the pages, and the shell's folder dialog.
-export const kPlatformCommand = 'platform';
-export const kPermissionStatusCommand = 'screen_permission_status';
-export const kRequestPermissionCommand = 'request_screen_permission';
-export const kPickFolderCommand = 'pick_folder';
+export const kPlatformCommand = "platform";
+export const kPermissionStatusCommand = "screen_permission_status";
+export const kRequestPermissionCommand = "request_screen_permission";
+export const kPickFolderCommand = "pick_folder";
 
 // The bridge's handler on `host`, or null outside the app (no handler, or one without
 // postMessage).
 export function bridgeOf(host: BridgeHost | null | undefined): BridgeHandler | null {
   const handler = host?.webkit?.messageHandlers?.feltwise;
-  return handler && typeof handler.postMessage === 'function' ? handler : null;
+  return handler && typeof handler.postMessage === "function" ? handler : null;
 }
 
 // The result of `command` with `args`; rejects when there is no bridge or the command fails.
-export async function invoke(bridge: BridgeHandler | null, command: string,
-                             args: Record<string, unknown> = {}): Promise<unknown> {
+export async function invoke(
+  bridge: BridgeHandler | null,
+  command: string,
+  args: Record<string, unknown> = {},
+): Promise<unknown> {
   if (!bridge) throw new Error(`${command}: no desktop bridge`);
   return await bridge.postMessage({ command, args });
 }
 
 // The result of a yes/no command: true or false as answered, null when the command fails, is
 // missing, or answers anything else.
-export async function askFlag(bridge: BridgeHandler | null, command: string):
-    Promise<boolean | null> {
+export async function askFlag(
+  bridge: BridgeHandler | null,
+  command: string,
+): Promise<boolean | null> {
   try {
     const answer = await invoke(bridge, command);
-    return typeof answer === 'boolean' ? answer : null;
+    return typeof answer === "boolean" ? answer : null;
   } catch {
     return null;
   }
@@ -50,7 +55,7 @@ export async function bridgePlatform(bridge: BridgeHandler | null): Promise<stri
   if (!bridge) return null;
   try {
     const answer = await invoke(bridge, kPlatformCommand);
-    return typeof answer === 'string' && answer.trim() ? answer : null;
+    return typeof answer === "string" && answer.trim() ? answer : null;
   } catch {
     return null;
   }
@@ -58,12 +63,17 @@ export async function bridgePlatform(bridge: BridgeHandler | null): Promise<stri
 
 // A folder chosen in the shell's folder dialog (titled `title`, folders only, one choice), or
 // null when the user cancels or the dialog fails.
-export async function pickFolder(bridge: BridgeHandler | null, title: string):
-    Promise<string | null> {
+export async function pickFolder(
+  bridge: BridgeHandler | null,
+  title: string,
+): Promise<string | null> {
   try {
-    const answer = await invoke(bridge, kPickFolderCommand,
-                                { title, directory: true, multiple: false });
-    return typeof answer === 'string' && answer.trim() ? answer : null;
+    const answer = await invoke(bridge, kPickFolderCommand, {
+      title,
+      directory: true,
+      multiple: false,
+    });
+    return typeof answer === "string" && answer.trim() ? answer : null;
   } catch {
     return null;
   }

@@ -1,7 +1,7 @@
 // Card texts ("Ah", "Td") taken apart for display: rank, suit symbol and colour, as the card
 // widget (rank and suit symbol) and the hand replayer (two-letter text) show them. Pure.
 
-export type Suit = 'c' | 'd' | 'h' | 's';
+export type Suit = "c" | "d" | "h" | "s";
 
 export interface CardFace {
   rank: string; // one of "23456789TJQKA"
@@ -10,11 +10,11 @@ export interface CardFace {
   red: boolean; // hearts and diamonds
 }
 
-export const kRanks = '23456789TJQKA';
-export const kRedCardColour = '#f87171';
-export const kLightCardColour = '#e6edf3';
+export const kRanks = "23456789TJQKA";
+export const kRedCardColour = "#f87171";
+export const kLightCardColour = "#e6edf3";
 
-const kSymbols: Record<Suit, string> = { c: '♣', d: '♦', h: '♥', s: '♠' };
+const kSymbols: Record<Suit, string> = { c: "♣", d: "♦", h: "♥", s: "♠" };
 
 // The face of a two-character card text, or null when the text is not a card.
 export function parseCard(text: string): CardFace | null {
@@ -22,7 +22,7 @@ export function parseCard(text: string): CardFace | null {
   const rank = text[0]!;
   const suit = text[1]! as Suit;
   if (!kRanks.includes(rank) || !(suit in kSymbols)) return null;
-  return { rank, suit, symbol: kSymbols[suit], red: suit === 'h' || suit === 'd' };
+  return { rank, suit, symbol: kSymbols[suit], red: suit === "h" || suit === "d" };
 }
 
 // The card widget's text: rank then suit symbol ("Ah" → "A♥"); a non-card text is returned as is.

@@ -2,8 +2,8 @@
 // cards and their texts, the opponents' sort order, and which load failures mean the engine is
 // not up yet. Pure.
 
-import { af, bb100Text, money, pct, rakePerHandText, signClass, type SignClass } from './format';
-import { amountsOf, type StatsMoney } from './statsMoney';
+import { af, bb100Text, money, pct, rakePerHandText, signClass, type SignClass } from "./format";
+import { amountsOf, type StatsMoney } from "./statsMoney";
 
 // GET /api/summary: the hero's statistics; its money in one currency or in several.
 export interface Summary extends StatsMoney {
@@ -19,10 +19,14 @@ export interface Summary extends StatsMoney {
   wwsf_pct?: number | null;
   fold_to_3bet_pct?: number | null;
   aggression_factor: number;
-  cold_call_pct?: number; cold_call_opp?: number;
-  call_2bet_pct?: number; call_2bet_opp?: number;
-  squeeze_pct?: number; squeeze_opp?: number;
-  cold_4bet_pct?: number; cold_4bet_opp?: number;
+  cold_call_pct?: number;
+  cold_call_opp?: number;
+  call_2bet_pct?: number;
+  call_2bet_opp?: number;
+  squeeze_pct?: number;
+  squeeze_opp?: number;
+  cold_4bet_pct?: number;
+  cold_4bet_opp?: number;
 }
 
 export interface WinningsPoint {
@@ -45,7 +49,7 @@ export interface StatCard {
 }
 
 // The separator between the parts of a card's value ("$975.37 · €121.47").
-export const kPartSeparator = ' · ';
+export const kPartSeparator = " · ";
 
 // A card's value as one text.
 export function cardText(card: StatCard): string {
@@ -62,10 +66,10 @@ export function dashboardBb100(summary: Summary, points: readonly WinningsPoint[
 }
 
 const kOptional: readonly [string, keyof Summary, keyof Summary][] = [
-  ['Cold Call', 'cold_call_pct', 'cold_call_opp'],
-  ['Call 2B', 'call_2bet_pct', 'call_2bet_opp'],
-  ['Sqz', 'squeeze_pct', 'squeeze_opp'],
-  ['Cold 4B', 'cold_4bet_pct', 'cold_4bet_opp'],
+  ["Cold Call", "cold_call_pct", "cold_call_opp"],
+  ["Call 2B", "call_2bet_pct", "call_2bet_opp"],
+  ["Sqz", "squeeze_pct", "squeeze_opp"],
+  ["Cold 4B", "cold_4bet_pct", "cold_4bet_opp"],
 ];
 
 // The Dashboard's stat cards in order: Net Won, the eight percentages, AF, the four optional
@@ -73,42 +77,57 @@ const kOptional: readonly [string, keyof Summary, keyof Summary][] = [
 // currency, or, for hands in several, as each currency's sum side by side, the rake per hand
 // likewise.
 export function statCards(summary: Summary, points: readonly WinningsPoint[]): StatCard[] {
-  const card = (label: string, value: string): StatCard =>
-    ({ label, value: [{ text: value, sign: null }], sub: null });
-  const net = amountsOf(summary, 'net_cents')
-    .map((a) => ({ text: money(a.cents, a.currency), sign: signClass(a.cents) }));
-  const rake = amountsOf(summary, 'total_rake_cents')
-    .map((a) => ({ text: money(a.cents, a.currency), sign: null }));
-  const rakePerHand = amountsOf(summary, 'rake_per_hand_cents')
-    .map((a) => rakePerHandText(a.cents)).join(kPartSeparator);
+  const card = (label: string, value: string): StatCard => ({
+    label,
+    value: [{ text: value, sign: null }],
+    sub: null,
+  });
+  const net = amountsOf(summary, "net_cents").map((a) => ({
+    text: money(a.cents, a.currency),
+    sign: signClass(a.cents),
+  }));
+  const rake = amountsOf(summary, "total_rake_cents").map((a) => ({
+    text: money(a.cents, a.currency),
+    sign: null,
+  }));
+  const rakePerHand = amountsOf(summary, "rake_per_hand_cents")
+    .map((a) => rakePerHandText(a.cents))
+    .join(kPartSeparator);
   const cards: StatCard[] = [
-    { label: 'Net Won', value: net, sub: bb100Text(dashboardBb100(summary, points)) },
-    card('VPIP', pct(summary.vpip_pct)),
-    card('PFR', pct(summary.pfr_pct)),
-    card('3-Bet', pct(summary.three_bet_pct)),
-    card('C-Bet', pct(summary.cbet_flop_pct)),
-    card('WTSD', pct(summary.wtsd_pct)),
-    card('W$SD', pct(summary.wsd_pct)),
-    card('WWSF', pct(summary.wwsf_pct)),
-    card('F3B', pct(summary.fold_to_3bet_pct)),
-    card('AF', af(summary.aggression_factor)),
+    { label: "Net Won", value: net, sub: bb100Text(dashboardBb100(summary, points)) },
+    card("VPIP", pct(summary.vpip_pct)),
+    card("PFR", pct(summary.pfr_pct)),
+    card("3-Bet", pct(summary.three_bet_pct)),
+    card("C-Bet", pct(summary.cbet_flop_pct)),
+    card("WTSD", pct(summary.wtsd_pct)),
+    card("W$SD", pct(summary.wsd_pct)),
+    card("WWSF", pct(summary.wwsf_pct)),
+    card("F3B", pct(summary.fold_to_3bet_pct)),
+    card("AF", af(summary.aggression_factor)),
   ];
   for (const [label, value, opp] of kOptional) {
     if (Number(summary[opp] ?? 0) > 0) cards.push(card(label, pct(summary[value] as number)));
   }
-  cards.push({ label: 'Rake Paid', value: rake, sub: rakePerHand });
+  cards.push({ label: "Rake Paid", value: rake, sub: rakePerHand });
   return cards;
 }
 
-export type SortKey = 'player' | 'hands' | 'vpip_pct' | 'pfr_pct' | 'three_bet_pct' |
-  'cbet_flop_pct' | 'fold_to_cbet_pct' | 'aggression_factor';
+export type SortKey =
+  | "player"
+  | "hands"
+  | "vpip_pct"
+  | "pfr_pct"
+  | "three_bet_pct"
+  | "cbet_flop_pct"
+  | "fold_to_cbet_pct"
+  | "aggression_factor";
 
 export interface SortState {
   key: SortKey;
   descending: boolean;
 }
 
-export const kDefaultSort: SortState = { key: 'hands', descending: true };
+export const kDefaultSort: SortState = { key: "hands", descending: true };
 
 // The sort after a click on a column header: the same column reverses, a new one starts
 // descending.
@@ -127,7 +146,7 @@ export function sortOpponents<T extends OpponentRow>(rows: readonly T[], sort: S
   const compare = (a: T, b: T): number => {
     const x = a[sort.key] ?? -Infinity;
     const y = b[sort.key] ?? -Infinity;
-    if (typeof x === 'string' || typeof y === 'string') {
+    if (typeof x === "string" || typeof y === "string") {
       return String(x) < String(y) ? -1 : String(x) > String(y) ? 1 : 0;
     }
     return x < y ? -1 : x > y ? 1 : 0;
@@ -141,11 +160,11 @@ const kNetworkMessages = /load failed|failed to fetch|networkerror|fetch failed/
 // failed fetch in any of the browsers' wordings.
 export function isNetworkFailure(error: unknown): boolean {
   if (error instanceof TypeError) return true;
-  const message = error instanceof Error ? error.message : String(error ?? '');
+  const message = error instanceof Error ? error.message : String(error ?? "");
   return kNetworkMessages.test(message);
 }
 
 // True when an error text means the database holds no hands of the hero yet.
 export function isNoHandsError(text: string): boolean {
-  return text.includes('no hero hands');
+  return text.includes("no hero hands");
 }

@@ -3,7 +3,7 @@
 // in the same voice for Linux (PokerStars under Wine) and other systems; and the platform
 // detected from the app's bridge or the browser's own strings. Pure.
 
-export type Platform = 'mac' | 'linux' | 'other';
+export type Platform = "mac" | "linux" | "other";
 
 export interface PlatformTexts {
   engineDidNotStart: string; // the frame's error when the engine never answered
@@ -22,44 +22,50 @@ const kEngine = (quit: string, restart: string) =>
 
 const kTexts: Readonly<Record<Platform, PlatformTexts>> = {
   mac: {
-    engineDidNotStart: kEngine(' (Cmd+Q)', 'Mac'),
-    foundScreens: '✅ Found on this Mac — tap yours:',
-    folderIntro: 'On Mac, PokerStars usually saves hands here:',
-    folderTip: '💡 In Finder, press ⌘⇧G and paste the path to check it exists.',
-    folderPlaceholder: 'e.g. ~/Library/Application Support/PokerStars/HandHistory/YourName/',
+    engineDidNotStart: kEngine(" (Cmd+Q)", "Mac"),
+    foundScreens: "✅ Found on this Mac — tap yours:",
+    folderIntro: "On Mac, PokerStars usually saves hands here:",
+    folderTip: "💡 In Finder, press ⌘⇧G and paste the path to check it exists.",
+    folderPlaceholder: "e.g. ~/Library/Application Support/PokerStars/HandHistory/YourName/",
     screenPermission: true,
-    precisionBody: 'To pin live stats exactly over your table, macOS needs to let Feltwise see ' +
-      'window titles (Screen Recording permission). We never record your screen — it\'s how ' +
-      'macOS gates window names.',
-    precisionAfter: 'Tick Feltwise in the System Settings window that opened, then quit and ' +
-      'reopen Feltwise before your next session. (The HUD works either way — this just makes ' +
-      'it precise.)',
+    precisionBody:
+      "To pin live stats exactly over your table, macOS needs to let Feltwise see " +
+      "window titles (Screen Recording permission). We never record your screen — it's how " +
+      "macOS gates window names.",
+    precisionAfter:
+      "Tick Feltwise in the System Settings window that opened, then quit and " +
+      "reopen Feltwise before your next session. (The HUD works either way — this just makes " +
+      "it precise.)",
   },
   linux: {
-    engineDidNotStart: kEngine(' (Ctrl+Q)', 'computer'),
-    foundScreens: '✅ Found on this computer — tap yours:',
-    folderIntro: 'On Linux, PokerStars runs under Wine and usually saves hands here:',
-    folderTip: '💡 In your file manager, press Ctrl+L and paste the path to check it exists.',
+    engineDidNotStart: kEngine(" (Ctrl+Q)", "computer"),
+    foundScreens: "✅ Found on this computer — tap yours:",
+    folderIntro: "On Linux, PokerStars runs under Wine and usually saves hands here:",
+    folderTip: "💡 In your file manager, press Ctrl+L and paste the path to check it exists.",
     folderPlaceholder:
-      'e.g. ~/.wine/drive_c/users/you/AppData/Local/PokerStars/HandHistory/YourName/',
+      "e.g. ~/.wine/drive_c/users/you/AppData/Local/PokerStars/HandHistory/YourName/",
     screenPermission: false,
-    precisionBody: 'To pin live stats exactly over your table, Feltwise reads window titles ' +
-      'from your desktop. We never record your screen — an X11 session shares window names ' +
-      'without any permission.',
-    precisionAfter: 'Log in to an X11 (Xorg) session before your next session if you use ' +
-      'Wayland. (The HUD works either way — this just makes it precise.)',
+    precisionBody:
+      "To pin live stats exactly over your table, Feltwise reads window titles " +
+      "from your desktop. We never record your screen — an X11 session shares window names " +
+      "without any permission.",
+    precisionAfter:
+      "Log in to an X11 (Xorg) session before your next session if you use " +
+      "Wayland. (The HUD works either way — this just makes it precise.)",
   },
   other: {
-    engineDidNotStart: kEngine('', 'computer'),
-    foundScreens: '✅ Found on this computer — tap yours:',
-    folderIntro: 'PokerStars usually saves hands in a folder like this:',
+    engineDidNotStart: kEngine("", "computer"),
+    foundScreens: "✅ Found on this computer — tap yours:",
+    folderIntro: "PokerStars usually saves hands in a folder like this:",
     folderTip: "💡 Paste the path into your file manager's address bar to check it exists.",
-    folderPlaceholder: 'e.g. %LOCALAPPDATA%\\PokerStars\\HandHistory\\YourName\\',
+    folderPlaceholder: "e.g. %LOCALAPPDATA%\\PokerStars\\HandHistory\\YourName\\",
     screenPermission: false,
-    precisionBody: 'To pin live stats exactly over your table, Feltwise reads window titles ' +
-      'from your desktop. We never record your screen.',
-    precisionAfter: 'Restart Feltwise before your next session. (The HUD works either way — ' +
-      'this just makes it precise.)',
+    precisionBody:
+      "To pin live stats exactly over your table, Feltwise reads window titles " +
+      "from your desktop. We never record your screen.",
+    precisionAfter:
+      "Restart Feltwise before your next session. (The HUD works either way — " +
+      "this just makes it precise.)",
   },
 };
 
@@ -70,11 +76,11 @@ export function platformTexts(platform: Platform): PlatformTexts {
 
 // The example hand-history folder for a screen name ("<screen>" when blank); on Linux inside
 // the Wine prefix of `user` ("<user>" when unknown).
-export function exampleFolder(platform: Platform, screen: string, user = ''): string {
-  const name = screen.trim() || '<screen>';
-  if (platform === 'mac') return `~/Library/Application Support/PokerStars/HandHistory/${name}/`;
-  if (platform === 'linux') {
-    const owner = user.trim() || '<user>';
+export function exampleFolder(platform: Platform, screen: string, user = ""): string {
+  const name = screen.trim() || "<screen>";
+  if (platform === "mac") return `~/Library/Application Support/PokerStars/HandHistory/${name}/`;
+  if (platform === "linux") {
+    const owner = user.trim() || "<user>";
     return `~/.wine/drive_c/users/${owner}/AppData/Local/PokerStars/HandHistory/${name}/`;
   }
   return `%LOCALAPPDATA%\\PokerStars\\HandHistory\\${name}\\`;
@@ -90,15 +96,15 @@ export interface PlatformHints {
 // mac; "linux" → linux; anything else → other), else from the browser's strings, where phones,
 // tablets and ChromeOS count as other.
 export function detectPlatform(hints: PlatformHints): Platform {
-  const bridge = (hints.bridge ?? '').trim().toLowerCase();
+  const bridge = (hints.bridge ?? "").trim().toLowerCase();
   if (bridge) {
-    if (['mac', 'macos', 'darwin', 'osx'].includes(bridge)) return 'mac';
-    return bridge === 'linux' ? 'linux' : 'other';
+    if (["mac", "macos", "darwin", "osx"].includes(bridge)) return "mac";
+    return bridge === "linux" ? "linux" : "other";
   }
-  const agent = hints.userAgent ?? '';
-  const platform = hints.platform ?? '';
-  if (/iPhone|iPad|iPod|Android|CrOS/i.test(agent)) return 'other';
-  if (/^Mac/i.test(platform) || /Macintosh|Mac OS X/.test(agent)) return 'mac';
-  if (/Linux/i.test(platform) || /Linux|X11/.test(agent)) return 'linux';
-  return 'other';
+  const agent = hints.userAgent ?? "";
+  const platform = hints.platform ?? "";
+  if (/iPhone|iPad|iPod|Android|CrOS/i.test(agent)) return "other";
+  if (/^Mac/i.test(platform) || /Macintosh|Mac OS X/.test(agent)) return "mac";
+  if (/Linux/i.test(platform) || /Linux|X11/.test(agent)) return "linux";
+  return "other";
 }

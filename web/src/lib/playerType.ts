@@ -1,7 +1,7 @@
 // The player type (Station, Maniac, Nit, LAG, Reg) from VPIP, PFR and the aggression factor,
 // shared by the overlay and the main interface, and the class name of its badge. Pure.
 
-export type PlayerTag = 'station' | 'maniac' | 'nit' | 'lag';
+export type PlayerTag = "station" | "maniac" | "nit" | "lag";
 
 export interface PlayerType {
   tag: PlayerTag | null; // null for Reg
@@ -9,12 +9,12 @@ export interface PlayerType {
 }
 
 const kTypes: Record<PlayerTag, PlayerType> = {
-  station: { tag: 'station', label: 'Station' },
-  maniac: { tag: 'maniac', label: 'Maniac' },
-  nit: { tag: 'nit', label: 'Nit' },
-  lag: { tag: 'lag', label: 'LAG' },
+  station: { tag: "station", label: "Station" },
+  maniac: { tag: "maniac", label: "Maniac" },
+  nit: { tag: "nit", label: "Nit" },
+  lag: { tag: "lag", label: "LAG" },
 };
-const kReg: PlayerType = { tag: null, label: 'Reg' };
+const kReg: PlayerType = { tag: null, label: "Reg" };
 
 function num(value: number | null | undefined): number {
   return value != null && Number.isFinite(value) ? value : 0;
@@ -38,5 +38,5 @@ export function playerType(
 
 // The badge's class name: "badge badge-<tag>", or "badge badge-reg" for Reg.
 export function badgeClass(type: PlayerType): string {
-  return 'badge badge-' + (type.tag ?? 'reg');
+  return "badge badge-" + (type.tag ?? "reg");
 }

@@ -1,7 +1,7 @@
 // The revealed-range grid: 13 × 13 cells with ranks A..2 on both axes (pairs on the diagonal,
 // suited hands above it, offsuit below), each cell's fill from its tier and its count. Pure.
 
-export type Tier = 'premium' | 'strong' | 'speculative' | 'junk';
+export type Tier = "premium" | "strong" | "speculative" | "junk";
 
 export interface RangeCellData {
   n: number;
@@ -20,27 +20,27 @@ export interface RangeCell {
   tooltip: string;
 }
 
-export const kGridRanks = 'AKQJT98765432';
+export const kGridRanks = "AKQJT98765432";
 export const kTierColours: Readonly<Record<Tier, string>> = {
-  premium: '#f2c94c',
-  strong: '#4ade80',
-  speculative: '#60a5fa',
-  junk: '#f87171',
+  premium: "#f2c94c",
+  strong: "#4ade80",
+  speculative: "#60a5fa",
+  junk: "#f87171",
 };
-const kUnknownTierColour = '#8b98a9';
+const kUnknownTierColour = "#8b98a9";
 
 // The hand in row `row`, column `col`: "AA" on the diagonal, "AKs" above it, "AKo" below.
 export function cellLabel(row: number, col: number): string {
   const r = kGridRanks[row]!;
   const c = kGridRanks[col]!;
   if (row === col) return r + c;
-  return row < col ? r + c + 's' : c + r + 'o';
+  return row < col ? r + c + "s" : c + r + "o";
 }
 
 // The alpha of a count as two hex digits: 20 + 60 × n ÷ maxN, rounded ("14" to "50").
 export function alphaHex(n: number, maxN: number): string {
   const alpha = Math.round(20 + (maxN > 0 ? (60 * n) / maxN : 0));
-  return alpha.toString(16).padStart(2, '0');
+  return alpha.toString(16).padStart(2, "0");
 }
 
 function cellData(grid: Readonly<Record<string, RangeCellData>>, label: string) {
@@ -62,16 +62,20 @@ export function rangeCells(grid: Readonly<Record<string, RangeCellData>>): Range
       const label = cellLabel(row, col);
       const data = cellData(grid, label);
       if (!data) {
-        cells.push({ row, col, label, data, fill: null, border: null, count: '', tooltip: label });
+        cells.push({ row, col, label, data, fill: null, border: null, count: "", tooltip: label });
         continue;
       }
       const colour = Object.hasOwn(kTierColours, data.tier)
-        ? kTierColours[data.tier as Tier] : kUnknownTierColour;
+        ? kTierColours[data.tier as Tier]
+        : kUnknownTierColour;
       cells.push({
-        row, col, label, data,
+        row,
+        col,
+        label,
+        data,
         fill: colour + alphaHex(data.n, maxN),
         border: colour,
-        count: data.n > 1 ? String(data.n) : '',
+        count: data.n > 1 ? String(data.n) : "",
         tooltip: `${label} — shown ${data.n}×, won ${data.won}`,
       });
     }

@@ -2,7 +2,7 @@
 // states the dialog steps through (board, pot, stacks, who acted, the action line), and which
 // key moves where. Pure; amounts in cents until formatted as money of the hand's currency.
 
-import { money } from './format';
+import { money } from "./format";
 
 export interface ReplayAction {
   player: string;
@@ -38,7 +38,7 @@ export interface ReplayHand {
 }
 
 export interface ReplayStep {
-  kind: 'street' | 'action' | 'end';
+  kind: "street" | "action" | "end";
   street: string; // "" for the end step
   board: string[];
   actor: string | null; // the player acting in an action step
@@ -48,25 +48,31 @@ export interface ReplayStep {
   stacks_cents: Record<string, number>; // behind, per player
 }
 
-export const kEmptyPlace = '·';
+export const kEmptyPlace = "·";
 
 // The text of one action, amounts in `currency`: "folds", "checks", "calls $1.00", "bets $2.00",
 // "raises to $6.00", " (all-in)" after an all-in bet or raise, "shows", any other type its raw
 // name.
 export function actionText(action: ReplayAction, currency?: string): string {
   switch (action.type) {
-    case 'fold': return 'folds';
-    case 'check': return 'checks';
-    case 'call': return 'calls ' + money(action.amount_cents, currency);
-    case 'bet':
-    case 'raise': {
-      const text = action.type === 'bet'
-        ? 'bets ' + money(action.amount_cents, currency)
-        : 'raises to ' + money(action.to_cents, currency);
-      return action.all_in ? text + ' (all-in)' : text;
+    case "fold":
+      return "folds";
+    case "check":
+      return "checks";
+    case "call":
+      return "calls " + money(action.amount_cents, currency);
+    case "bet":
+    case "raise": {
+      const text =
+        action.type === "bet"
+          ? "bets " + money(action.amount_cents, currency)
+          : "raises to " + money(action.to_cents, currency);
+      return action.all_in ? text + " (all-in)" : text;
     }
-    case 'show': return 'shows';
-    default: return action.type;
+    case "show":
+      return "shows";
+    default:
+      return action.type;
   }
 }
 
@@ -85,10 +91,10 @@ class Ledger {
   }
 
   apply(action: ReplayAction): void {
-    if (action.type === 'call' || action.type === 'bet') {
+    if (action.type === "call" || action.type === "bet") {
       this.put(action.player, action.amount_cents);
     }
-    if (action.type === 'raise') {
+    if (action.type === "raise") {
       this.put(action.player, Math.max(0, action.to_cents - (this.street.get(action.player) ?? 0)));
     }
   }
@@ -111,8 +117,8 @@ class Ledger {
   stacks(collected: Record<string, number> = {}): Record<string, number> {
     const out: Record<string, number> = {};
     for (const seat of this.seats) {
-      out[seat.player] = seat.stack_cents - (this.total.get(seat.player) ?? 0)
-        + (collected[seat.player] ?? 0);
+      out[seat.player] =
+        seat.stack_cents - (this.total.get(seat.player) ?? 0) + (collected[seat.player] ?? 0);
     }
     return out;
   }
@@ -126,21 +132,38 @@ export function buildSteps(hand: ReplayHand): ReplayStep[] {
   hand.streets.forEach((street, i) => {
     if (i > 0) ledger.closeStreet();
     const base = { street: street.street, board: street.board, winners: [] };
-    steps.push({ ...base, kind: 'street', actor: null, line: street.street.toUpperCase(),
-                 pot_cents: ledger.pot(), stacks_cents: ledger.stacks() });
+    steps.push({
+      ...base,
+      kind: "street",
+      actor: null,
+      line: street.street.toUpperCase(),
+      pot_cents: ledger.pot(),
+      stacks_cents: ledger.stacks(),
+    });
     for (const action of street.actions) {
       ledger.apply(action);
-      steps.push({ ...base, kind: 'action', actor: action.player,
-                   line: action.player + ' ' + actionText(action, hand.currency),
-                   pot_cents: ledger.pot(), stacks_cents: ledger.stacks() });
+      steps.push({
+        ...base,
+        kind: "action",
+        actor: action.player,
+        line: action.player + " " + actionText(action, hand.currency),
+        pot_cents: ledger.pot(),
+        stacks_cents: ledger.stacks(),
+      });
     }
   });
   ledger.closeStreet();
   steps.push({
-    kind: 'end', street: '', board: hand.board, actor: null, line: 'SHOWDOWN / END',
-    winners: Object.entries(hand.collected_cents)
-      .map(([p, c]) => p + ' won ' + money(c, hand.currency)),
-    pot_cents: ledger.pot(), stacks_cents: ledger.stacks(hand.collected_cents),
+    kind: "end",
+    street: "",
+    board: hand.board,
+    actor: null,
+    line: "SHOWDOWN / END",
+    winners: Object.entries(hand.collected_cents).map(
+      ([p, c]) => p + " won " + money(c, hand.currency),
+    ),
+    pot_cents: ledger.pot(),
+    stacks_cents: ledger.stacks(hand.collected_cents),
   });
   return steps;
 }
@@ -152,7 +175,7 @@ export function boardPlaces(board: readonly string[]): string[] {
 
 // A seat's name line: the player's name, with " 🔘" on the button seat.
 export function seatName(seat: ReplaySeat, buttonSeat: number): string {
-  return seat.seat_no === buttonSeat ? seat.player + ' 🔘' : seat.player;
+  return seat.seat_no === buttonSeat ? seat.player + " 🔘" : seat.player;
 }
 
 // The counter under the board: "<step> / <steps>", counting from 1.
@@ -160,14 +183,14 @@ export function stepCounter(index: number, count: number): string {
   return `${index + 1} / ${count}`;
 }
 
-export type KeyOutcome = { kind: 'move'; index: number } | { kind: 'close' } | { kind: 'none' };
+export type KeyOutcome = { kind: "move"; index: number } | { kind: "close" } | { kind: "none" };
 
 // What a key does at step `index` of `count`: ← and → step back and forth (staying within the
 // steps; no move at an end), Escape closes, every other key does nothing.
 export function replayerKey(key: string, index: number, count: number): KeyOutcome {
-  if (key === 'Escape') return { kind: 'close' };
-  const step = key === 'ArrowLeft' ? -1 : key === 'ArrowRight' ? 1 : 0;
+  if (key === "Escape") return { kind: "close" };
+  const step = key === "ArrowLeft" ? -1 : key === "ArrowRight" ? 1 : 0;
   const next = index + step;
-  if (step === 0 || next < 0 || next >= count) return { kind: 'none' };
-  return { kind: 'move', index: next };
+  if (step === 0 || next < 0 || next >= count) return { kind: "none" };
+  return { kind: "move", index: next };
 }

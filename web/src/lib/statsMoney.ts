@@ -3,7 +3,7 @@
 // currency's figures, or, when the hands counted are in several currencies and none was
 // chosen, each currency's sum. Pure.
 
-import { kDefaultCurrency } from './format';
+import { kDefaultCurrency } from "./format";
 
 // The money keys of a statistics answer. `currency` is the chosen currency, or the hands' own
 // when they are all in one, or "" when they are in several: then the single-currency keys are
@@ -18,7 +18,7 @@ export interface StatsMoney {
   rake_per_hand_cents_by_currency?: Record<string, number>;
 }
 
-export type MoneyKey = 'net_cents' | 'total_rake_cents' | 'rake_per_hand_cents';
+export type MoneyKey = "net_cents" | "total_rake_cents" | "rake_per_hand_cents";
 
 // An amount in cents of one currency.
 export interface Amount {
@@ -31,13 +31,18 @@ export interface Amount {
 // amount in that currency when the answer has neither.
 export function amountsOf(stats: StatsMoney, key: MoneyKey): Amount[] {
   const byCurrency = stats[`${key}_by_currency`];
-  const amounts = byCurrency !== null && typeof byCurrency === 'object'
-    ? Object.entries(byCurrency)
-        .filter((entry): entry is [string, number] => typeof entry[1] === 'number')
-        .map(([code, cents]) => ({ currency: code, cents }))
-    : [];
+  const amounts =
+    byCurrency !== null && typeof byCurrency === "object"
+      ? Object.entries(byCurrency)
+          .filter((entry): entry is [string, number] => typeof entry[1] === "number")
+          .map(([code, cents]) => ({ currency: code, cents }))
+      : [];
   if (amounts.length > 0) return amounts;
   const single = stats[key];
-  return [{ currency: stats.currency || kDefaultCurrency,
-            cents: typeof single === 'number' ? single : 0 }];
+  return [
+    {
+      currency: stats.currency || kDefaultCurrency,
+      cents: typeof single === "number" ? single : 0,
+    },
+  ];
 }

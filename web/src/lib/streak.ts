@@ -18,10 +18,10 @@ export interface StreakView {
 // What the streak card shows for `streak`.
 export function streakView(streak: Streak): StreakView {
   let badge: string;
-  if (streak.reviewed_today) badge = '✓ reviewed today';
-  else if (streak.streak_broken) badge = 'streak broken — review to restart';
-  else if (streak.current > 0) badge = 'review today to keep it going';
-  else badge = 'review a hand to start';
+  if (streak.reviewed_today) badge = "✓ reviewed today";
+  else if (streak.streak_broken) badge = "streak broken — review to restart";
+  else if (streak.current > 0) badge = "review today to keep it going";
+  else badge = "review a hand to start";
   return {
     badge,
     best: streak.best > 0 ? `Best: ${streak.best} days` : null,

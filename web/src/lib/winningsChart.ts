@@ -2,7 +2,7 @@
 // zero crossings, the rake mode's single series, y-axis tick texts and the axis width that keeps
 // every tick text visible. Pure.
 
-import { compact } from './format';
+import { compact } from "./format";
 
 export interface XY {
   x: number;
@@ -15,7 +15,7 @@ export interface Piece {
   positive: boolean; // the piece's average is at least 0 (green), else red
 }
 
-export type ChartMode = 'winnings' | 'rake';
+export type ChartMode = "winnings" | "rake";
 
 export interface ChartStyle {
   colour: string | null; // null: per piece, green or red
@@ -24,12 +24,12 @@ export interface ChartStyle {
   axisLabel: string;
 }
 
-export const kPositiveColour = '#4ade80';
-export const kNegativeColour = '#f87171';
+export const kPositiveColour = "#4ade80";
+export const kNegativeColour = "#f87171";
 
 const kStyles: Record<ChartMode, ChartStyle> = {
-  winnings: { colour: null, fillAlpha: 0.12, seriesLabel: 'bb', axisLabel: '' },
-  rake: { colour: '#f59e0b', fillAlpha: 0.12, seriesLabel: 'rake ¢', axisLabel: '¢' },
+  winnings: { colour: null, fillAlpha: 0.12, seriesLabel: "bb", axisLabel: "" },
+  rake: { colour: "#f59e0b", fillAlpha: 0.12, seriesLabel: "rake ¢", axisLabel: "¢" },
 };
 
 // The drawing style of a chart mode.
@@ -61,7 +61,7 @@ export function splitAtZero(points: readonly XY[]): Piece[] {
 // The pieces of a chart in its mode: winnings split at zero, rake as one unsplit run of
 // segments (all drawn in the rake colour).
 export function chartPieces(mode: ChartMode, points: readonly XY[]): Piece[] {
-  if (mode === 'winnings') return splitAtZero(points);
+  if (mode === "winnings") return splitAtZero(points);
   const pieces: Piece[] = [];
   for (let i = 1; i < points.length; i++) pieces.push(piece(points[i - 1]!, points[i]!));
   return pieces;
@@ -75,7 +75,13 @@ export function tickLabel(value: number): string {
 
 // Advance widths in em of the characters tick texts use; other characters count as wide.
 const kCharEm: Readonly<Record<string, number>> = {
-  ',': 0.3, '.': 0.3, '-': 0.4, '−': 0.6, ' ': 0.3, '¢': 0.6, '$': 0.6,
+  ",": 0.3,
+  ".": 0.3,
+  "-": 0.4,
+  "−": 0.6,
+  " ": 0.3,
+  "¢": 0.6,
+  $: 0.6,
 };
 const kDigitEm = 0.6;
 const kWideEm = 0.7;
@@ -86,7 +92,7 @@ export function axisWidth(labels: readonly string[], fontSize = 12, gap = 16): n
   let widest = 0;
   for (const label of labels) {
     let em = 0;
-    for (const ch of label) em += kCharEm[ch] ?? (ch >= '0' && ch <= '9' ? kDigitEm : kWideEm);
+    for (const ch of label) em += kCharEm[ch] ?? (ch >= "0" && ch <= "9" ? kDigitEm : kWideEm);
     widest = Math.max(widest, em);
   }
   return Math.ceil(widest * fontSize) + gap;

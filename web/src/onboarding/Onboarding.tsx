@@ -6,19 +6,41 @@
 import { useEffect, useRef, useState } from "preact/hooks";
 import { getJson, postJson } from "../frame/api";
 import {
-  askFlag, bridgeOf, bridgePlatform, kPermissionStatusCommand, kRequestPermissionCommand,
-  pickFolder, type BridgeHost,
+  askFlag,
+  bridgeOf,
+  bridgePlatform,
+  kPermissionStatusCommand,
+  kRequestPermissionCommand,
+  pickFolder,
+  type BridgeHost,
 } from "../lib/bridge";
 import {
-  folderCheckError, kCoachQuestion, kFirstReadTimeoutMs, kInitialSkill, parseScreens,
-  profileBody, progressDots, skillAfterGto, skillAfterVpip, stepAfterQuestions, type DetectedScreen,
+  folderCheckError,
+  kCoachQuestion,
+  kFirstReadTimeoutMs,
+  kInitialSkill,
+  parseScreens,
+  profileBody,
+  progressDots,
+  skillAfterGto,
+  skillAfterVpip,
+  stepAfterQuestions,
+  type DetectedScreen,
   type SkillLevel,
 } from "../lib/onboarding";
 import { detectPlatform, type Platform } from "../lib/platformTexts";
 import { pagePlatform } from "../frame/platform";
 import {
-  FirstReadStep, FolderStep, GtoStep, HandoverStep, HudStep, NameStep, NoFolderStep,
-  ProgressDots, SplashStep, VpipStep,
+  FirstReadStep,
+  FolderStep,
+  GtoStep,
+  HandoverStep,
+  HudStep,
+  NameStep,
+  NoFolderStep,
+  ProgressDots,
+  SplashStep,
+  VpipStep,
 } from "./steps";
 
 export type Step = 0 | 1 | 2 | 3 | 4 | 5 | 7 | 8 | 9;
@@ -188,33 +210,53 @@ export function Onboarding({ onEnter }: Props) {
       break;
     case 1:
       body = (
-        <NameStep platform={platform} screens={screens} name={name} onName={setName}
-          onChoose={chooseScreen} onSubmit={submitName} />
+        <NameStep
+          platform={platform}
+          screens={screens}
+          name={name}
+          onName={setName}
+          onChoose={chooseScreen}
+          onSubmit={submitName}
+        />
       );
       break;
     case 2:
       body = (
-        <FolderStep platform={platform} name={name} detected={detectedFolder}
-          typed={typedFolder} error={folderError} checking={checking}
-          canBrowse={bridge !== null} onTyped={setTypedFolder} onTake={takeFolder}
-          onForget={() => setDetectedFolder("")} onCheck={() => checkFolder(typedFolder)}
-          onBrowse={browse} onSkip={() => takeFolder("")} />
+        <FolderStep
+          platform={platform}
+          name={name}
+          detected={detectedFolder}
+          typed={typedFolder}
+          error={folderError}
+          checking={checking}
+          canBrowse={bridge !== null}
+          onTyped={setTypedFolder}
+          onTake={takeFolder}
+          onForget={() => setDetectedFolder("")}
+          onCheck={() => checkFolder(typedFolder)}
+          onBrowse={browse}
+          onSkip={() => takeFolder("")}
+        />
       );
       break;
     case 3:
       body = (
-        <VpipStep onAnswer={(answer) => {
-          setSkill(skillAfterVpip(answer, skill));
-          setStep(4);
-        }} />
+        <VpipStep
+          onAnswer={(answer) => {
+            setSkill(skillAfterVpip(answer, skill));
+            setStep(4);
+          }}
+        />
       );
       break;
     case 4:
       body = (
-        <GtoStep onAnswer={(answer) => {
-          setSkill(skillAfterGto(answer, skill));
-          setStep(5);
-        }} />
+        <GtoStep
+          onAnswer={(answer) => {
+            setSkill(skillAfterGto(answer, skill));
+            setStep(5);
+          }}
+        />
       );
       break;
     case 5:
@@ -225,10 +267,16 @@ export function Onboarding({ onEnter }: Props) {
       break;
     case 8:
       body = (
-        <HandoverStep platform={platform} name={name} permission={permission}
-          requested={permissionRequested} entering={entering}
-          onRequest={requestPermission} onSkipPermission={() => setPermission(null)}
-          onEnter={enter} />
+        <HandoverStep
+          platform={platform}
+          name={name}
+          permission={permission}
+          requested={permissionRequested}
+          entering={entering}
+          onRequest={requestPermission}
+          onSkipPermission={() => setPermission(null)}
+          onEnter={enter}
+        />
       );
       break;
     case 9:

@@ -3,8 +3,17 @@
 import type { ComponentChildren, Ref } from "preact";
 import { useEffect, useRef } from "preact/hooks";
 import {
-  allSetHeading, canCheckFolder, firstReadText, handFilesText, kGtoAnswers, kVpipAnswers,
-  shownScreens, type DetectedScreen, type Dot, type GtoAnswer, type VpipAnswer,
+  allSetHeading,
+  canCheckFolder,
+  firstReadText,
+  handFilesText,
+  kGtoAnswers,
+  kVpipAnswers,
+  shownScreens,
+  type DetectedScreen,
+  type Dot,
+  type GtoAnswer,
+  type VpipAnswer,
 } from "../lib/onboarding";
 import { exampleFolder, platformTexts, type Platform } from "../lib/platformTexts";
 import logoMark from "./logo-mark.svg";
@@ -52,8 +61,12 @@ function Icon({ children }: { children: string }) {
 export function ProgressDots({ dots }: { dots: Dot[] }) {
   const done = dots.filter((d) => d !== "todo").length;
   return (
-    <div class="ob-dots" data-testid="progress-dots" role="img"
-      aria-label={`Step ${done} of ${dots.length}`}>
+    <div
+      class="ob-dots"
+      data-testid="progress-dots"
+      role="img"
+      aria-label={`Step ${done} of ${dots.length}`}
+    >
       {dots.map((dot, i) => (
         <span key={i} class={`ob-dot ob-dot-${dot}`} />
       ))}
@@ -92,8 +105,12 @@ export function NameStep({ platform, screens, name, onName, onChoose, onSubmit }
           <p class="ob-found">{platformTexts(platform).foundScreens}</p>
           <div class="ob-choices">
             {shown.map((screen) => (
-              <button type="button" class="ob-choice ob-screen" key={screen.folder}
-                onClick={() => onChoose(screen)}>
+              <button
+                type="button"
+                class="ob-choice ob-screen"
+                key={screen.folder}
+                onClick={() => onChoose(screen)}
+              >
                 <span class="ob-screen-name">{screen.screen}</span>
                 {handFilesText(screen.hand_files) && (
                   <span class="ob-screen-files">{handFilesText(screen.hand_files)}</span>
@@ -104,13 +121,24 @@ export function NameStep({ platform, screens, name, onName, onChoose, onSubmit }
           <Divider text="or type it" />
         </>
       )}
-      <form class="ob-row" onSubmit={(e) => {
-        e.preventDefault();
-        onSubmit();
-      }}>
-        <input ref={field} class="ob-input" type="text" aria-label="Screen name"
-          placeholder="e.g. FeltShark77" value={name} autoComplete="off" spellcheck={false}
-          onInput={(e) => onName(e.currentTarget.value)} />
+      <form
+        class="ob-row"
+        onSubmit={(e) => {
+          e.preventDefault();
+          onSubmit();
+        }}
+      >
+        <input
+          ref={field}
+          class="ob-input"
+          type="text"
+          aria-label="Screen name"
+          placeholder="e.g. FeltShark77"
+          value={name}
+          autoComplete="off"
+          spellcheck={false}
+          onInput={(e) => onName(e.currentTarget.value)}
+        />
         <button type="submit" class="primary" disabled={!name.trim()}>
           Continue →
         </button>
@@ -148,8 +176,7 @@ export function FolderStep(props: FolderProps) {
     <>
       <Heading>Where does PokerStars save your hands?</Heading>
       <Hint>
-        We'll watch this folder and auto-import every session. You'll never think about this
-        again.
+        We'll watch this folder and auto-import every session. You'll never think about this again.
       </Hint>
       {props.detected ? (
         <>
@@ -177,15 +204,29 @@ export function FolderStep(props: FolderProps) {
               <Divider text="or paste the path" />
             </>
           )}
-          <form class="ob-row" onSubmit={(e) => {
-            e.preventDefault();
-            if (canCheckFolder(props.typed, props.checking)) props.onCheck();
-          }}>
-            <input ref={field} class="ob-input" type="text" aria-label="Hand history folder"
-              placeholder="Paste the folder path here…" value={props.typed} autoComplete="off"
-              spellcheck={false} onInput={(e) => props.onTyped(e.currentTarget.value)} />
-            <button type="submit" class="primary"
-              disabled={!canCheckFolder(props.typed, props.checking)}>
+          <form
+            class="ob-row"
+            onSubmit={(e) => {
+              e.preventDefault();
+              if (canCheckFolder(props.typed, props.checking)) props.onCheck();
+            }}
+          >
+            <input
+              ref={field}
+              class="ob-input"
+              type="text"
+              aria-label="Hand history folder"
+              placeholder="Paste the folder path here…"
+              value={props.typed}
+              autoComplete="off"
+              spellcheck={false}
+              onInput={(e) => props.onTyped(e.currentTarget.value)}
+            />
+            <button
+              type="submit"
+              class="primary"
+              disabled={!canCheckFolder(props.typed, props.checking)}
+            >
               {props.checking ? "Checking…" : "Use this folder"}
             </button>
           </form>
@@ -218,8 +259,12 @@ function QuestionStep<A>({ heading, hint, choices, onAnswer }: QuestionProps<A>)
       <Hint>{hint}</Hint>
       <div class="ob-choices">
         {choices.map((choice) => (
-          <button type="button" class="ob-choice" key={choice.text}
-            onClick={() => onAnswer(choice.answer)}>
+          <button
+            type="button"
+            class="ob-choice"
+            key={choice.text}
+            onClick={() => onAnswer(choice.answer)}
+          >
             {choice.text}
           </button>
         ))}
@@ -230,17 +275,23 @@ function QuestionStep<A>({ heading, hint, choices, onAnswer }: QuestionProps<A>)
 
 export function VpipStep({ onAnswer }: { onAnswer: (answer: VpipAnswer) => void }) {
   return (
-    <QuestionStep heading="Do you know what VPIP and PFR mean?"
-      hint="This calibrates how your coach explains things." choices={kVpipAnswers}
-      onAnswer={onAnswer} />
+    <QuestionStep
+      heading="Do you know what VPIP and PFR mean?"
+      hint="This calibrates how your coach explains things."
+      choices={kVpipAnswers}
+      onAnswer={onAnswer}
+    />
   );
 }
 
 export function GtoStep({ onAnswer }: { onAnswer: (answer: GtoAnswer) => void }) {
   return (
-    <QuestionStep heading="Are you familiar with GTO concepts?"
+    <QuestionStep
+      heading="Are you familiar with GTO concepts?"
       hint="Game Theory Optimal — the mathematical approach to poker strategy."
-      choices={kGtoAnswers} onAnswer={onAnswer} />
+      choices={kGtoAnswers}
+      onAnswer={onAnswer}
+    />
   );
 }
 
@@ -251,9 +302,12 @@ const kHudAnswers = [
 
 export function HudStep({ onAnswer }: { onAnswer: () => void }) {
   return (
-    <QuestionStep heading="Have you used a HUD before?"
+    <QuestionStep
+      heading="Have you used a HUD before?"
       hint="Heads-Up Display — stats overlaid on the table while you play."
-      choices={kHudAnswers} onAnswer={onAnswer} />
+      choices={kHudAnswers}
+      onAnswer={onAnswer}
+    />
   );
 }
 
@@ -301,8 +355,13 @@ interface EnterProps {
 
 function EnterButton({ entering, onEnter, buttonRef }: EnterProps) {
   return (
-    <button type="button" class="primary ob-enter" disabled={entering} onClick={onEnter}
-      ref={buttonRef}>
+    <button
+      type="button"
+      class="primary ob-enter"
+      disabled={entering}
+      onClick={onEnter}
+      ref={buttonRef}
+    >
       Enter Feltwise →
     </button>
   );
@@ -352,7 +411,9 @@ export function HandoverStep(props: HandoverProps) {
       <ul class="ob-list">
         {kNextItems.map(([icon, text]) => (
           <li key={icon}>
-            <span class="ob-list-icon" aria-hidden="true">{icon}</span>
+            <span class="ob-list-icon" aria-hidden="true">
+              {icon}
+            </span>
             <span>{text}</span>
           </li>
         ))}

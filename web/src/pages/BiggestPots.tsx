@@ -75,7 +75,15 @@ export function BiggestPots({ version, currency, onOpen }: Props) {
   );
 }
 
-function PotColumn({ title, pots, onOpen }: { title: string; pots: Pot[]; onOpen: Props["onOpen"] }) {
+function PotColumn({
+  title,
+  pots,
+  onOpen,
+}: {
+  title: string;
+  pots: Pot[];
+  onOpen: Props["onOpen"];
+}) {
   return (
     <div class="pot-column">
       <h3 class="pot-column-title">{title}</h3>

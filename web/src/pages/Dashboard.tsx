@@ -53,7 +53,9 @@ export function Dashboard({ data, filter, onFilter, onChartWidth }: Props) {
               {card.value.map((part, i) => (
                 <>
                   {i > 0 && <span class="card-part-gap">{kPartSeparator}</span>}
-                  <span class={part.sign ? `card-part ${part.sign}` : "card-part"}>{part.text}</span>
+                  <span class={part.sign ? `card-part ${part.sign}` : "card-part"}>
+                    {part.text}
+                  </span>
                 </>
               ))}
             </div>

@@ -3,7 +3,5 @@
 import { Dialog } from "../widgets/Dialog";
 
 export function PlayerDialog({ player, onClose }: { player: string; onClose: () => void }) {
-  return (
-    <Dialog title={player} onClose={onClose} />
-  );
+  return <Dialog title={player} onClose={onClose} />;
 }

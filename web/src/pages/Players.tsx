@@ -3,7 +3,13 @@
 // A row, by click or Enter, opens the player's detail dialog.
 import { useState } from "preact/hooks";
 import type { Opponent } from "../frame/types";
-import { kDefaultSort, nextSort, sortOpponents, type SortKey, type SortState } from "../lib/dashboard";
+import {
+  kDefaultSort,
+  nextSort,
+  sortOpponents,
+  type SortKey,
+  type SortState,
+} from "../lib/dashboard";
 import { entryForLabel } from "../lib/glossary";
 import { af, pct1 } from "../lib/format";
 import { useGlossary } from "../widgets/glossaryStore";
@@ -50,7 +56,11 @@ export function Players({ opponents, onOpenPlayer }: Props) {
           <thead>
             <tr>
               {kColumns.map((column) => (
-                <SortHeader column={column} sort={sort} onSort={(key) => setSort(nextSort(sort, key))} />
+                <SortHeader
+                  column={column}
+                  sort={sort}
+                  onSort={(key) => setSort(nextSort(sort, key))}
+                />
               ))}
               <th scope="col">Type</th>
               <th scope="col">

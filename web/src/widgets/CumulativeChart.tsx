@@ -7,15 +7,22 @@ import { useEffect, useRef } from "preact/hooks";
 import uPlot from "uplot";
 import "uplot/dist/uPlot.min.css";
 import {
-  axisWidth, chartPieces, chartStyle, kNegativeColour, kPositiveColour, tickLabel,
-  type ChartMode, type XY,
+  axisWidth,
+  chartPieces,
+  chartStyle,
+  kNegativeColour,
+  kPositiveColour,
+  tickLabel,
+  type ChartMode,
+  type XY,
 } from "../lib/winningsChart";
 
 export const kChartHeight = 320;
 const kAxisColour = "#8b98a9";
 const kGridColour = "#2c3848";
 const kFontSize = 12;
-const kFont = `${kFontSize}px -apple-system, BlinkMacSystemFont, "Segoe UI", "Liberation Sans", ` +
+const kFont =
+  `${kFontSize}px -apple-system, BlinkMacSystemFont, "Segoe UI", "Liberation Sans", ` +
   "Helvetica, Arial, sans-serif";
 const kLabelFont = `600 ${kFont}`;
 
@@ -31,7 +38,12 @@ interface Props {
 }
 
 function withAlpha(hex: string, alpha: number): string {
-  return hex + Math.round(alpha * 255).toString(16).padStart(2, "0");
+  return (
+    hex +
+    Math.round(alpha * 255)
+      .toString(16)
+      .padStart(2, "0")
+  );
 }
 
 // Draws the pieces of the series straight onto the plot's canvas, clipped to the plot area.
@@ -86,8 +98,13 @@ function seriesData(points: readonly XY[]): uPlot.AlignedData {
   return [points.map((p) => p.x), points.map((p) => p.y)];
 }
 
-function options(width: number, mode: ChartMode, xLabel: string, yLabel: string,
-                 drawn: () => void): uPlot.Options {
+function options(
+  width: number,
+  mode: ChartMode,
+  xLabel: string,
+  yLabel: string,
+  drawn: () => void,
+): uPlot.Options {
   const axis = {
     stroke: kAxisColour,
     font: kFont,
@@ -124,9 +141,14 @@ function options(width: number, mode: ChartMode, xLabel: string, yLabel: string,
   };
 }
 
-export function CumulativeChart(
-  { points, mode = "winnings", xLabel, yLabel, onWidth, onDrawn }: Props,
-) {
+export function CumulativeChart({
+  points,
+  mode = "winnings",
+  xLabel,
+  yLabel,
+  onWidth,
+  onDrawn,
+}: Props) {
   const box = useRef<HTMLDivElement>(null);
   const plot = useRef<uPlot | null>(null);
   const reportWidth = useRef(onWidth);
@@ -150,7 +172,9 @@ export function CumulativeChart(
     }
     plot.current = new uPlot(
       options(target.clientWidth, mode, xLabel, yLabel, () => reportDrawn.current?.()),
-      seriesData(points), target);
+      seriesData(points),
+      target,
+    );
   }, [points]);
 
   useEffect(() => {

@@ -12,7 +12,14 @@ interface Props {
   children?: ComponentChildren;
 }
 
-export function EmptyState({ icon = "🪲", title, message, tone = "neutral", pulse, children }: Props) {
+export function EmptyState({
+  icon = "🪲",
+  title,
+  message,
+  tone = "neutral",
+  pulse,
+  children,
+}: Props) {
   const classes = ["empty"];
   if (tone === "warning") classes.push("empty-warning");
   if (pulse) classes.push("empty-pulse");

@@ -3,8 +3,15 @@
 // currency) when the hero played in two or more currencies, and the filtered hand count while
 // any filter is set. Every click hands the new selection to `onChange`.
 import {
-  currencyChips, isFiltered, kDateOptions, kNoFilter, kPositions, kPotOptions, togglePosition,
-  type CurrencyHands, type FilterSelection,
+  currencyChips,
+  isFiltered,
+  kDateOptions,
+  kNoFilter,
+  kPositions,
+  kPotOptions,
+  togglePosition,
+  type CurrencyHands,
+  type FilterSelection,
 } from "../lib/filterQuery";
 
 interface Props {

@@ -5,7 +5,13 @@ import { useEffect, useMemo, useRef, useState } from "preact/hooks";
 import { detailOf, getJson } from "../frame/api";
 import { replayerCardColour } from "../lib/cards";
 import {
-  boardPlaces, buildSteps, kEmptyPlace, replayerKey, seatName, stepCounter, type ReplayHand,
+  boardPlaces,
+  buildSteps,
+  kEmptyPlace,
+  replayerKey,
+  seatName,
+  stepCounter,
+  type ReplayHand,
 } from "../lib/replayer";
 import { Dialog } from "./Dialog";
 import { Money } from "./Money";

@@ -28,7 +28,15 @@ export function useTip<T extends HTMLElement>(entry: GlossaryEntry | null) {
   return { anchor, props, tip };
 }
 
-function Tip({ id, entry, anchor }: { id: string; entry: GlossaryEntry; anchor: RefObject<HTMLElement | null> }) {
+function Tip({
+  id,
+  entry,
+  anchor,
+}: {
+  id: string;
+  entry: GlossaryEntry;
+  anchor: RefObject<HTMLElement | null>;
+}) {
   const box = useRef<HTMLDivElement>(null);
   const [place, setPlace] = useState<{ left: number; top: number } | null>(null);
   useLayoutEffect(() => {

@@ -11,10 +11,12 @@ let pending: Promise<GlossaryIndex> | null = null;
 
 // The glossary index, fetching it on the first call.
 export function loadGlossary(): Promise<GlossaryIndex> {
-  pending ??= getJson("/api/glossary").then(
-    (body) => indexGlossary(Array.isArray(body) ? (body as GlossaryEntry[]) : []),
-    () => kEmpty,
-  ).then((index) => (loaded = index));
+  pending ??= getJson("/api/glossary")
+    .then(
+      (body) => indexGlossary(Array.isArray(body) ? (body as GlossaryEntry[]) : []),
+      () => kEmpty,
+    )
+    .then((index) => (loaded = index));
   return pending;
 }
 

@@ -15,13 +15,19 @@ const value = (page: Page, label: string) => card(page, label).locator(".card-va
 
 // The text of money given per currency ({"USD": 97537, "EUR": 12147} → "$975.37 · €121.47").
 const sideBySide = (byCurrency: Record<string, number>) =>
-  Object.entries(byCurrency).map(([currency, cents]) => format(cents, currency)).join(" · ");
+  Object.entries(byCurrency)
+    .map(([currency, cents]) => format(cents, currency))
+    .join(" · ");
 
 // Expects the percentage cards and AF to show the figures of `summary`.
 async function expectRates(page: Page, summary: any): Promise<void> {
   const rates: Array<[string, number]> = [
-    ["VPIP", summary.vpip_pct], ["PFR", summary.pfr_pct], ["3-Bet", summary.three_bet_pct],
-    ["C-Bet", summary.cbet_flop_pct], ["WTSD", summary.wtsd_pct], ["W$SD", summary.wsd_pct],
+    ["VPIP", summary.vpip_pct],
+    ["PFR", summary.pfr_pct],
+    ["3-Bet", summary.three_bet_pct],
+    ["C-Bet", summary.cbet_flop_pct],
+    ["WTSD", summary.wtsd_pct],
+    ["W$SD", summary.wsd_pct],
   ];
   for (const [label, value] of rates) {
     await expect(card(page, label)).toContainText(`${fixed(value, 1)}%`);
@@ -32,25 +38,33 @@ async function expectRates(page: Page, summary: any): Promise<void> {
 
 // Imports each [seed, hands, currency], starts the server with onboarding done and opens the
 // Dashboard once its figures are there; answers the server's default summary.
-async function openWith(page: Page, feltwise: FeltwiseServer,
-                        imports: Array<[number, number, string]>): Promise<any> {
+async function openWith(
+  page: Page,
+  feltwise: FeltwiseServer,
+  imports: Array<[number, number, string]>,
+): Promise<any> {
   for (const [seed, hands, currency] of imports) feltwise.importHands(seed, hands, currency);
   await feltwise.start();
   await feltwise.completeOnboarding();
   const summary = await feltwise.settledSummary();
   await page.goto(feltwise.url + "/");
   await expect(page.getByTestId("header-who")).toHaveText(
-    `${summary.player} · ${summary.hands} hands`);
+    `${summary.player} · ${summary.hands} hands`,
+  );
   return summary;
 }
 
-for (const [currency, sign] of [["USD", "$"], ["EUR", "€"]]) {
+for (const [currency, sign] of [
+  ["USD", "$"],
+  ["EUR", "€"],
+]) {
   test(`a ${currency} player sees ${sign} and no currency choice`, async ({ page, feltwise }) => {
     const summary = await openWith(page, feltwise, [[3, 200, currency!]]);
     expect(summary.currency).toBe(currency);
     await expect(card(page, "Net Won")).toContainText(format(summary.net_cents, currency!));
     await expect(card(page, "Rake Paid")).toContainText(
-      format(summary.total_rake_cents, currency!));
+      format(summary.total_rake_cents, currency!),
+    );
     await expect(page.getByRole("group", { name: "Currency" })).toHaveCount(0);
     await shoot(page, `currency-${currency!.toLowerCase()}`);
 
@@ -67,10 +81,14 @@ for (const [currency, sign] of [["USD", "$"], ["EUR", "€"]]) {
 }
 
 test("a player of two currencies sees all hands, then one currency's", async ({
-  page, feltwise,
+  page,
+  feltwise,
 }) => {
   // More dollar hands than euro ones: dollars come first.
-  const all = await openWith(page, feltwise, [[1, 300, "USD"], [2, 120, "EUR"]]);
+  const all = await openWith(page, feltwise, [
+    [1, 300, "USD"],
+    [2, 120, "EUR"],
+  ]);
   const listed: Array<{ currency: string }> = await feltwise.api("/api/currencies");
   expect(listed.map((entry) => entry.currency)).toEqual(["USD", "EUR"]);
   // Without a chosen currency the server counts every hand and sums each currency apart.
@@ -95,7 +113,8 @@ test("a player of two currencies sees all hands, then one currency's", async ({
     page.waitForRequest((r) => {
       const url = new URL(r.url());
       return url.pathname === path && url.searchParams.get("currency") === "EUR";
-    }));
+    }),
+  );
   await chips.getByRole("button", { name: "EUR" }).click();
   await Promise.all(askedInEuros);
   await expect(page.getByTestId("filter-count")).toHaveText(`${eur.hands} hands`);

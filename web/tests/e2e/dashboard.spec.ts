@@ -20,7 +20,8 @@ async function openDashboard(page: Page, feltwise: FeltwiseServer, hands = 400):
   const summary = await feltwise.api("/api/summary");
   await page.goto(feltwise.url + "/");
   await expect(page.getByTestId("header-who")).toHaveText(
-    `${summary.player} · ${summary.hands} hands`);
+    `${summary.player} · ${summary.hands} hands`,
+  );
   return summary;
 }
 
@@ -40,9 +41,14 @@ test("the stat cards show the summary's figures", async ({ page, feltwise }) => 
   await expect(card(page, "Net Won")).toContainText(kUsd.format(s.net_cents / 100));
   await expect(card(page, "Net Won")).toContainText(`${f1(s.bb_100)} bb/100`);
   const percentages: Array<[string, number]> = [
-    ["VPIP", s.vpip_pct], ["PFR", s.pfr_pct], ["3-Bet", s.three_bet_pct],
-    ["C-Bet", s.cbet_flop_pct], ["WTSD", s.wtsd_pct], ["W$SD", s.wsd_pct],
-    ["WWSF", s.wwsf_pct], ["F3B", s.fold_to_3bet_pct],
+    ["VPIP", s.vpip_pct],
+    ["PFR", s.pfr_pct],
+    ["3-Bet", s.three_bet_pct],
+    ["C-Bet", s.cbet_flop_pct],
+    ["WTSD", s.wtsd_pct],
+    ["W$SD", s.wsd_pct],
+    ["WWSF", s.wwsf_pct],
+    ["F3B", s.fold_to_3bet_pct],
   ];
   for (const [label, value] of percentages) {
     await expect(card(page, label)).toContainText(`${f1(value)}%`);
@@ -50,16 +56,17 @@ test("the stat cards show the summary's figures", async ({ page, feltwise }) => 
   await expect(card(page, "AF")).toContainText(fixed(s.aggression_factor, 2));
   // The situational cards show only with opportunities.
   const optional: Array<[string, number, number]> = [
-    ["Cold Call", s.cold_call_pct, s.cold_call_opp], ["Call 2B", s.call_2bet_pct, s.call_2bet_opp],
-    ["Sqz", s.squeeze_pct, s.squeeze_opp], ["Cold 4B", s.cold_4bet_pct, s.cold_4bet_opp],
+    ["Cold Call", s.cold_call_pct, s.cold_call_opp],
+    ["Call 2B", s.call_2bet_pct, s.call_2bet_opp],
+    ["Sqz", s.squeeze_pct, s.squeeze_opp],
+    ["Cold 4B", s.cold_4bet_pct, s.cold_4bet_opp],
   ];
   for (const [label, value, opportunities] of optional) {
     if (opportunities > 0) await expect(card(page, label)).toContainText(`${f1(value)}%`);
     else await expect(card(page, label)).toHaveCount(0);
   }
   await expect(card(page, "Rake Paid")).toContainText(kUsd.format(s.total_rake_cents / 100));
-  await expect(card(page, "Rake Paid")).toContainText(
-    `${fixed(s.rake_per_hand_cents, 2)}¢/hand`);
+  await expect(card(page, "Rake Paid")).toContainText(`${fixed(s.rake_per_hand_cents, 2)}¢/hand`);
   await expect(page.getByRole("heading", { name: "Winnings (bb)" })).toBeVisible();
   await expect(page.locator(".chart canvas")).toBeVisible();
   await expect(page.getByTestId("streak")).toContainText("day streak");
@@ -107,19 +114,24 @@ test("a filter reloads summary and winnings with its query, not the opponents", 
   // The chart asks for about two points per pixel of its width.
   const chartWidth = await page.locator(".chart").evaluate((e) => e.clientWidth);
   expect(Number(winnings.searchParams.get("max_points"))).toBe(Math.round(2 * chartWidth));
-  expect(seen.filter((p) => p.startsWith("/api/opponents"))
-    .every((p) => p === "/api/opponents?min_hands=15")).toBe(true);
+  expect(
+    seen
+      .filter((p) => p.startsWith("/api/opponents"))
+      .every((p) => p === "/api/opponents?min_hands=15"),
+  ).toBe(true);
 
   const filtered = await feltwise.api("/api/summary" + query);
   await expect(page.getByTestId("filter-count")).toHaveText(`${filtered.hands} hands`);
   await expect(filters.getByRole("button", { name: "clear ✕" })).toBeVisible();
   // A filter that leaves no hands says so where the chart would be.
   await expect(page.getByText("No hands match these filters.")).toHaveCount(
-    filtered.hands > 0 ? 0 : 1);
+    filtered.hands > 0 ? 0 : 1,
+  );
   await shoot(page, "dashboard-filtered");
 
-  const cleared = page.waitForRequest((r) => r.url().endsWith(
-    `/api/summary?date_from=${localDaysAgo(7)}`));
+  const cleared = page.waitForRequest((r) =>
+    r.url().endsWith(`/api/summary?date_from=${localDaysAgo(7)}`),
+  );
   await filters.getByRole("button", { name: "clear ✕" }).click();
   await cleared;
   await expect(filters.getByRole("button", { name: "clear ✕" })).toHaveCount(0);
@@ -129,20 +141,25 @@ test("the opponents table sorts by header and opens a player", async ({ page, fe
   await openDashboard(page, feltwise);
   const opponents: any[] = await feltwise.api("/api/opponents?min_hands=15");
   await page.getByRole("tab", { name: "Players" }).click();
-  await expect(page.getByRole("heading", { name: `Opponents (${opponents.length})` }))
-    .toBeVisible();
+  await expect(
+    page.getByRole("heading", { name: `Opponents (${opponents.length})` }),
+  ).toBeVisible();
   const vpipCells = page.locator("table.opponents tbody tr td:nth-child(3)");
   const vpip = opponents.map((o) => o.vpip_pct as number);
   const header = page.getByRole("button", { name: "VPIP", exact: true });
 
   await header.click();
-  await expect(page.getByRole("columnheader", { name: "VPIP" }))
-    .toHaveAttribute("aria-sort", "descending");
+  await expect(page.getByRole("columnheader", { name: "VPIP" })).toHaveAttribute(
+    "aria-sort",
+    "descending",
+  );
   await expect(vpipCells).toHaveText([...vpip].sort((a, b) => b - a).map(f1));
   await shoot(page, "players-sorted");
   await header.click();
-  await expect(page.getByRole("columnheader", { name: "VPIP" }))
-    .toHaveAttribute("aria-sort", "ascending");
+  await expect(page.getByRole("columnheader", { name: "VPIP" })).toHaveAttribute(
+    "aria-sort",
+    "ascending",
+  );
   await expect(vpipCells).toHaveText([...vpip].sort((a, b) => a - b).map(f1));
 
   // A row opens the player's dialog by keyboard; Escape closes it and the row has the focus.

@@ -27,9 +27,15 @@ const kShotSizes = [
 
 // Keys, models and provider addresses of the machine never reach a test's server.
 const kPrivateEnv = [
-  "ANTHROPIC_API_KEY", "ZAI_API_KEY", "XAI_API_KEY", "FELTWISE_ANTHROPIC_BASE_URL",
-  "FELTWISE_ZAI_BASE_URL", "FELTWISE_XAI_BASE_URL", "FELTWISE_COACH_MODEL",
-  "FELTWISE_CHAT_MODEL", "FELTWISE_SUMMARY_MODEL",
+  "ANTHROPIC_API_KEY",
+  "ZAI_API_KEY",
+  "XAI_API_KEY",
+  "FELTWISE_ANTHROPIC_BASE_URL",
+  "FELTWISE_ZAI_BASE_URL",
+  "FELTWISE_XAI_BASE_URL",
+  "FELTWISE_COACH_MODEL",
+  "FELTWISE_CHAT_MODEL",
+  "FELTWISE_SUMMARY_MODEL",
 ];
 
 // A loopback port that was free a moment ago, never the server's default 8765.
@@ -132,11 +138,13 @@ export class FeltwiseServer {
   // before).
   async settledSummary(query = ""): Promise<any> {
     let summary: any = {};
-    await expect.poll(async () => {
-      summary = await this.api("/api/summary" + query);
-      const status = await this.api("/api/sync/status");
-      return summary.player !== undefined && status.cache_count === status.db_count;
-    }).toBe(true);
+    await expect
+      .poll(async () => {
+        summary = await this.api("/api/summary" + query);
+        const status = await this.api("/api/sync/status");
+        return summary.player !== undefined && status.cache_count === status.db_count;
+      })
+      .toBe(true);
     return summary;
   }
 
@@ -169,8 +177,11 @@ export class FeltwiseServer {
 // Writes `hands` hand histories generated with `seed` (hero "Hero", two tables) into the folder
 // `out` with feltwise-cli, and answers how many hands it wrote.
 export function generateHands(out: string, seed: number, hands: number): number {
-  const printed = execFileSync(kCliBin, ["gen", "--seed", String(seed), "--hands",
-    String(hands), "--tables", "2", "--out", out], { encoding: "utf8" });
+  const printed = execFileSync(
+    kCliBin,
+    ["gen", "--seed", String(seed), "--hands", String(hands), "--tables", "2", "--out", out],
+    { encoding: "utf8" },
+  );
   return (JSON.parse(printed) as { hands: number }).hands;
 }
 
@@ -181,8 +192,10 @@ function restateCurrency(folder: string, currency: string): void {
   for (const name of readdirSync(folder)) {
     const path = join(folder, name);
     const text = readFileSync(path, "utf8");
-    writeFileSync(path, text.replace(/(PokerStars .*Hand #\d+: .*\(\S+\/\S+) USD\)/g,
-      `$1 ${currency})`));
+    writeFileSync(
+      path,
+      text.replace(/(PokerStars .*Hand #\d+: .*\(\S+\/\S+) USD\)/g, `$1 ${currency})`),
+    );
   }
 }
 
@@ -208,10 +221,14 @@ export class FakeProvider {
         const path = req.url ?? "";
         fake.requests.push({ path, body: JSON.parse(Buffer.concat(chunks).toString() || "null") });
         const answer = path.endsWith("/v1/messages")
-          ? { content: [{ type: "text", text: fake.reply }],
-              usage: { input_tokens: 90, output_tokens: 12 } }
-          : { choices: [{ message: { role: "assistant", content: fake.reply } }],
-              usage: { prompt_tokens: 90, completion_tokens: 12, total_tokens: 102 } };
+          ? {
+              content: [{ type: "text", text: fake.reply }],
+              usage: { input_tokens: 90, output_tokens: 12 },
+            }
+          : {
+              choices: [{ message: { role: "assistant", content: fake.reply } }],
+              usage: { prompt_tokens: 90, completion_tokens: 12, total_tokens: 102 },
+            };
         res.writeHead(200, { "Content-Type": "application/json" });
         res.end(JSON.stringify(answer));
       });
@@ -227,9 +244,12 @@ export class FakeProvider {
 
   env(): Record<string, string> {
     return {
-      FELTWISE_ANTHROPIC_BASE_URL: this.url, FELTWISE_ZAI_BASE_URL: this.url,
-      FELTWISE_XAI_BASE_URL: this.url, ANTHROPIC_API_KEY: "test-anthropic",
-      ZAI_API_KEY: "test-zai", XAI_API_KEY: "test-xai",
+      FELTWISE_ANTHROPIC_BASE_URL: this.url,
+      FELTWISE_ZAI_BASE_URL: this.url,
+      FELTWISE_XAI_BASE_URL: this.url,
+      ANTHROPIC_API_KEY: "test-anthropic",
+      ZAI_API_KEY: "test-zai",
+      XAI_API_KEY: "test-xai",
     };
   }
 
@@ -262,8 +282,11 @@ export async function onboardWithoutFolder(page: Page, name = "Hero"): Promise<v
 
 // Answers the first-run flow's three questions, each with its first choice.
 export async function answerQuestions(page: Page): Promise<void> {
-  for (const heading of ["Do you know what VPIP and PFR mean?",
-    "Are you familiar with GTO concepts?", "Have you used a HUD before?"]) {
+  for (const heading of [
+    "Do you know what VPIP and PFR mean?",
+    "Are you familiar with GTO concepts?",
+    "Have you used a HUD before?",
+  ]) {
     await expect(page.getByRole("heading", { name: heading })).toBeVisible();
     await page.locator(".ob-choice").first().click();
   }

@@ -4,7 +4,12 @@ import { readFileSync } from "node:fs";
 import { join, normalize } from "node:path";
 import { fixed } from "../../src/lib/format";
 import {
-  expect, kDistDir, onboardWithoutFolder, shoot, test, type FeltwiseServer,
+  expect,
+  kDistDir,
+  onboardWithoutFolder,
+  shoot,
+  test,
+  type FeltwiseServer,
 } from "./feltwise";
 import type { Page } from "@playwright/test";
 
@@ -80,21 +85,32 @@ test("the Dashboard and Players show the server's figures", async ({ page, feltw
 
   const tabs = page.getByRole("tab");
   await expect(tabs).toHaveText([
-    "Dashboard", "Coach", "Graphs", "Progress", "Players", "Sessions", "HUD", "Search", "Settings",
+    "Dashboard",
+    "Coach",
+    "Graphs",
+    "Progress",
+    "Players",
+    "Sessions",
+    "HUD",
+    "Search",
+    "Settings",
   ]);
   // The tabs are reached with the keyboard: Tab into the bar, arrows along it.
   await page.getByRole("tab", { name: "Dashboard" }).focus();
   for (let i = 0; i < 4; i++) await page.keyboard.press("ArrowRight");
   await expect(page.getByRole("tab", { name: "Players" })).toBeFocused();
   await expect(page.getByRole("tab", { name: "Players" })).toHaveAttribute("aria-selected", "true");
-  await expect(page.getByRole("heading", { name: `Opponents (${opponents.length})` }))
-    .toBeVisible();
+  await expect(
+    page.getByRole("heading", { name: `Opponents (${opponents.length})` }),
+  ).toBeVisible();
   await expect(page.getByRole("row")).toHaveCount(opponents.length + 1);
   await shoot(page, "players");
 
   await page.keyboard.press("ArrowLeft");
   await expect(page.getByRole("tab", { name: "Progress" })).toHaveAttribute(
-    "aria-selected", "true");
+    "aria-selected",
+    "true",
+  );
   await expect(page.getByRole("heading", { name: "Progress" })).toBeVisible();
 });
 
@@ -133,10 +149,7 @@ test("hands imported while the page is open appear without a reload", async ({
   await shoot(page, "dashboard-refreshed");
 });
 
-test("the starting message while the server is down, then the data", async ({
-  page,
-  feltwise,
-}) => {
+test("the starting message while the server is down, then the data", async ({ page, feltwise }) => {
   await startWithHands(feltwise, 120);
   const expected = await whoLine(feltwise);
   await feltwise.stop();

@@ -31,9 +31,7 @@ test("a page of another origin cannot frame the app", async ({ browser, feltwise
     expect(frame!.url().startsWith(feltwise.url)).toBe(false);
     await expect(frame!.locator("#app")).toHaveCount(0);
     expect(appRequests).toEqual([]);
-    await expect
-      .poll(() => messages.some((m) => m.includes("frame-ancestors")))
-      .toBe(true);
+    await expect.poll(() => messages.some((m) => m.includes("frame-ancestors"))).toBe(true);
   } finally {
     await context.close();
     await other.stop();

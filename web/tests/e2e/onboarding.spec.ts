@@ -3,15 +3,15 @@
 // from a provider on loopback, and the macOS texts.
 import { join } from "node:path";
 import type { Page } from "@playwright/test";
-import {
-  answerQuestions, expect, FakeProvider, generateHands, shoot, test,
-} from "./feltwise";
+import { answerQuestions, expect, FakeProvider, generateHands, shoot, test } from "./feltwise";
 
 const kMissing = "⚠️ That folder doesn't exist on this machine. Check the path and try again.";
-const kFallback = "Your coach is ready in the Coach tab — ask it anything about your game once " +
+const kFallback =
+  "Your coach is ready in the Coach tab — ask it anything about your game once " +
   "you’ve had a look around.";
 const kUnverified = "⚠️ Could not verify the folder. You can continue anyway.";
-const kQuestion = "Based on my stats, what's the one thing I should focus on improving? Give " +
+const kQuestion =
+  "Based on my stats, what's the one thing I should focus on improving? Give " +
   "me one specific, actionable insight in 2-3 sentences.";
 
 function heading(page: Page, name: string) {
@@ -21,17 +21,22 @@ function heading(page: Page, name: string) {
 // Screenshots of the step shown, once its fade-in has ended.
 async function shootStep(page: Page, name: string): Promise<void> {
   await page.locator(".ob-step").evaluate((step) =>
-    Promise.all(step.getAnimations({ subtree: true })
-      .filter((a) => Number.isFinite(a.effect?.getComputedTiming().endTime))
-      .map((a) => a.finished)));
+    Promise.all(
+      step
+        .getAnimations({ subtree: true })
+        .filter((a) => Number.isFinite(a.effect?.getComputedTiming().endTime))
+        .map((a) => a.finished),
+    ),
+  );
   await page.mouse.move(0, 0);
   await shoot(page, name);
 }
 
 // The classes of the progress dots, "done", "active" or "todo" each.
 async function dots(page: Page): Promise<string[]> {
-  return page.locator(".ob-dot").evaluateAll((all) =>
-    all.map((dot) => dot.className.replace(/.*ob-dot-/, "")));
+  return page
+    .locator(".ob-dot")
+    .evaluateAll((all) => all.map((dot) => dot.className.replace(/.*ob-dot-/, "")));
 }
 
 // From the splash to the folder step with the screen name `name`, typed and sent with Enter.
@@ -109,7 +114,9 @@ test("first run with a folder of hands ends on the Dashboard with those hands", 
   await expect(heading(page, "Your coach's first read")).toBeVisible();
   const setup = await feltwise.api("/api/onboarding");
   expect([setup.hero_name, setup.skill_level, setup.hh_folder]).toEqual([
-    "Hero", "beginner", folder,
+    "Hero",
+    "beginner",
+    folder,
   ]);
   const next = page.getByRole("button", { name: "Continue", exact: true });
   await expect(next).toBeVisible({ timeout: 25_000 });
@@ -175,7 +182,8 @@ test("the coach's first read comes from the AI provider", async ({ page, feltwis
 
     await expect(page.getByTestId("first-read")).toHaveText(provider.reply);
     expect(JSON.stringify(provider.requests.map((r) => r.body))).toContain(
-      JSON.stringify(kQuestion).slice(1, -1));
+      JSON.stringify(kQuestion).slice(1, -1),
+    );
     expect((await feltwise.api("/api/onboarding")).skill_level).toBe("advanced");
     await shootStep(page, "onboarding-7-first-read-answer");
   } finally {
@@ -185,7 +193,8 @@ test("the coach's first read comes from the AI provider", async ({ page, feltwis
 
 test.describe("on a Mac", () => {
   test.use({
-    userAgent: "Mozilla/5.0 (Macintosh; Intel Mac OS X 14_5) AppleWebKit/537.36 " +
+    userAgent:
+      "Mozilla/5.0 (Macintosh; Intel Mac OS X 14_5) AppleWebKit/537.36 " +
       "(KHTML, like Gecko) Chrome/126.0 Safari/537.36",
   });
 
@@ -195,9 +204,11 @@ test.describe("on a Mac", () => {
     await toFolderStep(page, "Hero");
     await expect(page.getByText("On Mac, PokerStars usually saves hands here:")).toBeVisible();
     await expect(page.locator(".ob-path")).toHaveText(
-      "~/Library/Application Support/PokerStars/HandHistory/Hero/");
-    await expect(page.getByText(
-      "💡 In Finder, press ⌘⇧G and paste the path to check it exists.")).toBeVisible();
+      "~/Library/Application Support/PokerStars/HandHistory/Hero/",
+    );
+    await expect(
+      page.getByText("💡 In Finder, press ⌘⇧G and paste the path to check it exists."),
+    ).toBeVisible();
     await shootStep(page, "onboarding-2-folder-mac");
 
     // A coach request that fails shows the fallback.
@@ -230,7 +241,8 @@ test("two detected screens: the second one's name and folder, without the folder
           { screen: "Hero", folder: second, hand_files: 3 },
         ],
       },
-    }));
+    }),
+  );
   await page.goto(feltwise.url + "/");
   await expect(heading(page, "What's your screen name at the table?")).toBeVisible();
   await expect(page.getByText("✅ Found on this computer — tap yours:")).toBeVisible();
@@ -254,7 +266,8 @@ test("a folder found for the typed name, and entering one by hand instead", asyn
   await feltwise.start();
   // As on a Mac with PokerStars' folder for the name (this server runs on Linux).
   await page.route("**/api/onboarding/detect-folder?name=Hero", (route) =>
-    route.fulfill({ json: { folder: found } }));
+    route.fulfill({ json: { folder: found } }),
+  );
   await page.goto(feltwise.url + "/");
   await toFolderStep(page, "Hero");
   await expect(page.getByText("✅ Found it:")).toBeVisible();
@@ -324,11 +337,11 @@ test("in the desktop app: the folder dialog and the precise-HUD permission", asy
   const commands = await page.evaluate(() => (window as any).feltwiseCommands);
   expect(commands).toContainEqual({
     command: "pick_folder",
-    args: { title: "Select your PokerStars Hand History folder", directory: true,
-      multiple: false },
+    args: { title: "Select your PokerStars Hand History folder", directory: true, multiple: false },
   });
   expect(commands.map((c: { command: string }) => c.command)).toContain(
-    "request_screen_permission");
+    "request_screen_permission",
+  );
   expect((await feltwise.api("/api/onboarding")).hh_folder).toBe(folder);
   await page.getByRole("button", { name: "Enter Feltwise →" }).click();
   await expect(page.getByRole("tablist")).toBeVisible();
