@@ -4,6 +4,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "preact/hooks"
 import { filterQuery, kNoFilter, type FilterSelection } from "../lib/filterQuery";
 import { maxPointsFor } from "../lib/winningsChart";
 import { PlayerDialog } from "../pages/PlayerDialog";
+import { useAsync } from "./api";
 import { Content } from "./Content";
 import { firstRunGate, rememberOnboarded } from "./gate";
 import { Header } from "./Header";
@@ -15,24 +16,16 @@ import type { FrameData } from "./types";
 
 export function App() {
   // null until the server (or, when it stays away, the stored key) has said.
-  const [onboarded, setOnboarded] = useState<boolean | null>(null);
-
-  useEffect(() => {
-    let live = true;
-    void firstRunGate(window.localStorage).then((value) => {
-      if (live) setOnboarded(value);
-    });
-    return () => {
-      live = false;
-    };
-  }, []);
+  const gate = useAsync<boolean>("gate", () => firstRunGate(window.localStorage));
+  const [entered, setEntered] = useState(false);
+  const onboarded = entered || gate.data;
 
   if (onboarded === false) {
     return (
       <Onboarding
         onEnter={() => {
           rememberOnboarded(window.localStorage, true);
-          setOnboarded(true);
+          setEntered(true);
         }}
       />
     );

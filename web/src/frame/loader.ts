@@ -4,7 +4,7 @@
 // the page's one thread; a newer load supersedes an older one still in flight.
 
 import { currencyList, withParam } from "../lib/filterQuery";
-import { detailOf, getJson, isNetworkFailure } from "./api";
+import { detailOf, isNetworkFailure, request } from "./api";
 import { defaultSchedule, kMaxRetries, kRetryDelayMs, type Schedule } from "./retry";
 import type { FrameData, Opponent, Summary, WinningsPoint } from "./types";
 import { platformTexts } from "../lib/platformTexts";
@@ -25,11 +25,11 @@ export class DataLoader {
   private generation = 0;
   private cancelRetry: (() => void) | null = null;
 
-  // `fetchJson` reads one path's JSON body (getJson by default); `report` receives every
+  // `fetchJson` reads one path's JSON answer (`request` by default); `report` receives every
   // outcome; `schedule` runs the retries.
   constructor(
     private readonly report: (update: LoadUpdate) => void,
-    private readonly fetchJson: (path: string) => Promise<unknown> = (path) => getJson(path),
+    private readonly fetchJson: (path: string) => Promise<unknown> = (path) => request(path),
     private readonly schedule: Schedule = defaultSchedule,
   ) {}
 
@@ -64,8 +64,9 @@ export class DataLoader {
     const winnings = maxPoints === undefined ? query : withParam(query, "max_points", maxPoints);
     const [summary, opponents, points, currencies] = await Promise.all([
       this.fetchJson("/api/summary" + query),
-      this.fetchJson("/api/opponents?min_hands=15"),
-      this.fetchJson("/api/winnings" + winnings),
+      // A failed list shows as an empty one, unless the server is away (the summary says so).
+      this.fetchJson("/api/opponents?min_hands=15").catch(unlessUnreachable([])),
+      this.fetchJson("/api/winnings" + winnings).catch(unlessUnreachable([])),
       // Without an answer the pages offer no currency choice; the rest still shows.
       this.fetchJson("/api/currencies").catch(() => []),
     ]);
@@ -95,4 +96,12 @@ export class DataLoader {
     const text = error instanceof Error ? error.message : String(error);
     this.report({ kind: "failed", error: network ? engineDidNotStart() : text });
   }
+}
+
+// A rejection handler answering `fallback` unless the failure is that the server is away.
+function unlessUnreachable<T>(fallback: T): (error: unknown) => T {
+  return (error) => {
+    if (isNetworkFailure(error)) throw error;
+    return fallback;
+  };
 }

@@ -3,7 +3,7 @@
 // count changes while auto-refresh is on; and whether a session debrief is waiting. Hooks for
 // the frame component; page thread only.
 import { useEffect, useRef, useState } from "preact/hooks";
-import { getJson } from "./api";
+import { request } from "./api";
 
 export const kHandCountPollMs = 5000;
 export const kStallMs = 3000;
@@ -47,7 +47,7 @@ function usePoll(
     let stopped = false;
     const poll = async () => {
       try {
-        const body = (await getJson(path)) as Record<string, unknown>;
+        const body = (await request(path)) as Record<string, unknown>;
         if (!stopped) take(body);
       } catch {
         // The next poll tries again.

@@ -3,8 +3,8 @@
 // profile, the coach's first read and the handover (or, without a folder, what to do next).
 // Ends by telling the server that onboarding is complete and handing over to the frame.
 // Runs on the page's one thread; all its state lives in this component.
-import { useEffect, useRef, useState } from "preact/hooks";
-import { getJson, postJson } from "../frame/api";
+import { useEffect, useMemo, useRef, useState } from "preact/hooks";
+import { postJson, request, useApi, useAsync } from "../frame/api";
 import {
   askFlag,
   bridgeOf,
@@ -77,7 +77,8 @@ export function Onboarding({ onEnter }: Props) {
   const bridge = bridgeOf(host);
   const [step, setStep] = useState<Step>(0);
   const [platform, setPlatform] = useState<Platform>(pagePlatform);
-  const [screens, setScreens] = useState<DetectedScreen[]>([]);
+  const detected = useApi<unknown>("/api/onboarding/detect-screens");
+  const screens = useMemo(() => parseScreens(detected.data), [detected.data]);
   const [name, setName] = useState("");
   const [folder, setFolder] = useState("");
   const [detectedFolder, setDetectedFolder] = useState("");
@@ -85,8 +86,9 @@ export function Onboarding({ onEnter }: Props) {
   const [folderError, setFolderError] = useState<string | null>(null);
   const [checking, setChecking] = useState(false);
   const [skill, setSkill] = useState<SkillLevel>(kInitialSkill);
-  const [firstRead, setFirstRead] = useState<string | null>(null);
-  const [reading, setReading] = useState(false);
+  // Asked once the first-read step is reached; kept for the rest of the flow.
+  const [asked, setAsked] = useState(false);
+  const read = useAsync<string | null>(asked ? "first-read" : null, askFirstRead);
   const [permission, setPermission] = useState<boolean | null>(null);
   const [permissionRequested, setPermissionRequested] = useState(false);
   const [entering, setEntering] = useState(false);
@@ -95,10 +97,6 @@ export function Onboarding({ onEnter }: Props) {
   useEffect(() => {
     live.current = true;
     const splash = setTimeout(() => setStep((s) => (s === 0 ? 1 : s)), kSplashMs);
-    getJson("/api/onboarding/detect-screens").then(
-      (body) => live.current && setScreens(parseScreens(body)),
-      () => {},
-    );
     void bridgePlatform(bridge).then((answer) => {
       if (answer && live.current) setPlatform(detectPlatform({ bridge: answer }));
     });
@@ -112,13 +110,7 @@ export function Onboarding({ onEnter }: Props) {
   }, []);
 
   useEffect(() => {
-    if (step !== 7) return;
-    setReading(true);
-    void askFirstRead().then((answer) => {
-      if (!live.current) return;
-      setFirstRead(answer);
-      setReading(false);
-    });
+    if (step === 7) setAsked(true);
   }, [step]);
 
   const chooseScreen = (screen: DetectedScreen) => {
@@ -131,7 +123,7 @@ export function Onboarding({ onEnter }: Props) {
     const typed = name.trim();
     if (!typed) return;
     try {
-      const body = (await getJson(
+      const body = (await request(
         "/api/onboarding/detect-folder?name=" + encodeURIComponent(typed),
       )) as { folder?: unknown } | null;
       const found = typeof body?.folder === "string" ? body.folder : "";
@@ -263,7 +255,13 @@ export function Onboarding({ onEnter }: Props) {
       body = <HudStep onAnswer={finishQuestions} />;
       break;
     case 7:
-      body = <FirstReadStep loading={reading} answer={firstRead} onContinue={() => setStep(8)} />;
+      body = (
+        <FirstReadStep
+          loading={read.loading}
+          answer={read.data ?? null}
+          onContinue={() => setStep(8)}
+        />
+      );
       break;
     case 8:
       body = (

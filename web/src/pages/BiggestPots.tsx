@@ -3,8 +3,7 @@
 // the replayer. The pots are those of the chosen currency, of every currency under "All"; a
 // row's figures are big blinds, so pots of several currencies sit side by side.
 // Reloads when `version` changes, keeping the old rows meanwhile.
-import { useEffect, useState } from "preact/hooks";
-import { detailOf, getJson } from "../frame/api";
+import { useApi } from "../frame/api";
 import { withParam } from "../lib/filterQuery";
 import { bb, datePart, signedBb } from "../lib/format";
 import { Cards } from "../widgets/Card";
@@ -33,26 +32,11 @@ interface Props {
 }
 
 export function BiggestPots({ version, currency, onOpen }: Props) {
-  const [pots, setPots] = useState<Pots | null | "failed">(null);
-  useEffect(() => {
-    let live = true;
-    const query = currency ? withParam(kQuery, "currency", currency) : kQuery;
-    getJson("/api/pots/biggest" + query).then(
-      (body) => {
-        if (!live) return;
-        const ok = detailOf(body) === null && body !== null && typeof body === "object";
-        setPots(ok ? (body as Pots) : "failed");
-      },
-      () => {
-        if (live) setPots("failed");
-      },
-    );
-    return () => {
-      live = false;
-    };
-    // A new currency comes with a new data load, hence a new version.
-  }, [version]);
+  const query = currency ? withParam(kQuery, "currency", currency) : kQuery;
+  // A new currency comes with a new data load, hence a new version.
+  const { data: pots, error } = useApi<Pots>("/api/pots/biggest" + query, [version]);
 
+  if (error !== null) return null;
   if (pots === null) {
     return (
       <section class="panel pots-loading">
@@ -61,7 +45,7 @@ export function BiggestPots({ version, currency, onOpen }: Props) {
       </section>
     );
   }
-  if (pots === "failed" || (pots.won.length === 0 && pots.lost.length === 0)) return null;
+  if (pots.won.length === 0 && pots.lost.length === 0) return null;
   return (
     <section class="panel" aria-labelledby="pots-title">
       <h2 class="panel-title" id="pots-title">

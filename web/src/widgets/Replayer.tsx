@@ -2,7 +2,7 @@
 // and action by action, with "← Prev" and "Next →" and the arrow keys; Escape closes it. Amounts
 // are shown in the hand's own currency.
 import { useEffect, useMemo, useRef, useState } from "preact/hooks";
-import { detailOf, getJson } from "../frame/api";
+import { useApi } from "../frame/api";
 import { replayerCardColour } from "../lib/cards";
 import {
   boardPlaces,
@@ -22,8 +22,10 @@ interface Props {
 }
 
 export function Replayer({ handId, onClose }: Props) {
-  const [hand, setHand] = useState<ReplayHand | null>(null);
-  const [error, setError] = useState<string | null>(null);
+  const { data: hand, error: failure } = useApi<ReplayHand>(
+    "/api/hand/" + encodeURIComponent(handId),
+  );
+  const error = failure?.message ?? null;
   const [index, setIndex] = useState(0);
   const steps = useMemo(() => (hand ? buildSteps(hand) : []), [hand]);
   // The step the next key press starts from, ahead of the render it causes.
@@ -32,24 +34,6 @@ export function Replayer({ handId, onClose }: Props) {
     at.current = next;
     setIndex(next);
   };
-
-  useEffect(() => {
-    let live = true;
-    getJson("/api/hand/" + encodeURIComponent(handId)).then(
-      (body) => {
-        if (!live) return;
-        const detail = detailOf(body);
-        if (detail !== null) setError(detail);
-        else setHand(body as ReplayHand);
-      },
-      (failure: unknown) => {
-        if (live) setError(failure instanceof Error ? failure.message : String(failure));
-      },
-    );
-    return () => {
-      live = false;
-    };
-  }, [handId]);
 
   // On the document, so the keys work wherever the focus is (also after a button at an end
   // turned disabled and dropped it).

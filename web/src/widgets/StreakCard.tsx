@@ -1,28 +1,13 @@
 // The review streak card (GET /api/streak): the emoji, the current streak in days, one badge
 // and the best streak. "…" while loading, nothing when the call fails. Reloads when `version`
 // changes, keeping the old figures on screen meanwhile.
-import { useEffect, useState } from "preact/hooks";
-import { detailOf, getJson } from "../frame/api";
+import { useApi } from "../frame/api";
 import { streakView, type Streak } from "../lib/streak";
 
 export function StreakCard({ version }: { version: unknown }) {
-  const [streak, setStreak] = useState<Streak | null | "failed">(null);
-  useEffect(() => {
-    let live = true;
-    getJson("/api/streak").then(
-      (body) => {
-        if (live) setStreak(detailOf(body) === null ? (body as Streak) : "failed");
-      },
-      () => {
-        if (live) setStreak("failed");
-      },
-    );
-    return () => {
-      live = false;
-    };
-  }, [version]);
+  const { data: streak, error } = useApi<Streak>("/api/streak", [version]);
 
-  if (streak === "failed") return null;
+  if (error !== null) return null;
   if (streak === null) {
     return (
       <div class="streak" data-testid="streak">

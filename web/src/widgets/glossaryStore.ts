@@ -1,8 +1,7 @@
 // The glossary of GET /api/glossary, fetched once per page load on first need and shared by
 // every stat label. A failed fetch leaves an empty index for the rest of the page's life.
 // Page thread only.
-import { useEffect, useState } from "preact/hooks";
-import { getJson } from "../frame/api";
+import { request, useAsync } from "../frame/api";
 import { indexGlossary, type GlossaryEntry, type GlossaryIndex } from "../lib/glossary";
 
 const kEmpty: GlossaryIndex = new Map();
@@ -11,7 +10,7 @@ let pending: Promise<GlossaryIndex> | null = null;
 
 // The glossary index, fetching it on the first call.
 export function loadGlossary(): Promise<GlossaryIndex> {
-  pending ??= getJson("/api/glossary")
+  pending ??= request("/api/glossary")
     .then(
       (body) => indexGlossary(Array.isArray(body) ? (body as GlossaryEntry[]) : []),
       () => kEmpty,
@@ -22,16 +21,6 @@ export function loadGlossary(): Promise<GlossaryIndex> {
 
 // The glossary index for a component: empty until the one fetch has answered.
 export function useGlossary(): GlossaryIndex {
-  const [index, setIndex] = useState<GlossaryIndex>(loaded ?? kEmpty);
-  useEffect(() => {
-    if (loaded) return;
-    let live = true;
-    void loadGlossary().then((value) => {
-      if (live) setIndex(value);
-    });
-    return () => {
-      live = false;
-    };
-  }, []);
-  return index;
+  const { data } = useAsync<GlossaryIndex>(loaded ? null : "glossary", loadGlossary);
+  return loaded ?? data ?? kEmpty;
 }
