@@ -3,11 +3,17 @@
 import { EmptyState } from "../widgets/EmptyState";
 import { Dashboard } from "../pages/Dashboard";
 import { Players } from "../pages/Players";
-import { Placeholder } from "../pages/Placeholder";
+import { Coach } from "../pages/Coach";
+import { Graphs } from "../pages/Graphs";
+import { Hud } from "../pages/Hud";
+import { Progress } from "../pages/Progress";
+import { Search } from "../pages/Search";
+import { Sessions } from "../pages/Sessions";
+import { Settings } from "../pages/Settings";
 import { isNoHandsError } from "../lib/dashboard";
 import type { FilterSelection } from "../lib/filterQuery";
 import type { Tab } from "./TabBar";
-import type { FrameData } from "./types";
+import type { FrameData, PageProps } from "./types";
 
 export const kStartingText = "Starting the Feltwise engine… first launch can take a minute or two.";
 
@@ -25,7 +31,7 @@ interface Props {
 
 export function Content(props: Props) {
   const { tab, data, error, starting, onRetry } = props;
-  if (tab === "Settings") return <Placeholder name={tab} />;
+  if (tab === "Settings") return <Settings />;
   if (error !== null) {
     if (isNoHandsError(error)) return <NoHands onRetry={onRetry} />;
     return (
@@ -41,20 +47,29 @@ export function Content(props: Props) {
       </p>
     );
   }
+  const page: PageProps = {
+    data,
+    filter: props.filter,
+    onFilter: props.onFilter,
+    onOpenPlayer: props.onOpenPlayer,
+  };
   switch (tab) {
     case "Dashboard":
-      return (
-        <Dashboard
-          data={data}
-          filter={props.filter}
-          onFilter={props.onFilter}
-          onChartWidth={props.onChartWidth}
-        />
-      );
+      return <Dashboard {...page} onChartWidth={props.onChartWidth} />;
+    case "Coach":
+      return <Coach {...page} />;
+    case "Graphs":
+      return <Graphs {...page} />;
+    case "Progress":
+      return <Progress {...page} />;
     case "Players":
       return <Players opponents={data.opponents} onOpenPlayer={props.onOpenPlayer} />;
-    default:
-      return <Placeholder name={tab} />;
+    case "Sessions":
+      return <Sessions {...page} />;
+    case "HUD":
+      return <Hud {...page} />;
+    case "Search":
+      return <Search {...page} />;
   }
 }
 

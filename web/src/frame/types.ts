@@ -1,7 +1,7 @@
 // The shapes of the server's answers that the frame, Dashboard and Players read.
 
 import type { Summary, WinningsPoint } from "../lib/dashboard";
-import type { CurrencyHands } from "../lib/filterQuery";
+import type { CurrencyHands, FilterSelection } from "../lib/filterQuery";
 import type { StatsMoney } from "../lib/statsMoney";
 
 export type { Summary, WinningsPoint };
@@ -25,6 +25,16 @@ export interface FrameData {
   opponents: Opponent[];
   winnings: WinningsPoint[];
   currencies: CurrencyHands[]; // the hero's currencies, most hands first
+}
+
+// What the content area gives every page: the frame's last data load (a new object after each
+// reload, so pages pass it as a dependency to reload their own data with it), the filter
+// bar's selection and the player dialog's opener.
+export interface PageProps {
+  data: FrameData;
+  filter: FilterSelection;
+  onFilter: (filter: FilterSelection) => void;
+  onOpenPlayer: (player: string) => void;
 }
 
 // GET /api/onboarding.

@@ -21,7 +21,7 @@ const kServerBin = process.env.FELTWISE_SERVER ?? join(kRepoDir, "build/bin/felt
 const kCliBin = process.env.FELTWISE_CLI ?? join(kRepoDir, "build/bin/feltwise-cli");
 const kShotsDir = join(kRepoDir, "build/web-shots");
 const kShotSizes = [
-  { width: 1200, height: 800 },
+  { width: 1280, height: 800 },
   { width: 900, height: 600 },
 ];
 
