@@ -37,8 +37,8 @@ After echo_request_line(ConnectionGate::Connection& c, std::atomic<int>& served)
   c.pending.erase(0, body ? c.pending.size() : head.size());
   const std::string answer =
       "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(line.size()) + "\r\n\r\n" + line;
+  ++served;  // before the answer, so a client that has read it sees the count
   (void)::send(c.fd, answer.data(), answer.size(), MSG_NOSIGNAL);
-  ++served;
   if (line == "GET /close HTTP/1.1") return After::kClose;
   return line.starts_with("POST /refused HTTP/1.1") ? After::kDrain : After::kKeep;
 }
