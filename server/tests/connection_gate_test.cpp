@@ -38,7 +38,10 @@ After echo_request_line(ConnectionGate::Connection& c, std::atomic<int>& served)
   const std::string answer =
       "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(line.size()) + "\r\n\r\n" + line;
   ++served;  // before the answer, so a client that has read it sees the count
-  (void)::send(c.fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+  // As the server's own worker does: what the socket does not take now is left to the gate (an
+  // answer behind one the gate is still sending finds the socket full).
+  const ssize_t sent = ::send(c.fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  c.unsent = answer.substr(sent > 0 ? static_cast<size_t>(sent) : 0);
   if (line == "GET /close HTTP/1.1") return After::kClose;
   return line.starts_with("POST /refused HTTP/1.1") ? After::kDrain : After::kKeep;
 }
@@ -342,6 +345,8 @@ TEST(ConnectionGate, AnAnswerLeftUnreadIsTheGatesToSendAndHoldsNoWorker) {
   ConnectionGate::Limits limits = short_limits();
   limits.workers = 1;
   limits.idle_keep_alive = 60s;
+  // Time for a reading client to take the 4 MB answer also on a busy machine.
+  limits.unsent_deadline = 1500ms;
   std::atomic<int> served = 0;
   std::atomic<int> bigs = 0;  // answers to "GET /big"
   const std::string big(4 << 20, 'x');
