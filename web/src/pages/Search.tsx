@@ -55,7 +55,7 @@ export function Search(_: PageProps) {
           }}
         >
           <input
-            class="search-input"
+            class="text-input"
             type="search"
             aria-label="Search your hands"
             placeholder="Search your hands…"
