@@ -35,7 +35,7 @@ export function useReloadOnReturn(reload: () => void): void {
 
 // While `enabled`, reads the JSON of GET `path` at once and then every `everyMs`, and hands each
 // answer to `take` until the hook stops. Failures are ignored: the next poll tries again.
-function usePoll(
+export function usePoll(
   path: string,
   everyMs: number,
   enabled: boolean,

@@ -1,5 +1,6 @@
 // Card texts ("Ah", "Td") taken apart for display: rank, suit symbol and colour, as the card
-// widget (rank and suit symbol) and the hand replayer (two-letter text) show them. Pure.
+// widget (rank and suit symbol) and the hand replayer (two-letter text) show them; colours are
+// the theme's custom properties as CSS values. Pure.
 
 export type Suit = "c" | "d" | "h" | "s";
 
@@ -11,8 +12,8 @@ export interface CardFace {
 }
 
 export const kRanks = "23456789TJQKA";
-export const kRedCardColour = "#f87171";
-export const kLightCardColour = "#e6edf3";
+export const kRedCardColour = "var(--danger)";
+export const kLightCardColour = "var(--text)";
 
 const kSymbols: Record<Suit, string> = { c: "♣", d: "♦", h: "♥", s: "♠" };
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { alphaHex, cellLabel, kTierColours, rangeCells } from "./rangeGrid";
+import { cellAlpha, cellLabel, kTierColours, rangeCells, withAlpha } from "./rangeGrid";
 
 describe("cellLabel", () => {
   it.each([
@@ -24,17 +24,23 @@ describe("cellLabel", () => {
   });
 });
 
-describe("alphaHex", () => {
+describe("cellAlpha", () => {
   it.each([
-    [0, 4, "14"],
-    [4, 4, "50"],
-    [1, 4, "23"],
-    [2, 4, "32"],
-    [1, 3, "28"],
-    [1, 8, "1c"], // 27.5 rounds up to 28
-    [0, 0, "14"],
-  ])("n %d of max %d → %s", (n, max, hex) => {
-    expect(alphaHex(n, max)).toBe(hex);
+    [0, 4, 0x14],
+    [4, 4, 0x50],
+    [1, 4, 0x23],
+    [2, 4, 0x32],
+    [1, 3, 0x28],
+    [1, 8, 0x1c], // 27.5 rounds up to 28
+    [0, 0, 0x14],
+  ])("n %d of max %d → %d", (n, max, alpha) => {
+    expect(cellAlpha(n, max)).toBe(alpha);
+  });
+
+  it("mixes a theme colour with transparency at alpha ÷ 255", () => {
+    expect(withAlpha("var(--tier-junk)", 0x50)).toBe(
+      "color-mix(in srgb, var(--tier-junk) 31.37%, transparent)",
+    );
   });
 });
 
@@ -48,9 +54,9 @@ describe("rangeCells", () => {
   const byLabel = new Map(cells.map((c) => [c.label, c]));
 
   it.each([
-    ["AA", kTierColours.premium + "50", "4", "AA — shown 4×, won 3"],
-    ["T9s", kTierColours.speculative + "23", "", "T9s — shown 1×, won 0"],
-    ["72o", "#8b98a9" + "32", "2", "72o — shown 2×, won 1"],
+    ["AA", withAlpha(kTierColours.premium, 0x50), "4", "AA — shown 4×, won 3"],
+    ["T9s", withAlpha(kTierColours.speculative, 0x23), "", "T9s — shown 1×, won 0"],
+    ["72o", withAlpha("var(--muted)", 0x32), "2", "72o — shown 2×, won 1"],
     ["AKs", null, "", "AKs"],
   ])("%s: fill %s, count %j, tooltip %s", (label, fill, count, tooltip) => {
     expect(byLabel.get(label)).toMatchObject({ fill, count, tooltip });

@@ -1,5 +1,8 @@
 // The revealed-range grid: 13 × 13 cells with ranks A..2 on both axes (pairs on the diagonal,
-// suited hands above it, offsuit below), each cell's fill from its tier and its count. Pure.
+// suited hands above it, offsuit below), each cell's fill from its tier and its count. Colours
+// are the theme's custom properties (theme.css), written as CSS values. Pure.
+
+import { fixed } from "./format";
 
 export type Tier = "premium" | "strong" | "speculative" | "junk";
 
@@ -14,7 +17,7 @@ export interface RangeCell {
   col: number;
   label: string;
   data: RangeCellData | null; // null: shown as its label only
-  fill: string | null; // tier colour and alpha as "#rrggbbaa"
+  fill: string | null; // the tier colour at the cell's alpha, a CSS colour value
   border: string | null; // tier colour
   count: string; // "" unless n is above 1
   tooltip: string;
@@ -22,12 +25,12 @@ export interface RangeCell {
 
 export const kGridRanks = "AKQJT98765432";
 export const kTierColours: Readonly<Record<Tier, string>> = {
-  premium: "#f2c94c",
-  strong: "#4ade80",
-  speculative: "#60a5fa",
-  junk: "#f87171",
+  premium: "var(--tier-premium)",
+  strong: "var(--tier-strong)",
+  speculative: "var(--tier-speculative)",
+  junk: "var(--tier-junk)",
 };
-const kUnknownTierColour = "#8b98a9";
+const kUnknownTierColour = "var(--muted)";
 
 // The hand in row `row`, column `col`: "AA" on the diagonal, "AKs" above it, "AKo" below.
 export function cellLabel(row: number, col: number): string {
@@ -37,10 +40,14 @@ export function cellLabel(row: number, col: number): string {
   return row < col ? r + c + "s" : c + r + "o";
 }
 
-// The alpha of a count as two hex digits: 20 + 60 × n ÷ maxN, rounded ("14" to "50").
-export function alphaHex(n: number, maxN: number): string {
-  const alpha = Math.round(20 + (maxN > 0 ? (60 * n) / maxN : 0));
-  return alpha.toString(16).padStart(2, "0");
+// The alpha of a count out of 255: 20 + 60 × n ÷ maxN, rounded (from 20 to 80).
+export function cellAlpha(n: number, maxN: number): number {
+  return Math.round(20 + (maxN > 0 ? (60 * n) / maxN : 0));
+}
+
+// `colour` (a CSS colour value) at `alpha` out of 255, mixed with transparency.
+export function withAlpha(colour: string, alpha: number): string {
+  return `color-mix(in srgb, ${colour} ${fixed((alpha * 100) / 255, 2)}%, transparent)`;
 }
 
 function cellData(grid: Readonly<Record<string, RangeCellData>>, label: string) {
@@ -73,7 +80,7 @@ export function rangeCells(grid: Readonly<Record<string, RangeCellData>>): Range
         col,
         label,
         data,
-        fill: colour + alphaHex(data.n, maxN),
+        fill: withAlpha(colour, cellAlpha(data.n, maxN)),
         border: colour,
         count: data.n > 1 ? String(data.n) : "",
         tooltip: `${label} — shown ${data.n}×, won ${data.won}`,

@@ -48,10 +48,10 @@ describe("splitAtZero", () => {
 });
 
 describe("chartPieces", () => {
-  it("rake mode keeps one piece per segment and never splits", () => {
-    expect(chartPieces("rake", pts(0, 5, 9)).map((p) => [p.from.y, p.to.y])).toEqual([
-      [0, 5],
-      [5, 9],
+  it.each(["rake", "allin"] as const)("%s mode keeps one piece per segment", (mode) => {
+    expect(chartPieces(mode, pts(2, -5, 9)).map((p) => [p.from.y, p.to.y])).toEqual([
+      [2, -5],
+      [-5, 9],
     ]);
     expect(chartPieces("winnings", pts(1, -1))).toHaveLength(2);
   });

@@ -1,6 +1,8 @@
 // Geometry of the cumulative line chart: the winnings series cut into coloured pieces at its
-// zero crossings, the rake mode's single series, y-axis tick texts and the axis width that keeps
-// every tick text visible. Pure.
+// zero crossings, the single-colour series of the rake and all-in modes (the all-in mode with a
+// second, dashed series), y-axis tick texts and the axis width that keeps every tick text
+// visible. Colours are names of the theme's custom properties (theme.css), which the canvas
+// code reads from the document. Pure.
 
 import { compact } from "./format";
 
@@ -15,21 +17,45 @@ export interface Piece {
   positive: boolean; // the piece's average is at least 0 (green), else red
 }
 
-export type ChartMode = "winnings" | "rake";
+export type ChartMode = "winnings" | "rake" | "allin";
 
-export interface ChartStyle {
-  colour: string | null; // null: per piece, green or red
-  fillAlpha: number;
+// A second series drawn over the first without a band: its colour and its dash pattern
+// (lengths in CSS pixels, drawn and skipped in turn).
+export interface SecondStyle {
+  colour: string;
+  dash: readonly number[];
   seriesLabel: string;
-  axisLabel: string;
 }
 
-export const kPositiveColour = "#4ade80";
-export const kNegativeColour = "#f87171";
+export interface ChartStyle {
+  colour: string | null; // custom property name; null: per piece, green or red
+  fillAlpha: number; // 0: no band under the line
+  seriesLabel: string;
+  axisLabel: string;
+  second: SecondStyle | null;
+}
+
+export const kPositiveColour = "--accent";
+export const kNegativeColour = "--danger";
+export const kAxisColour = "--muted";
+export const kGridColour = "--line";
 
 const kStyles: Record<ChartMode, ChartStyle> = {
-  winnings: { colour: null, fillAlpha: 0.12, seriesLabel: "bb", axisLabel: "" },
-  rake: { colour: "#f59e0b", fillAlpha: 0.12, seriesLabel: "rake ¢", axisLabel: "¢" },
+  winnings: { colour: null, fillAlpha: 0.12, seriesLabel: "bb", axisLabel: "", second: null },
+  rake: {
+    colour: "--orange",
+    fillAlpha: 0.12,
+    seriesLabel: "rake ¢",
+    axisLabel: "¢",
+    second: null,
+  },
+  allin: {
+    colour: kPositiveColour,
+    fillAlpha: 0,
+    seriesLabel: "actual bb",
+    axisLabel: "",
+    second: { colour: "--blue", dash: [6, 4], seriesLabel: "all-in adjusted bb" },
+  },
 };
 
 // The drawing style of a chart mode.
@@ -58,8 +84,8 @@ export function splitAtZero(points: readonly XY[]): Piece[] {
   return pieces;
 }
 
-// The pieces of a chart in its mode: winnings split at zero, rake as one unsplit run of
-// segments (all drawn in the rake colour).
+// The pieces of a chart in its mode: winnings split at zero, the other modes as one unsplit run
+// of segments (all drawn in the mode's colour).
 export function chartPieces(mode: ChartMode, points: readonly XY[]): Piece[] {
   if (mode === "winnings") return splitAtZero(points);
   const pieces: Piece[] = [];

@@ -1,8 +1,10 @@
 // The cumulative line chart (uPlot): 320 px high and as wide as its container. In winnings
 // mode the line is green where it is at or above zero and red below, split exactly at each
 // zero crossing, with a 12% band of the same colour down to the zero line; in rake mode one
-// orange line with an orange band. The y axis is as wide as its widest tick text. Without
-// points no chart is drawn (the space stays reserved, so the page does not jump).
+// orange line with an orange band; in all-in mode a green line and, over the same x values, a
+// dashed blue second series, without bands. Colours are the theme's custom properties, read
+// from the document when the plot draws. The y axis is as wide as its widest tick text.
+// Without points no chart is drawn (the space stays reserved, so the page does not jump).
 import { useEffect, useRef } from "preact/hooks";
 import uPlot from "uplot";
 import "uplot/dist/uPlot.min.css";
@@ -10,6 +12,8 @@ import {
   axisWidth,
   chartPieces,
   chartStyle,
+  kAxisColour,
+  kGridColour,
   kNegativeColour,
   kPositiveColour,
   tickLabel,
@@ -18,8 +22,6 @@ import {
 } from "../lib/winningsChart";
 
 export const kChartHeight = 320;
-const kAxisColour = "#8b98a9";
-const kGridColour = "#2c3848";
 const kFontSize = 12;
 const kFont =
   `${kFontSize}px -apple-system, BlinkMacSystemFont, "Segoe UI", "Liberation Sans", ` +
@@ -28,6 +30,8 @@ const kLabelFont = `600 ${kFont}`;
 
 interface Props {
   points: readonly XY[];
+  // The all-in mode's second series, one y per point of `points` (same x values).
+  second?: readonly XY[];
   mode?: ChartMode;
   xLabel: string;
   yLabel: string;
@@ -37,13 +41,9 @@ interface Props {
   onDrawn?: () => void;
 }
 
-function withAlpha(hex: string, alpha: number): string {
-  return (
-    hex +
-    Math.round(alpha * 255)
-      .toString(16)
-      .padStart(2, "0")
-  );
+// The value of the theme's custom property `name` ("--accent") on the document.
+function themeColour(name: string): string {
+  return getComputedStyle(document.documentElement).getPropertyValue(name).trim();
 }
 
 // Draws the pieces of the series straight onto the plot's canvas, clipped to the plot area.
@@ -52,6 +52,10 @@ function drawPieces(u: uPlot, mode: ChartMode): void {
   const ys = u.data[1] ?? [];
   const points: XY[] = xs.map((x, i) => ({ x, y: Number(ys[i] ?? 0) }));
   const style = chartStyle(mode);
+  // Read once per draw: a style lookup per piece would slow long series down.
+  const single = style.colour === null ? null : themeColour(style.colour);
+  const positive = themeColour(kPositiveColour);
+  const negative = themeColour(kNegativeColour);
   const zero = u.valToPos(0, "y", true);
   const lines = new Map<string, Path2D>();
   const fills = new Map<string, Path2D>();
@@ -61,7 +65,7 @@ function drawPieces(u: uPlot, mode: ChartMode): void {
     return path;
   };
   for (const piece of chartPieces(mode, points)) {
-    const colour = style.colour ?? (piece.positive ? kPositiveColour : kNegativeColour);
+    const colour = single ?? (piece.positive ? positive : negative);
     const x0 = u.valToPos(piece.from.x, "x", true);
     const y0 = u.valToPos(piece.from.y, "y", true);
     const x1 = u.valToPos(piece.to.x, "x", true);
@@ -81,9 +85,13 @@ function drawPieces(u: uPlot, mode: ChartMode): void {
   ctx.beginPath();
   ctx.rect(u.bbox.left, u.bbox.top, u.bbox.width, u.bbox.height);
   ctx.clip();
-  for (const [colour, fill] of fills) {
-    ctx.fillStyle = withAlpha(colour, style.fillAlpha);
-    ctx.fill(fill);
+  if (style.fillAlpha > 0) {
+    ctx.globalAlpha = style.fillAlpha;
+    for (const [colour, fill] of fills) {
+      ctx.fillStyle = colour;
+      ctx.fill(fill);
+    }
+    ctx.globalAlpha = 1;
   }
   ctx.lineWidth = 2 * uPlot.pxRatio;
   ctx.lineJoin = "round";
@@ -91,11 +99,32 @@ function drawPieces(u: uPlot, mode: ChartMode): void {
     ctx.strokeStyle = colour;
     ctx.stroke(line);
   }
+  const second = style.second;
+  const secondYs = u.data[2];
+  if (second && secondYs) {
+    const line = new Path2D();
+    xs.forEach((x, i) => {
+      const px = u.valToPos(x, "x", true);
+      const py = u.valToPos(Number(secondYs[i] ?? 0), "y", true);
+      if (i === 0) line.moveTo(px, py);
+      else line.lineTo(px, py);
+    });
+    ctx.setLineDash(second.dash.map((d) => d * uPlot.pxRatio));
+    ctx.strokeStyle = themeColour(second.colour);
+    ctx.stroke(line);
+  }
   ctx.restore();
 }
 
-function seriesData(points: readonly XY[]): uPlot.AlignedData {
-  return [points.map((p) => p.x), points.map((p) => p.y)];
+// The plot's data: the x values and the first series, and in a mode with a second series its
+// y values by index (0 where `second` has no point).
+function seriesData(
+  points: readonly XY[],
+  mode: ChartMode,
+  second: readonly XY[] = [],
+): uPlot.AlignedData {
+  const data: uPlot.AlignedData = [points.map((p) => p.x), points.map((p) => p.y)];
+  return chartStyle(mode).second ? [...data, points.map((_, i) => second[i]?.y ?? 0)] : data;
 }
 
 function options(
@@ -105,13 +134,15 @@ function options(
   yLabel: string,
   drawn: () => void,
 ): uPlot.Options {
+  const style = chartStyle(mode);
+  const grid = themeColour(kGridColour);
   const axis = {
-    stroke: kAxisColour,
+    stroke: themeColour(kAxisColour),
     font: kFont,
     labelFont: kLabelFont,
     labelSize: kFontSize + 8,
-    grid: { stroke: kGridColour, width: 1 },
-    ticks: { stroke: kGridColour, width: 1 },
+    grid: { stroke: grid, width: 1 },
+    ticks: { stroke: grid, width: 1 },
     values: (_u: uPlot, splits: number[]) => splits.map(tickLabel),
   };
   return {
@@ -135,7 +166,10 @@ function options(
     ],
     series: [
       {},
-      { label: chartStyle(mode).seriesLabel, paths: () => null, points: { show: false } },
+      { label: style.seriesLabel, paths: () => null, points: { show: false } },
+      ...(style.second
+        ? [{ label: style.second.seriesLabel, paths: () => null, points: { show: false } }]
+        : []),
     ],
     hooks: { draw: [(u) => drawPieces(u, mode), drawn] },
   };
@@ -143,6 +177,7 @@ function options(
 
 export function CumulativeChart({
   points,
+  second,
   mode = "winnings",
   xLabel,
   yLabel,
@@ -167,15 +202,15 @@ export function CumulativeChart({
       return;
     }
     if (plot.current) {
-      plot.current.setData(seriesData(points));
+      plot.current.setData(seriesData(points, mode, second));
       return;
     }
     plot.current = new uPlot(
       options(target.clientWidth, mode, xLabel, yLabel, () => reportDrawn.current?.()),
-      seriesData(points),
+      seriesData(points, mode, second),
       target,
     );
-  }, [points]);
+  }, [points, second]);
 
   useEffect(() => {
     const target = box.current;
