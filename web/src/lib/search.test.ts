@@ -34,14 +34,9 @@ describe("understood and resultText", () => {
     ["positions", answer(0, { ...kEmptyQuery, positions: ["BTN"] }), true, "0 hands found"],
     ["a minimum pot", answer(12, { ...kEmptyQuery, min_pot_bb: 40 }), true, "12 hands found"],
     ["board terms", answer(2, { ...kEmptyQuery, text_terms: ["As"] }), true, "2 hands found"],
+    ["the empty query understood is every hand", answer(300, kEmptyQuery), true, "300 hands found"],
     [
-      "the empty query brings every hand",
-      answer(300, kEmptyQuery),
-      false,
-      "Your search wasn't understood, so no filter was applied — showing all 300 hands.",
-    ],
-    [
-      "the answer's own flag wins over the query",
+      "a request not understood says so over every hand",
       answer(300, { ...kEmptyQuery, hero_won: true }, { understood: false }),
       false,
       "Your search wasn't understood, so no filter was applied — showing all 300 hands.",

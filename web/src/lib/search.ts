@@ -24,35 +24,23 @@ export interface SearchHand {
   went_to_showdown: boolean;
 }
 
-// POST /api/search: `query` is the criteria the request was translated into; `understood`,
-// when sent, says whether it was translated at all.
+// POST /api/search: `query` is the criteria the request was translated into; `understood`
+// says whether it was translated at all, and `reason` why not (e.g. the AI key that is missing).
 export interface SearchAnswer {
   count: number;
   query?: Record<string, unknown> | null;
   understood?: boolean;
+  reason?: string;
   hands: SearchHand[];
 }
 
 // What a failed search shows: no hands.
 export const kFailedSearch: SearchAnswer = { count: 0, hands: [], understood: true };
 
-// Whether a criterion of the translated query constrains anything: a yes or a no, a list
-// with entries, a number other than 0.
-function isSet(value: unknown): boolean {
-  if (value === null || value === undefined) return false;
-  if (Array.isArray(value)) return value.length > 0;
-  if (typeof value === "number") return value !== 0;
-  if (typeof value === "string") return value !== "";
-  return true;
-}
-
-// Whether the request was understood: the answer's `understood` when it says, otherwise
-// whether the translated query sets any criterion (the empty query means nothing was
-// understood and every hand came back).
+// Whether the request was understood: the server says `understood` false (and why, in
+// `reason`) when it ran the empty query because the request could not be translated.
 export function understood(answer: SearchAnswer): boolean {
-  if (typeof answer.understood === "boolean") return answer.understood;
-  if (!answer.query) return true;
-  return Object.values(answer.query).some(isSet);
+  return answer.understood !== false;
 }
 
 // The line above the table: "<count> hand found" / "<count> hands found", or, for a request

@@ -90,6 +90,9 @@ export function Search(_: PageProps) {
           >
             {resultText(answer)}
           </p>
+          {!understood(answer) && answer.reason && (
+            <p class="muted search-reason">{answer.reason}</p>
+          )}
           {rows.length > 0 && (
             <>
               <div class="table-scroll">

@@ -85,6 +85,8 @@ test("without an AI key the search says it was not understood over all hands", a
   const request = "hands I 3-bet from the button";
   const all = await searchApi(feltwise, request);
   expect(all.count).toBe((await feltwise.settledSummary()).hands);
+  expect(all.understood).toBe(false);
+  expect(all.reason).toContain("ZAI_API_KEY");
 
   const input = page.getByRole("searchbox", { name: "Search your hands" });
   await input.fill("   ");
@@ -95,6 +97,8 @@ test("without an AI key the search says it was not understood over all hands", a
     `Your search wasn't understood, so no filter was applied — showing all ${all.count} hands.`,
   );
   await expect(page.getByText(/hands found/)).toHaveCount(0);
+  // Why, in the server's words: the key that is missing and where it goes.
+  await expect(page.locator(".search-reason")).toHaveText(all.reason);
   await expect(rows(page)).toHaveCount(Math.min(50, all.count));
   await shoot(page, "search-not-understood");
 });
