@@ -71,7 +71,7 @@ function Frame() {
   }, [loader, reload]);
   useReloadOnReturn(reload);
   useHandCountWatch(autoRefresh, reload);
-  const debriefPending = useDebriefPending();
+  const debrief = useDebriefPending();
 
   const choose = (next: Tab) => {
     setTab(next);
@@ -89,7 +89,7 @@ function Frame() {
         autoRefresh={autoRefresh}
         onToggleRefresh={toggleRefresh}
       />
-      <TabBar current={tab} onChoose={choose} debriefPending={debriefPending} />
+      <TabBar current={tab} onChoose={choose} debriefPending={debrief.pending} />
       <section class="content" role="tabpanel" aria-label={tab}>
         <Content
           tab={tab}
@@ -101,6 +101,7 @@ function Frame() {
           onFilter={setFilter}
           onChartWidth={(width) => (chartWidth.current = width)}
           onOpenPlayer={setPlayer}
+          onDebriefSeen={debrief.clear}
         />
       </section>
       {player !== null && <PlayerDialog player={player} onClose={() => setPlayer(null)} />}

@@ -27,6 +27,7 @@ interface Props {
   onFilter: (filter: FilterSelection) => void;
   onChartWidth: (width: number) => void;
   onOpenPlayer: (player: string) => void;
+  onDebriefSeen: () => void;
 }
 
 export function Content(props: Props) {
@@ -52,6 +53,7 @@ export function Content(props: Props) {
     filter: props.filter,
     onFilter: props.onFilter,
     onOpenPlayer: props.onOpenPlayer,
+    onDebriefSeen: props.onDebriefSeen,
   };
   switch (tab) {
     case "Dashboard":

@@ -2,7 +2,7 @@
 // focused, or the display stalled for more than 3 s, as after sleep), and when the stored hand
 // count changes while auto-refresh is on; and whether a session debrief is waiting. Hooks for
 // the frame component; page thread only.
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useCallback, useEffect, useRef, useState } from "preact/hooks";
 import { request } from "./api";
 
 export const kHandCountPollMs = 5000;
@@ -89,8 +89,9 @@ export function useHandCountWatch(enabled: boolean, reload: () => void): void {
 export const kDebriefPollMs = 30_000;
 
 // Whether a session debrief is waiting (GET /api/review/pending), asked at once and then every
-// 30 s; a failed answer keeps the last one.
-export function useDebriefPending(): boolean {
+// 30 s; a failed answer keeps the last one. `clear` drops the mark at once (a page showed the
+// debrief, which the server then counts as seen).
+export function useDebriefPending(): { pending: boolean; clear: () => void } {
   const [pending, setPending] = useState(false);
   usePoll(
     "/api/review/pending",
@@ -101,5 +102,6 @@ export function useDebriefPending(): boolean {
     },
     [],
   );
-  return pending;
+  const clear = useCallback(() => setPending(false), []);
+  return { pending, clear };
 }

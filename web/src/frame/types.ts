@@ -29,12 +29,14 @@ export interface FrameData {
 
 // What the content area gives every page: the frame's last data load (a new object after each
 // reload, so pages pass it as a dependency to reload their own data with it), the filter
-// bar's selection and the player dialog's opener.
+// bar's selection, the player dialog's opener, and the call that clears the Coach tab's
+// waiting-debrief dot once a page has shown an available debrief.
 export interface PageProps {
   data: FrameData;
   filter: FilterSelection;
   onFilter: (filter: FilterSelection) => void;
   onOpenPlayer: (player: string) => void;
+  onDebriefSeen: () => void;
 }
 
 // GET /api/onboarding.
