@@ -187,6 +187,10 @@ json seat_entry(const HudCore& core, const std::string& table, const TableMemo& 
     entry["sd_count"] = 0;
     entry["sd_grid"] = nullptr;
   }
+  // The chances behind the 3-bet, c-bet and fold-to-c-bet figures: a 0 there means no figure yet.
+  entry["three_bet_opp"] = stats.three_bet_opp;
+  entry["cbet_opp"] = stats.cbet_opp;
+  entry["fold_cbet_opp"] = stats.fold_cbet_opp;
   return entry;
 }
 

@@ -24,7 +24,7 @@ from feltwise_http import (Checks, Server, cli_json, generate_hands, import_into
 HERO = "Hëro Ω"
 SEAT_KEYS = ["player", "is_hero", "seat_no", "hands", "session_hands", "vpip", "pfr",
              "three_bet", "cbet", "af", "fold_cbet", "stack_bb", "tilting", "tilt_reasons",
-             "sd_count", "sd_grid"]
+             "sd_count", "sd_grid", "three_bet_opp", "cbet_opp", "fold_cbet_opp"]
 TABLE_KEYS = ["table", "hero_seat", "button_seat", "max_seats", "seats"]
 LIVE_KEYS = ["active", "new_hands", "tables", "table", "hero_seat", "button_seat", "max_seats",
              "seats"]
@@ -241,6 +241,8 @@ def check_answer(c, session, body, what, db_stats=None, order=None):
                                                ("fold_cbet", "fold_to_cbet_pct", 1)):
                         c.equal(seat[key], round(want[field], digits),
                                 f"{what}: {p} {key} as the database says")
+                    for key in ("three_bet_opp", "cbet_opp", "fold_cbet_opp"):
+                        c.equal(seat[key], want[key], f"{what}: {p} {key} as the database says")
                     c.equal(seat["hands"], want["hands"], f"{what}: {p} hands as the database")
 
 
