@@ -58,7 +58,9 @@ void answer_report_card(RequestContext& context, Call& call, Pick pick, const ch
   const RequestContext::OneCurrencySession one = context.in_one_currency(*picked);
   const std::vector<const Hand*> hands =
       card_hands(context.currency_hands(), context.hero(), one.session);
-  call.json(to_json(build_report_card(one.session, hands, one.currency)));
+  nlohmann::ordered_json answer = to_json(build_report_card(one.session, hands, one.currency));
+  answer["currency"] = one.currency;  // the session's own: its amounts are in it
+  call.json(answer);
 }
 
 // A stored streak count: the setting's text as a decimal integer, 0 when absent or unreadable.

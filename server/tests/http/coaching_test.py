@@ -21,7 +21,7 @@ HERO = "Hero"
 GLOSSARY_KEYS = ["key", "name", "short", "what", "read", "healthy"]
 CARD_KEYS = ["grade", "skill_score", "variance_label", "variance_cents", "variance_note",
              "stat_grades", "top_deviations", "biggest_win", "biggest_loss", "hands", "net_cents",
-             "bb_per_100", "summary", "graded"]
+             "bb_per_100", "summary", "graded", "currency"]
 PROGRESS_KEYS = ["available", "window_size", "windows", "trends"]
 WINDOW_KEYS = ["index", "hands", "bb_per_100", "net_cents"]
 TREND_KEYS = ["stat", "attr", "current", "previous", "delta", "toward_healthy"]

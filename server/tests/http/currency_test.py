@@ -201,8 +201,8 @@ def main():
             c.equal((latest.get("index"), latest.get("net_cents"), latest.get("currency")),
                     (2, EUR_NET, "EUR"), "latest review: the euro session in euros")
             card = ok_json(c, srv, "/api/sessions/latest/report-card")
-            c.equal((card.get("hands"), card.get("net_cents")), (3, EUR_NET),
-                    "latest report card: the euro session's net")
+            c.equal((card.get("hands"), card.get("net_cents"), card.get("currency")),
+                    (3, EUR_NET, "EUR"), "latest report card: the euro session's net, in euros")
 
             # The hands table names each hand's currency.
             table = srv.get("/api/export/hands.csv").body.decode("utf-8").split("\r\n")

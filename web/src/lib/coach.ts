@@ -68,6 +68,7 @@ export interface ReportCard {
   bb_per_100: number;
   hands: number;
   stat_grades: StatGrade[];
+  currency?: string; // the session's currency word; its amounts are in it
   biggest_win: KeyHand | null;
   biggest_loss: KeyHand | null;
 }

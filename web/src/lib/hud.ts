@@ -8,7 +8,7 @@ import { playerType, type PlayerType } from "./playerType";
 // reason means it is looking for tables.
 export const kNoPathReason = "no hand-history path configured";
 
-// A seat entry of the live answer. The opportunity counts are read when the server sends them.
+// A seat entry of the live answer; a 0 opportunity count means its figure has no chance yet.
 export interface HudSeat {
   player: string;
   is_hero: boolean;

@@ -33,6 +33,13 @@ describe("card texts", () => {
   });
 
   it.each([
+    [-2270, "EUR", "\u2212€22.70"],
+    [4771, "USD", "+$47.71"],
+  ])("amount of %s cents in %s is %s", (cents, currency, text) => {
+    expect(cardAmount(cents, currency)).toBe(text);
+  });
+
+  it.each([
     [30.6, "+30.6 bb/100"],
     [0, "+0.0 bb/100"],
     [-12.25, "-12.2 bb/100"],

@@ -5,7 +5,7 @@
 // canvas layer carries out one by one. Pure; colours are names of the theme's custom
 // properties, sizes are pixels.
 import { skillScoreText } from "./coach";
-import { fixed, grouped } from "./format";
+import { fixed, money } from "./format";
 import { localDateBefore } from "./filterQuery";
 
 export const kCardWidth = 1200;
@@ -25,6 +25,7 @@ export interface ShareCardInput {
   grade: string | null;
   graded: boolean;
   netCents: number;
+  currency?: string | null; // the session's currency word; missing means USD
   varianceLabel: string;
   skillScore: number | null;
   hands: number;
@@ -99,11 +100,10 @@ export function cardGradeColour(grade: string | null): string {
   return "--card-grade-other";
 }
 
-// The net as the card writes it: "+" or "−" (U+2212), "$" and the absolute amount with
-// thousands separators and 2 decimals ("−$1,234.50").
-export function cardAmount(cents: number): string {
-  const sign = cents >= 0 ? "+" : "\u2212";
-  return sign + "$" + grouped(fixed(Math.abs(cents) / 100, 2));
+// The net as the card writes it: "+" or "−" (U+2212), the currency's sign ("$" for USD) and
+// the absolute amount with thousands separators and 2 decimals ("−$1,234.50").
+export function cardAmount(cents: number, currency?: string | null): string {
+  return (cents >= 0 ? "+" : "\u2212") + money(Math.abs(cents), currency);
 }
 
 // The bb/100 as the card writes it: "+" when at least 0, 1 decimal, " bb/100".
@@ -230,7 +230,7 @@ export function shareCardLayout(input: ShareCardInput, measure: Measure): DrawSt
     },
     {
       kind: "text",
-      text: cardAmount(input.netCents),
+      text: cardAmount(input.netCents, input.currency),
       x: textX,
       y: 106,
       font: { size: 50, bold: true, mono: true },

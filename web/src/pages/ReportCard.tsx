@@ -29,13 +29,20 @@ function GradeCircle({ grade }: { grade: string }) {
   );
 }
 
-function KeyHandRow({ icon, hand, sign }: { icon: string; hand: KeyHand; sign: string }) {
+interface KeyHandProps {
+  icon: string;
+  hand: KeyHand;
+  sign: string;
+  currency?: string;
+}
+
+function KeyHandRow({ icon, hand, sign, currency }: KeyHandProps) {
   return (
     <li class="key-hand" data-testid="key-hand">
       <span aria-hidden="true">{icon}</span>
       <span>{hand.description}</span>
       <span class={`num ${sign}`}>
-        <Money cents={hand.net_cents} />
+        <Money cents={hand.net_cents} currency={currency} />
       </span>
     </li>
   );
@@ -75,7 +82,7 @@ export function ReportCard({ version }: { version: unknown }) {
         </div>
         <div class="report-result">
           <span class="report-net" data-testid="report-net">
-            <Money cents={card.net_cents} signed />
+            <Money cents={card.net_cents} currency={card.currency} signed />
           </span>
           <span class={card.bb_per_100 >= 0 ? "positive num" : "negative num"}>
             {bb100Text(card.bb_per_100)}
@@ -109,8 +116,22 @@ export function ReportCard({ version }: { version: unknown }) {
         <>
           <h3 class="report-section">Key Hands</h3>
           <ul class="key-hands">
-            {card.biggest_win && <KeyHandRow icon="🏆" hand={card.biggest_win} sign="positive" />}
-            {card.biggest_loss && <KeyHandRow icon="💸" hand={card.biggest_loss} sign="negative" />}
+            {card.biggest_win && (
+              <KeyHandRow
+                icon="🏆"
+                hand={card.biggest_win}
+                sign="positive"
+                currency={card.currency}
+              />
+            )}
+            {card.biggest_loss && (
+              <KeyHandRow
+                icon="💸"
+                hand={card.biggest_loss}
+                sign="negative"
+                currency={card.currency}
+              />
+            )}
           </ul>
         </>
       )}

@@ -57,6 +57,7 @@ export function ShareDialog({ card, sessionIndex, onClose }: Props) {
         grade: card.grade || null,
         graded: card.graded,
         netCents: card.net_cents,
+        currency: card.currency,
         varianceLabel: card.variance_label,
         skillScore: card.graded ? card.skill_score : null,
         hands: card.hands,
