@@ -118,3 +118,22 @@ test("a history shorter than two blocks shows the bars and no trends", async ({
   await expect(page.locator('.content [aria-busy="true"]')).toHaveCount(0);
   await shoot(page, "progress-short-history");
 });
+
+test("without hands the quests and the progress show their empty states", async ({
+  page,
+  feltwise,
+}) => {
+  await feltwise.start();
+  await feltwise.api("/api/onboarding", {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ hero_name: "Hero" }),
+  });
+  await feltwise.completeOnboarding();
+  expect((await feltwise.api("/api/progress")).available).toBe(false);
+  await page.goto(feltwise.url + "/");
+  await page.getByRole("tab", { name: "Progress" }).click();
+  await expect(page.getByText("No active quests")).toBeVisible();
+  await expect(page.getByText("Your progress is loading up")).toBeVisible();
+  await expect(page.getByRole("heading", { name: "📈 Win-Rate Trend" })).toHaveCount(0);
+});

@@ -199,3 +199,21 @@ function jsonPost(body: unknown): RequestInit {
     body: JSON.stringify(body),
   };
 }
+
+test("sessions of two currencies show each net in its own currency", async ({ page, feltwise }) => {
+  feltwise.importHands(1, 300);
+  feltwise.importHands(2, 300, "EUR");
+  await feltwise.start();
+  await feltwise.completeOnboarding();
+  await feltwise.settledSummary();
+  await page.goto(feltwise.url + "/");
+  await page.getByRole("tab", { name: "Sessions" }).click();
+  const sessions: any[] = await feltwise.api("/api/sessions");
+  const nets = page.getByTestId("session-net");
+  await expect(nets).toHaveCount(sessions.length);
+  // With two currencies a single net names no currency of its own (the frame knows several).
+  await expect(nets).toHaveText(sessions.map((s) => partsText(sessionNet(s, null))));
+  for (const [i, s] of sessions.entries()) {
+    if (s.net_cents_by_currency?.EUR !== undefined) await expect(nets.nth(i)).toContainText("€");
+  }
+});
