@@ -12,6 +12,7 @@ import {
   pct1,
   rakePerHandText,
   signClass,
+  signed,
   signedBb,
 } from "./format";
 
@@ -102,6 +103,8 @@ describe("stat texts", () => {
     ["won bb", signedBb(12.5), "+12.5 bb"],
     ["lost bb", signedBb(-3), "-3.0 bb"],
     ["bb rounding to zero", signedBb(0.04), "0.0 bb"],
+    ["signed with two decimals", signed(1.5, 2), "+1.50"],
+    ["signed loss rounding to zero", signed(-0.04, 1), "0.0"],
     ["rake per hand", rakePerHandText(3.456), "3.46¢/hand"],
   ])("%s: %s", (_name, text, expected) => {
     expect(text).toBe(expected);

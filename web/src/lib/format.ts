@@ -83,10 +83,16 @@ export function af(value: number | null | undefined): string {
   return fixed(value ?? 0, 2);
 }
 
+// `value` with `decimals` digits (as `fixed`) and "+" before a positive text: "+0.4", "-2.0",
+// and "0.0" for anything that rounds to zero.
+export function signed(value: number, decimals: number): string {
+  const text = fixed(value, decimals);
+  return text.startsWith("-") || /^[0.]*$/.test(text) ? text : "+" + text;
+}
+
 // Big blinds with 1 decimal, "+" before a positive value: "+12.5 bb", "-3.0 bb", "0.0 bb".
 export function signedBb(value: number): string {
-  const text = fixed(value, 1);
-  return (text.startsWith("-") || /^[0.]*$/.test(text) ? text : "+" + text) + " bb";
+  return signed(value, 1) + " bb";
 }
 
 // Big blinds with 1 decimal and " bb" (a pot size: 45.5 → "45.5 bb").
