@@ -55,6 +55,13 @@ Session summarize(std::span<const Hand* const> bucket, std::string_view hero, Na
   s.bb_per_100 = round_half_even(bb / static_cast<double>(bucket.size()) * 100.0, 1);
   s.stats = compute_player_stats(bucket, hero, money);
   s.net_cents = s.stats.net_cents;  // the hero's net over the counted hands, or 0 per currency
+  if (!money_per_currency(s.stats)) {
+    for (const Hand* h : bucket) {
+      if (!money.counts(*h)) continue;
+      s.currency = std::string(h->currency().str());
+      break;
+    }
+  }
   return s;
 }
 
@@ -109,6 +116,8 @@ nlohmann::ordered_json to_json(const Session& s, bool with_stats) {
   if (per_currency) {
     static constexpr const StatField& kNet = *find_stat_field("net_cents");
     out[std::string(kNet.currency_key)] = by_currency_json(s.stats, kNet);
+  } else if (!s.currency.empty()) {
+    out["currency"] = s.currency;
   }
   return out;
 }

@@ -35,6 +35,7 @@ struct Session {
   int64_t net_cents = 0;
   double bb_per_100 = 0.0;
   PlayerStats stats;
+  std::string currency;  // the counted hands' one currency; "" when per currency or none counted
   friend bool operator==(const Session&, const Session&) = default;
 };
 
@@ -57,7 +58,8 @@ std::optional<std::vector<const Hand*>> session_hands_at(HandList hands, std::st
 
 // The JSON form of a session, its fields in order; without "stats" when `with_stats` is false.
 // A session with its net per currency has no "net_cents" and ends with
-// "net_cents_by_currency" (the statistics' by_currency_json of net_cents).
+// "net_cents_by_currency" (the statistics' by_currency_json of net_cents); one whose net is in
+// one currency ends with "currency", that currency's code.
 nlohmann::ordered_json to_json(const Session& session, bool with_stats = true);
 
 }  // namespace feltwise

@@ -312,14 +312,14 @@ TEST(MoneyByCurrency, SessionsKeepEachCurrencysNet) {
   EXPECT_TRUE(with_stats["stats"].contains("net_cents_by_currency"));
   EXPECT_EQ(dump_json(to_json(every[1], false)),
             R"({"index":2,"started":"2026/06/27 23:00:00 ET","ended":"2026/06/27 23:00:00 ET",)"
-            R"("hands":1,"net_cents":8,"bb_per_100":80.0})");
+            R"("hands":1,"net_cents":8,"bb_per_100":80.0,"currency":"USD"})");
   // A chosen currency: the plain key, that currency's net.
   const std::vector<Session> dollars =
       group_sessions(refs, "Hero", kSessionGapMinutes, MoneyScope("USD"));
   ASSERT_EQ(dollars.size(), 2u);
   EXPECT_EQ(dump_json(to_json(dollars[0], false)),
             R"({"index":1,"started":"2026/06/27 20:00:00 ET","ended":"2026/06/27 20:02:00 ET",)"
-            R"("hands":3,"net_cents":-2,"bb_per_100":20.0})");
+            R"("hands":3,"net_cents":-2,"bb_per_100":20.0,"currency":"USD"})");
 }
 
 TEST_F(MixedHands, CurvesMoveTheirCentsOnlyForOneCurrency) {

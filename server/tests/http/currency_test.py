@@ -186,8 +186,9 @@ def main():
             c.equal({r["hand_id"] for r in pots_eur["won"] + pots_eur["lost"]}, eur_ids,
                     "biggest pots for euros: euro hands only")
             sessions = ok_json(c, srv, "/api/sessions")
-            c.equal([(x["hands"], x["net_cents"]) for x in sessions], [(5, USD_NET), (3, EUR_NET)],
-                    "sessions: each in its own currency")
+            c.equal([(x["hands"], x["net_cents"], x.get("currency")) for x in sessions],
+                    [(5, USD_NET, "USD"), (3, EUR_NET, "EUR")],
+                    "sessions: each in its own currency, which it names")
             sessions_eur = ok_json(c, srv, "/api/sessions?currency=EUR")
             c.equal([(x["hands"], x["net_cents"]) for x in sessions_eur], [(3, EUR_NET)],
                     "sessions for euros: the euro session")

@@ -33,7 +33,7 @@ STATS_KEYS = [
 ]
 # The summary is the statistics record with the currency of its money last.
 SUMMARY_KEYS = STATS_KEYS + ["currency"]
-SESSION_KEYS = ["index", "started", "ended", "hands", "net_cents", "bb_per_100"]
+SESSION_KEYS = ["index", "started", "ended", "hands", "net_cents", "bb_per_100", "currency"]
 SESSION_HAND_KEYS = ["hand_id", "datetime_et", "table", "position", "net_cents", "net_bb",
                      "bb_cents", "num_players", "went_to_showdown", "currency"]
 POT_KEYS = ["hand_id", "date", "net_cents", "net_bb", "pot_cents", "pot_bb", "hero_cards",

@@ -17,7 +17,7 @@ CLI = sys.argv.pop(1)
 # A private home: without --db and files, commands read HOME/.feltwise/feltwise.db.
 HOME = tempfile.mkdtemp(prefix="feltwise-cli-home-")
 
-SESSION_KEYS = ["index", "started", "ended", "hands", "net_cents", "bb_per_100"]
+SESSION_KEYS = ["index", "started", "ended", "hands", "net_cents", "bb_per_100", "currency"]
 GAP = datetime.timedelta(minutes=45)
 # The two stamp forms the generator writes: "2025/08/02 5:24:53 ET" and
 # "2025/08/02 11:24:53 CET [2025/08/02 5:24:53 ET]"; the Eastern time is the one read.
