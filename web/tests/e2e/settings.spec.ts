@@ -109,6 +109,7 @@ test("a watched folder shows its first pass, and Stop ends the watching", async 
   await expect(sync.getByRole("progressbar")).toHaveAttribute("aria-valuenow", "100");
   await expect(sync.getByTestId("sync-status")).toHaveText(watchingText(shown));
   expect(status.first_scan.hands_stored).toBe((await feltwise.api("/api/onboarding")).hand_count);
+  await sync.getByTestId("drop-zone").scrollIntoViewIfNeeded();
   await shoot(page, "settings-watching");
 
   await sync.getByRole("button", { name: "Stop" }).click();
@@ -149,6 +150,7 @@ test("three files in one upload: one new hand, forty already there", async ({ pa
       "Imported 1 new hand (40 already there)",
     );
     expect((await feltwise.api("/api/onboarding")).hand_count).toBe(41);
+    await page.getByTestId("import-result").scrollIntoViewIfNeeded();
     await shoot(page, "settings-imported");
   } finally {
     rmSync(out, { recursive: true, force: true });
@@ -253,6 +255,7 @@ test("the desktop app's panels: hidden in a browser, offered through the app's b
   await expect(page.getByRole("heading", { name: "🎯 HUD precision" })).toHaveCount(0);
   await expect(page.getByRole("heading", { name: "📁 App Location" })).toHaveCount(0);
   await expect(page.getByRole("button", { name: "Browse…" })).toHaveCount(0);
+  await page.getByTestId("build-stamp").scrollIntoViewIfNeeded();
   await shoot(page, "settings-browser");
 
   const folder = join(feltwise.home, "chosen");
