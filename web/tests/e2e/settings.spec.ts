@@ -215,6 +215,21 @@ test("clearing all hands: cancelled sends nothing, confirmed empties the databas
   await shoot(page, "settings-cleared");
   await page.getByRole("button", { name: "Open Settings" }).click();
   await expect(page.getByTestId("drop-zone")).toBeVisible();
+
+  // With the server gone, the confirmed clear says it failed.
+  await feltwise.stop();
+  const alerts: string[] = [];
+  page.on("dialog", (dialog) => {
+    alerts.push(dialog.message());
+    void dialog.accept();
+  });
+  await clear.click();
+  await expect
+    .poll(() => alerts)
+    .toEqual([
+      "Delete ALL hands? This cannot be undone. Export a backup first if needed.",
+      "Failed to clear data",
+    ]);
 });
 
 // The desktop app's command bridge with every answer given as JSON text: the platform
