@@ -81,9 +81,10 @@ std::string possessive_list(const std::vector<std::string_view>& names) {
   return out;
 }
 
-// Answers 404 naming the heroes of the stored hands when `hero` (a saved screen name) is seated
-// in none of `hands` while they hold other heroes' hands, so that a misspelt name is not
-// answered with an all-zero record. Returns when he has hands or no hand has a hero.
+// Answers 404 naming the heroes of the stored hands (in the detail, and all of them as the list
+// `heroes`) when `hero` (a saved screen name) is seated in none of `hands` while they hold
+// other heroes' hands, so that a misspelt name is not answered with an all-zero record.
+// Returns when he has hands or no hand has a hero.
 void require_hero_hands(HandList hands, const std::string& hero) {
   if (const std::optional<Name> name = hero.empty() ? std::nullopt : Name::find(hero)) {
     for (const Hand* h : hands)
@@ -91,7 +92,12 @@ void require_hero_hands(HandList hands, const std::string& hero) {
   }
   const std::vector<std::string_view> heroes = stored_heroes(hands, hero);
   if (heroes.empty()) return;
-  not_found("no hands for hero '" + hero + "'; the hands stored are " + possessive_list(heroes));
+  // Every stored hero, in the detail's order, for a page that offers them as the screen name.
+  Json extra = Json::object();
+  extra["heroes"] = Json::array();
+  for (std::string_view h : heroes) extra["heroes"].push_back(std::string(h));
+  not_found("no hands for hero '" + hero + "'; the hands stored are " + possessive_list(heroes),
+            std::move(extra));
 }
 
 // The dashboard's filter from the query's filter parameters; 422 when min_bb or max_bb is not

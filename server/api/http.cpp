@@ -119,7 +119,9 @@ bool announces_body(const httplib::Request& request) {
          request.has_header("Transfer-Encoding");
 }
 
-void not_found(std::string detail) { throw HttpError(404, std::move(detail)); }
+void not_found(std::string detail, nlohmann::ordered_json extra) {
+  throw HttpError(404, std::move(detail), std::move(extra));
+}
 void invalid(std::string detail) { throw HttpError(422, std::move(detail)); }
 
 std::string percent_decode(std::string_view text) {
@@ -140,9 +142,12 @@ std::string percent_decode(std::string_view text) {
   return out;
 }
 
-void answer_error(httplib::Response& response, int status, std::string_view detail) {
+void answer_error(httplib::Response& response, int status, std::string_view detail,
+                  const nlohmann::ordered_json& extra) {
   nlohmann::ordered_json body;
   body["detail"] = std::string(detail);
+  if (extra.is_object())
+    for (auto it = extra.begin(); it != extra.end(); ++it) body[it.key()] = it.value();
   response.status = status;
   response.set_content(dump_json(body), "application/json");
 }
@@ -419,7 +424,7 @@ void Router::dispatch(const httplib::Request& request, httplib::Response& respon
       route.handler(call);
     } catch (const HttpError& e) {
       start_anew();
-      answer_error(response, e.status(), e.detail());
+      answer_error(response, e.status(), e.detail(), e.extra());
     } catch (const StoreError& e) {
       start_anew();
       // Busy, full or read-only: nothing was changed, and the answer says why.

@@ -36,21 +36,27 @@ class ContentReader;
 
 namespace feltwise::api {
 
-// An answer other than success: the client receives `status` with {"detail": detail}.
+// An answer other than success: the client receives `status` with {"detail": detail}, followed
+// by the members of `extra` (an object; null adds none) for clients that act on the error.
 class HttpError : public std::runtime_error {
  public:
-  HttpError(int status, std::string detail)
-      : std::runtime_error(detail), status_(status), detail_(std::move(detail)) {}
+  HttpError(int status, std::string detail, nlohmann::ordered_json extra = nullptr)
+      : std::runtime_error(detail),
+        status_(status),
+        detail_(std::move(detail)),
+        extra_(std::move(extra)) {}
   int status() const { return status_; }
   const std::string& detail() const { return detail_; }
+  const nlohmann::ordered_json& extra() const { return extra_; }
 
  private:
   int status_;
   std::string detail_;
+  nlohmann::ordered_json extra_;
 };
 
-// Throws HttpError 404 with `detail`.
-[[noreturn]] void not_found(std::string detail);
+// Throws HttpError 404 with `detail` (and the members of `extra` after it).
+[[noreturn]] void not_found(std::string detail, nlohmann::ordered_json extra = nullptr);
 // Throws HttpError 422 with `detail`.
 [[noreturn]] void invalid(std::string detail);
 
@@ -220,8 +226,10 @@ class Router {
   std::vector<Route> routes_;
 };
 
-// Writes {"detail": detail} with `status` into `response`.
-void answer_error(httplib::Response& response, int status, std::string_view detail);
+// Writes {"detail": detail} with `status` into `response`, followed by the members of `extra`
+// when it is an object.
+void answer_error(httplib::Response& response, int status, std::string_view detail,
+                  const nlohmann::ordered_json& extra = nullptr);
 
 // Whether the head of `request` announces a body: a Content-Length above 0 or a transfer
 // coding. A request with neither has none.

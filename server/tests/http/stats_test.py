@@ -147,27 +147,29 @@ def folded_hand(hand_id, hero, seated=("Ann", "Ben", "Cat")):
 def hero_name(server_bin, c):
     """A saved screen name that has no hands while other heroes' hands are stored answers 404
     naming those heroes (a name equal but for case first, then most hands first, at most three
-    named); a name seated in the hands, or a store without hands, answers as before."""
+    named) and listing every one of them in that order as `heroes`; a name seated in the hands,
+    or a store without hands, answers as before (without `heroes`)."""
     cases = [
-        # (what, heroes of the stored hands in order, saved name, status, detail or hands)
+        # (what, heroes of the stored hands in order, saved name, status, detail or hands,
+        #  the answer's `heroes`)
         ("case only", ["Hero", "Hero"], "hero", 404,
-         "no hands for hero 'hero'; the hands stored are Hero's"),
+         "no hands for hero 'hero'; the hands stored are Hero's", ["Hero"]),
         ("other heroes, most hands first", ["Ann", "Ben", "Ben"], "Nobody", 404,
-         "no hands for hero 'Nobody'; the hands stored are Ben's and Ann's"),
+         "no hands for hero 'Nobody'; the hands stored are Ben's and Ann's", ["Ben", "Ann"]),
         ("case match first, then three named and the rest counted",
          ["Ann"] * 3 + ["Ben"] * 4 + ["Cat"] * 2 + ["Dan"] * 2 + ["hero"] + ["Eve"], "HERO", 404,
          "no hands for hero 'HERO'; the hands stored are hero's, Ben's, Ann's and those of 3 "
-         "other heroes"),
+         "other heroes", ["hero", "Ben", "Ann", "Cat", "Dan", "Eve"]),
         ("one more than named", ["Ann", "Ben", "Cat", "Dan"], "Nobody", 404,
          "no hands for hero 'Nobody'; the hands stored are Ann's, Ben's, Cat's and those of 1 "
-         "other hero"),
-        ("the saved name is seated as an opponent", ["Ann", "Ann"], "Ben", 200, 2),
-        ("the saved name is the hero", ["Ann", "Ben"], "Ann", 200, 2),
-        ("no hands at all, no saved name", [], "", 404, "no hero hands in database"),
-        ("no hands at all, a saved name", [], "hero", 200, 0),
+         "other hero", ["Ann", "Ben", "Cat", "Dan"]),
+        ("the saved name is seated as an opponent", ["Ann", "Ann"], "Ben", 200, 2, None),
+        ("the saved name is the hero", ["Ann", "Ben"], "Ann", 200, 2, None),
+        ("no hands at all, no saved name", [], "", 404, "no hero hands in database", None),
+        ("no hands at all, a saved name", [], "hero", 200, 0, None),
     ]
     with Server(server_bin) as srv:
-        for what, heroes, saved, status, want in cases:
+        for what, heroes, saved, status, want, listed in cases:
             c.equal(srv.delete("/api/data/hands").status, 200, f"{what}: delete")
             if heroes:
                 text = "".join(folded_hand(1000 + i, h) for i, h in enumerate(heroes))
@@ -178,8 +180,8 @@ def hero_name(server_bin, c):
                     f"{what}: save the name")
             r = srv.get("/api/summary")
             got = r.json()
-            c.equal((r.status, got.get("detail") if status == 404 else got.get("hands")),
-                    (status, want), what)
+            c.equal((r.status, got.get("detail") if status == 404 else got.get("hands"),
+                     got.get("heroes")), (status, want, listed), what)
 
 
 def generated(server_bin, cli, work, c):

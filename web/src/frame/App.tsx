@@ -37,6 +37,7 @@ function Frame() {
   const [tab, setTab] = useState<Tab>("Dashboard");
   const [data, setData] = useState<FrameData | null>(null);
   const [error, setError] = useState<string | null>(null);
+  const [errorBody, setErrorBody] = useState<unknown>(null);
   const [starting, setStarting] = useState(false);
   const [autoRefresh, setAutoRefresh] = useState(true);
   const [filter, setFilter] = useState<FilterSelection>(kNoFilter);
@@ -56,6 +57,7 @@ function Frame() {
         } else {
           setStarting(false);
           setError(update.error);
+          setErrorBody(update.body);
         }
       }),
     [],
@@ -95,8 +97,10 @@ function Frame() {
           tab={tab}
           data={data}
           error={error}
+          errorBody={errorBody}
           starting={starting}
           onRetry={reload}
+          onOpenSettings={() => choose("Settings")}
           filter={filter}
           onFilter={setFilter}
           onChartWidth={(width) => (chartWidth.current = width)}

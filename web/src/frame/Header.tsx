@@ -1,4 +1,5 @@
 // The frame's header: the mark, the title, whose hands are shown, and the auto-refresh switch.
+import { LogoMark } from "../widgets/LogoMark";
 import type { Summary } from "./types";
 
 interface Props {
@@ -10,9 +11,7 @@ interface Props {
 export function Header({ summary, autoRefresh, onToggleRefresh }: Props) {
   return (
     <header class="header">
-      <span class="header-mark" aria-hidden="true">
-        🪲
-      </span>
+      <LogoMark class="header-mark" size={28} />
       <h1 class="header-title">Feltwise</h1>
       {summary && (
         <span class="header-who num" data-testid="header-who">

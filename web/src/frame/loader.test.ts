@@ -1,4 +1,5 @@
 import { describe, expect, test } from "vitest";
+import { ApiError } from "./api";
 import { DataLoader, engineDidNotStart, type LoadUpdate } from "./loader";
 import { kMaxRetries } from "./retry";
 import { ManualSchedule, settle } from "./test_fakes";
@@ -93,8 +94,25 @@ describe("DataLoader", () => {
     );
     loader.load("");
     await settle();
-    expect(updates).toEqual([{ kind: "failed", error: want }]);
+    expect(updates).toEqual([{ kind: "failed", error: want, body: null }]);
     expect(schedule.pending).toEqual([]);
+  });
+
+  test("an error answer's body comes with its text", async () => {
+    const body = {
+      detail: "no hands for hero 'Hera'; the hands stored are Hero's",
+      heroes: ["Hero"],
+    };
+    const { loader, updates } = loaderWith(
+      server({
+        "/api/summary": new ApiError("/api/summary", 404, body.detail, body),
+        "/api/opponents?min_hands=15": [],
+        "/api/winnings": [],
+      }),
+    );
+    loader.load("");
+    await settle();
+    expect(updates).toEqual([{ kind: "failed", error: body.detail, body }]);
   });
 
   test.each([
@@ -132,7 +150,7 @@ describe("DataLoader", () => {
       schedule.runNext();
     }
     expect(updates.filter((u) => u.kind === "starting")).toHaveLength(kMaxRetries);
-    expect(updates.at(-1)).toEqual({ kind: "failed", error: engineDidNotStart() });
+    expect(updates.at(-1)).toEqual({ kind: "failed", error: engineDidNotStart(), body: null });
     expect(calls).toBe((kMaxRetries + 1) * 4);
   });
 

@@ -4,7 +4,7 @@
 // the page's one thread; a newer load supersedes an older one still in flight.
 
 import { currencyList, withParam } from "../lib/filterQuery";
-import { detailOf, isNetworkFailure, request } from "./api";
+import { ApiError, detailOf, isNetworkFailure, request } from "./api";
 import { defaultSchedule, kMaxRetries, kRetryDelayMs, type Schedule } from "./retry";
 import type { FrameData, Opponent, Summary, WinningsPoint } from "./types";
 import { platformTexts } from "../lib/platformTexts";
@@ -16,9 +16,12 @@ export function engineDidNotStart(): string {
 }
 
 // What a load reports: the data, that the server is still starting (a retry is scheduled),
-// or an error text to show.
+// or an error text to show with the error answer it came in (null without one; some answers
+// carry more than their text, e.g. the heroes whose hands are stored).
 export type LoadUpdate =
-  { kind: "loaded"; data: FrameData } | { kind: "starting" } | { kind: "failed"; error: string };
+  | { kind: "loaded"; data: FrameData }
+  | { kind: "starting" }
+  | { kind: "failed"; error: string; body: unknown };
 
 export class DataLoader {
   private retries = 0;
@@ -94,7 +97,8 @@ export class DataLoader {
       return;
     }
     const text = error instanceof Error ? error.message : String(error);
-    this.report({ kind: "failed", error: network ? engineDidNotStart() : text });
+    const body = error instanceof ApiError && !network ? error.body : null;
+    this.report({ kind: "failed", error: network ? engineDidNotStart() : text, body });
   }
 }
 

@@ -56,6 +56,8 @@ describe("commands", () => {
   it.each([
     ["true", true, true],
     ["false", false, false],
+    ["the JSON text true", "true", true],
+    ["the JSON text false", "false", false],
     ["a text", "yes", null],
     ["nothing", undefined, null],
     ["a failure", new Error("refused"), null],
@@ -65,6 +67,7 @@ describe("commands", () => {
 
   it.each([
     ["a name", "macos", "macos"],
+    ["a name's JSON text", '"linux"', "linux"],
     ["blank", "  ", null],
     ["not a text", 3, null],
     ["a failure", new Error("unknown command"), null],
@@ -77,6 +80,7 @@ describe("commands", () => {
 
   it.each([
     ["a folder", "/Users/me/HH", "/Users/me/HH"],
+    ["a folder's JSON text", '"/home/me/HH"', "/home/me/HH"],
     ["a cancel", null, null],
     ["an empty text", "", null],
     ["a failure", new Error("dialog failed"), null],

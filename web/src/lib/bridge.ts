@@ -1,6 +1,7 @@
 // The desktop app's command bridge as the pages see it: a message handler named "feltwise" on
 // `window.webkit.messageHandlers`, present only inside the app's window shell. A command is
-// posted as {command, args} and the handler's promise carries the command's result. In a plain
+// posted as {command, args} and the handler's promise carries the command's result, either as
+// the value itself or as its JSON text (a text that is no JSON is the value). In a plain
 // browser there is no handler, and every command is simply not offered. Pure: the functions take
 // the window (or a stand-in) as an argument and keep no state.
 
@@ -17,6 +18,10 @@ export const kPlatformCommand = "platform";
 export const kPermissionStatusCommand = "screen_permission_status";
 export const kRequestPermissionCommand = "request_screen_permission";
 export const kPickFolderCommand = "pick_folder";
+export const kListPokerWindowsCommand = "debug_list_poker_windows";
+export const kHudStateCommand = "debug_hud_state";
+export const kOverlayInteractiveCommand = "set_overlay_interactive";
+export const kMoveToApplicationsCommand = "move_to_applications";
 
 // The bridge's handler on `host`, or null outside the app (no handler, or one without
 // postMessage).
@@ -32,7 +37,13 @@ export async function invoke(
   args: Record<string, unknown> = {},
 ): Promise<unknown> {
   if (!bridge) throw new Error(`${command}: no desktop bridge`);
-  return await bridge.postMessage({ command, args });
+  const answer = await bridge.postMessage({ command, args });
+  if (typeof answer !== "string") return answer;
+  try {
+    return JSON.parse(answer) as unknown;
+  } catch {
+    return answer;
+  }
 }
 
 // The result of a yes/no command: true or false as answered, null when the command fails, is

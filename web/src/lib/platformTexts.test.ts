@@ -68,4 +68,17 @@ describe("platformTexts", () => {
   it("Linux quits with Ctrl+Q", () => {
     expect(platformTexts("linux").engineDidNotStart).toContain("(Ctrl+Q)");
   });
+
+  it.each([
+    ["mac", "Grant Screen Recording permission", true],
+    ["linux", "Linux has no Screen Recording permission to grant", false],
+    ["other", "never records your screen", false],
+  ] as [Platform, string, boolean][])(
+    "%s: the HUD precision text and whether the app can move itself",
+    (platform, says, moves) => {
+      const texts = platformTexts(platform);
+      expect(texts.hudPreciseOff).toContain(says);
+      expect(texts.moveToApplications).toBe(moves);
+    },
+  );
 });

@@ -1,5 +1,6 @@
 // Every page text that names the computer's operating system (quitting the app, restarting,
-// the hand-history folder and how to check it, the Screen Recording permission), for macOS and
+// the hand-history folder and how to check it, the Screen Recording permission and the HUD's
+// precise table detection, the move to /Applications), for macOS and
 // in the same voice for Linux (PokerStars under Wine) and other systems; and the platform
 // detected from the app's bridge or the browser's own strings. Pure.
 
@@ -14,7 +15,16 @@ export interface PlatformTexts {
   screenPermission: boolean; // a permission must be granted for precise HUD positioning
   precisionBody: string; // the handover card's explanation
   precisionAfter: string; // after asking for the permission
+  hudPreciseOn: string; // the settings page: window titles can be read
+  hudPreciseOff: string; // the settings page: the HUD guesses by window shape
+  hudPreciseAsked: string; // the settings page, after asking for the permission
+  moveToApplications: boolean; // the app can move itself to /Applications
 }
+
+const kPreciseOn = (who: string) =>
+  `✅ Precise table detection is ON — ${who} lets Feltwise read window titles, so the HUD ` +
+  `pins to your exact table.`;
+const kGuessing = "The HUD currently positions by window-shape guessing. ";
 
 const kEngine = (quit: string, restart: string) =>
   `The Feltwise engine didn’t start. Quit the app fully${quit} and reopen it — if it keeps ` +
@@ -36,6 +46,15 @@ const kTexts: Readonly<Record<Platform, PlatformTexts>> = {
       "Tick Feltwise in the System Settings window that opened, then quit and " +
       "reopen Feltwise before your next session. (The HUD works either way — this just makes " +
       "it precise.)",
+    hudPreciseOn: kPreciseOn("macOS"),
+    hudPreciseOff:
+      kGuessing +
+      "Grant Screen Recording permission and it pins to your exact table by title — Feltwise " +
+      "never records your screen; that's just how macOS gates window names.",
+    hudPreciseAsked:
+      "Tick Feltwise in System Settings → Privacy & Security → Screen Recording, then quit " +
+      "and reopen Feltwise.",
+    moveToApplications: true,
   },
   linux: {
     engineDidNotStart: kEngine(" (Ctrl+Q)", "computer"),
@@ -52,6 +71,14 @@ const kTexts: Readonly<Record<Platform, PlatformTexts>> = {
     precisionAfter:
       "Log in to an X11 (Xorg) session before your next session if you use " +
       "Wayland. (The HUD works either way — this just makes it precise.)",
+    hudPreciseOn: kPreciseOn("your desktop"),
+    hudPreciseOff:
+      kGuessing +
+      "Log in to an X11 (Xorg) session and it pins to your exact table by title — Linux has " +
+      "no Screen Recording permission to grant, but Wayland keeps window names to itself. " +
+      "Feltwise never records your screen.",
+    hudPreciseAsked: "Log in to an X11 (Xorg) session, then reopen Feltwise.",
+    moveToApplications: false,
   },
   other: {
     engineDidNotStart: kEngine("", "computer"),
@@ -66,6 +93,13 @@ const kTexts: Readonly<Record<Platform, PlatformTexts>> = {
     precisionAfter:
       "Restart Feltwise before your next session. (The HUD works either way — " +
       "this just makes it precise.)",
+    hudPreciseOn: kPreciseOn("your system"),
+    hudPreciseOff:
+      kGuessing +
+      "Once Feltwise can read window titles it pins to your exact table by title — Feltwise " +
+      "never records your screen.",
+    hudPreciseAsked: "Restart Feltwise before your next session.",
+    moveToApplications: false,
   },
 };
 

@@ -8,7 +8,6 @@ import { postJson, request, useApi, useAsync } from "../frame/api";
 import {
   askFlag,
   bridgeOf,
-  bridgePlatform,
   kPermissionStatusCommand,
   kRequestPermissionCommand,
   pickFolder,
@@ -28,8 +27,7 @@ import {
   type DetectedScreen,
   type SkillLevel,
 } from "../lib/onboarding";
-import { detectPlatform, type Platform } from "../lib/platformTexts";
-import { pagePlatform } from "../frame/platform";
+import { usePlatform } from "../frame/platform";
 import {
   FirstReadStep,
   FolderStep,
@@ -76,7 +74,7 @@ export function Onboarding({ onEnter }: Props) {
   const host = window as unknown as BridgeHost;
   const bridge = bridgeOf(host);
   const [step, setStep] = useState<Step>(0);
-  const [platform, setPlatform] = useState<Platform>(pagePlatform);
+  const platform = usePlatform(bridge);
   const detected = useApi<unknown>("/api/onboarding/detect-screens");
   const screens = useMemo(() => parseScreens(detected.data), [detected.data]);
   const [name, setName] = useState("");
@@ -97,9 +95,6 @@ export function Onboarding({ onEnter }: Props) {
   useEffect(() => {
     live.current = true;
     const splash = setTimeout(() => setStep((s) => (s === 0 ? 1 : s)), kSplashMs);
-    void bridgePlatform(bridge).then((answer) => {
-      if (answer && live.current) setPlatform(detectPlatform({ bridge: answer }));
-    });
     void askFlag(bridge, kPermissionStatusCommand).then((granted) => {
       if (live.current) setPermission(granted);
     });

@@ -16,7 +16,7 @@ import {
   type VpipAnswer,
 } from "../lib/onboarding";
 import { exampleFolder, platformTexts, type Platform } from "../lib/platformTexts";
-import logoMark from "./logo-mark.svg";
+import { LogoMark } from "../widgets/LogoMark";
 
 // A step's heading. It takes the keyboard focus when the step appears (unless `focus` is
 // false), so that Tab continues from the new step's top.
@@ -77,7 +77,7 @@ export function ProgressDots({ dots }: { dots: Dot[] }) {
 export function SplashStep() {
   return (
     <div class="ob-splash">
-      <img class="ob-logo" src={logoMark} alt="" width={96} height={96} />
+      <LogoMark class="ob-logo" size={96} />
       <h1 class="ob-name">Feltwise</h1>
       <p class="ob-tagline">Your AI poker coach. Let's find your leaks.</p>
     </div>
@@ -465,8 +465,8 @@ export function NoFolderStep({ entering, onEnter }: { entering: boolean; onEnter
         <li>Come back to Feltwise — we'll auto-import and build your stats</li>
       </ol>
       <p class="ob-hint">
-        We'll be watching the folder in the background. Your first session review will be ready
-        automatically.
+        Then open Settings → Hand Sync to point Feltwise at your hand-history folder, or drop your
+        hand files there. Your first session review follows from your first session.
       </p>
       <EnterButton entering={entering} onEnter={onEnter} />
     </>

@@ -57,7 +57,7 @@ test("first run: onboarding, then the empty state until hands arrive", async ({
 
   // Settings stays reachable without hands; the empty state's Retry picks up new hands.
   await page.getByRole("tab", { name: "Settings" }).click();
-  await expect(page.getByRole("heading", { name: "Settings" })).toBeVisible();
+  await expect(page.getByRole("heading", { name: "🔄 Hand Sync" })).toBeVisible();
   await page.getByRole("tab", { name: "Dashboard" }).click();
   feltwise.importHands(1, 120);
   await page.getByRole("button", { name: "↻ Retry" }).click();
