@@ -408,6 +408,12 @@ def nine_seats(server_bin, cli, corpus, work, c):
         summary = ok_json(c, srv, "/api/summary")
         c.check(summary["hands"] > sum(p["hands"] for p in positions),
                 "UTG, MP1, LJ and HJ hands are in the summary only")
+        c.equal(ok_json(c, srv, "/api/filter-options")["most_seats"], 9, "nine seats at most")
+        larger = ["UTG", "UTG1", "MP1", "LJ", "HJ"]
+        chosen = ok_json(c, srv, "/api/summary?positions=" + ",".join(larger))
+        c.equal(chosen["hands"], sum(labels.count(x) for x in larger),
+                "the larger tables' labels filter the summary")
+        c.check(chosen["hands"] > 0, "nine-seat hands at the larger tables' labels")
 
 
 FILTERED_PATHS = ["/api/summary", "/api/winnings", "/api/rake", "/api/allin",
