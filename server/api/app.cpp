@@ -100,7 +100,7 @@ struct App::Cache {
   std::atomic<uint64_t> clears{0};
 
   // Each keyed by what it is computed from, the money currency included.
-  DerivedSlot<std::pair<std::string, std::string>, std::vector<AllInPoint>> allin;  // hero
+  DerivedSlot<std::pair<std::string, HandFilter>, std::vector<AllInPoint>> allin;  // hero, filter
   DerivedSlot<std::tuple<std::string, HandFilter, std::string>, std::vector<WinningsPoint>>
       winnings;  // hero, filter
   DerivedSlot<std::tuple<std::string, int64_t, std::string>, std::vector<PlayerStats>> opponents;
@@ -556,17 +556,14 @@ std::shared_ptr<FolderWatcher> App::watcher() const {
 
 std::shared_ptr<const std::vector<AllInPoint>> App::allin_curve(const HandsPtr& hands,
                                                                 const std::string& hero,
-                                                                const std::string& currency) {
+                                                                const HandFilter& filter) {
   Cache& cache = *cache_;
   // Asked before the slot is locked: the currencies have a slot of their own.
-  const std::string money = currency.empty() ? money_currency(hands, hero) : currency;
+  const std::string money = filter.currency.empty() ? money_currency(hands, hero) : filter.currency;
   return cache.allin.get(
-      hands, std::make_pair(hero, currency),
+      hands, std::make_pair(hero, filter),
       [&] {
-        if (currency.empty()) return allin_ev_curve(hands->list(), hero, MoneyScope(money));
-        HandFilter only;
-        only.currency = currency;
-        return allin_ev_curve(filter_hands(hands->list(), "", only), hero, MoneyScope(currency));
+        return allin_ev_curve(filter_hands(hands->list(), hero, filter), hero, MoneyScope(money));
       },
       [&] { return cache.peek(); });
 }

@@ -128,13 +128,13 @@ class App {
   // The watcher in the slot, or null.
   std::shared_ptr<FolderWatcher> watcher() const;
 
-  // The all-in adjusted curve of `hero` over the hands of `hands` in `currency` (a currency
-  // code), or over every hand with the cents of his most-played currency when `currency` is "",
-  // computed once per published list, hero and currency and then served from a single-entry
+  // The all-in adjusted curve of `hero` over the hands of `hands` that pass `filter`, its cents
+  // those of the filter's currency, or of his most-played currency when the filter names none,
+  // computed once per published list, hero and filter and then served from a single-entry
   // cache until the hand cache changes.
   std::shared_ptr<const std::vector<AllInPoint>> allin_curve(const HandsPtr& hands,
                                                              const std::string& hero,
-                                                             const std::string& currency = "");
+                                                             const HandFilter& filter = {});
 
   // The winnings curve of `hero` over the hands of `hands` that pass `filter`, its cents those
   // of the hands in `currency`, cached like allin_curve (one entry, for one published list,

@@ -45,6 +45,7 @@ void get_biggest_pots(RequestContext& context, Call& call);
 void get_sessions(RequestContext& context, Call& call);
 void get_session_hands(RequestContext& context, Call& call);
 void get_currencies(RequestContext& context, Call& call);
+void get_filter_options(RequestContext& context, Call& call);
 
 // Graphs and the drill-down on one player (handlers_graphs.cpp).
 void get_graph_by_position(RequestContext& context, Call& call);

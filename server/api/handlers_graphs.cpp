@@ -1,5 +1,6 @@
-// The graph endpoints and the drill-down on one player: the hero's five distributions, a
-// player's detail profile, his hand list, the replay of one stored hand, his showdown profile
+// The graph endpoints and the drill-down on one player: the hero's five distributions over the
+// hands that pass the query's dashboard filter (RequestContext::filter), a player's detail
+// profile, his hand list, the replay of one stored hand, his showdown profile
 // and his tendencies against the hero. Each answer is one engine function over the frame's
 // shared hand list (the replay reads its hand from the store instead). The tendencies against
 // the hero sum his net in one currency: the query's "currency", else his most-played one.
@@ -21,10 +22,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Answers `graph` of all hands for the hero (the empty name when there is none).
+// Answers `graph` of the filtered hands for the hero (the empty name when there is none).
 template <typename Graph>
 void answer_graph(RequestContext& context, Call& call, Graph graph) {
-  call.json_list(graph(context.hands(), context.hero()));
+  call.json_list(graph(context.filtered_hands(), context.hero()));
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 // the hands' own fields and the hero's net from the ledger. A saved screen name without hands,
 // while other heroes' hands are stored, answers the summary with a 404 that names them.
 //
+// The summary, the winnings, rake and all-in curves and the biggest pots are over the hands
+// that pass the query's dashboard filter (RequestContext::filter); the filter options list the
+// games, stakes and largest table of the hero's hands for the filter bar to offer.
+//
 // Money is never summed across currencies. A query's "currency" restricts every figure to the
 // hands of that currency; without one every hand counts, and a record whose hands are in
 // several currencies gives its money per currency (stats/stats.h). Rows of single hands (the
@@ -100,20 +104,6 @@ void require_hero_hands(HandList hands, const std::string& hero) {
             std::move(extra));
 }
 
-// The dashboard's filter from the query's filter parameters; 422 when min_bb or max_bb is not
-// an integer.
-HandFilter filter_of(const Call& call) {
-  FilterQuery query;
-  query.positions = call.query_text("positions");
-  query.min_bb = call.query_int("min_bb", 0);
-  query.max_bb = call.query_int("max_bb", 0);
-  query.date_from = call.query_text("date_from");
-  query.date_to = call.query_text("date_to");
-  query.pot_type = call.query_text("pot_type");
-  query.currency = call.query_text("currency");
-  return build_filter(query);
-}
-
 // The currency of a summary's money: the chosen one, else the hero's one currency when all his
 // hands are in one, else "" (his money is then given per currency).
 std::string answer_currency(RequestContext& context) {
@@ -167,7 +157,7 @@ Json first_rows(const std::vector<PotRow>& rows, int64_t limit) {
 // running sums of cents are in one currency: the chosen one, else the hero's most-played.
 template <typename Points>
 void answer_curve(RequestContext& context, Call& call, Points points) {
-  const HandFilter filter = filter_of(call);
+  const HandFilter& filter = context.filter();
   const std::string& hero = context.hero();
   if (hero.empty()) return call.json(Json::array());
   call.json_list(points(context.snapshot(), hero, filter, context.money_currency()));
@@ -187,11 +177,10 @@ std::optional<size_t> max_points_of(const Call& call) {
 }  // namespace
 
 void get_summary(RequestContext& context, Call& call) {
-  const HandFilter filter = filter_of(call);
+  context.filter();  // a malformed filter is answered 422 before the hero's 404
   const std::string& hero = context.hero();
   if (hero.empty()) not_found("no hero hands in database");
-  const std::vector<const Hand*> hands = filter_hands(context.hands(), hero, filter);
-  const PlayerStats stats = compute_player_stats(hands, hero, context.money());
+  const PlayerStats stats = compute_player_stats(context.filtered_hands(), hero, context.money());
   if (stats.hands == 0) require_hero_hands(context.hands(), hero);
   Json out = to_json(stats);
   out["currency"] = answer_currency(context);
@@ -247,9 +236,10 @@ void get_rake(RequestContext& context, Call& call) {
 }
 
 void get_allin(RequestContext& context, Call& call) {
+  const HandFilter& filter = context.filter();
   const std::string& hero = context.hero();
   if (hero.empty()) return call.json(Json::array());
-  call.json_list(context.app().allin_curve(context.snapshot(), hero, context.currency()));
+  call.json_list(context.app().allin_curve(context.snapshot(), hero, filter));
 }
 
 void get_note(RequestContext& context, Call& call) {
@@ -279,10 +269,11 @@ void put_note(RequestContext& context, Call& call) {
 
 void get_biggest_pots(RequestContext& context, Call& call) {
   const int64_t limit = call.query_int("limit", 5);
+  const HandList hands = context.filtered_hands();
   std::vector<PotRow> won;
   std::vector<PotRow> lost;
   if (const std::optional<Name> name = context.hero_name()) {
-    for (const Hand* h : context.currency_hands()) {
+    for (const Hand* h : hands) {
       if (h->bb_cents() <= 0 || !is_seated(*h, *name)) continue;
       const int64_t net = net_cents(*h, *name);
       if (net == 0) continue;
@@ -335,6 +326,25 @@ void get_session_hands(RequestContext& context, Call& call) {
     row["currency"] = std::string(h->currency().str());
     out.push_back(std::move(row));
   }
+  call.json(out);
+}
+
+void get_filter_options(RequestContext& context, Call& call) {
+  const FilterOptions options = filter_options(context.hands(), context.hero());
+  Json games = Json::array();
+  for (const GameHands& g : options.games)
+    games.push_back(Json{{"game", g.game}, {"hands", g.hands}});
+  Json stakes = Json::array();
+  for (const StakeHands& s : options.stakes) {
+    stakes.push_back(Json{{"currency", s.currency},
+                          {"sb_cents", s.sb_cents},
+                          {"bb_cents", s.bb_cents},
+                          {"hands", s.hands}});
+  }
+  Json out = Json::object();
+  out["games"] = std::move(games);
+  out["stakes"] = std::move(stakes);
+  out["most_seats"] = options.most_seats;
   call.json(out);
 }
 

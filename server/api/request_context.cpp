@@ -1,7 +1,5 @@
 #include "api/request_context.h"
 
-#include "stats/filters.h"
-
 namespace feltwise::api {
 
 std::string hero_of(Store& store, HandList hands) {
@@ -55,6 +53,28 @@ HandList RequestContext::currency_hands() {
     currency_hands_ = filter_hands(hands(), "", only);
   }
   return *currency_hands_;
+}
+
+const HandFilter& RequestContext::filter() {
+  if (!filter_) {
+    FilterQuery query;
+    query.positions = call_.query_text("positions");
+    query.min_bb = call_.query_int("min_bb", 0);
+    query.max_bb = call_.query_int("max_bb", 0);
+    query.date_from = call_.query_text("date_from");
+    query.date_to = call_.query_text("date_to");
+    query.pot_type = call_.query_text("pot_type");
+    query.currency = call_.query_text("currency");
+    query.game = call_.query_text("game");
+    filter_ = build_filter(query);
+  }
+  return *filter_;
+}
+
+HandList RequestContext::filtered_hands() {
+  if (filter().is_empty()) return hands();
+  if (!filtered_hands_) filtered_hands_ = filter_hands(hands(), hero(), filter());
+  return *filtered_hands_;
 }
 
 const std::string& RequestContext::money_currency() {

@@ -1,5 +1,6 @@
 // request_context: what one request's answer is computed over — the published hand list, the
-// hero, the currency the answer's money is in and the hero's sessions — each settled once per
+// hero, the currency the answer's money is in, the dashboard filter of the query and the hero's
+// sessions — each settled once per
 // request by the frame's rules, so that every endpoint, review and coach text of one request
 // sees the same hero, hands and sessions.
 //
@@ -23,6 +24,7 @@
 #include "base/names.h"
 #include "hand/hand_list.h"
 #include "stats/currency.h"
+#include "stats/filters.h"
 #include "stats/sessions.h"
 #include "stats/stats.h"
 #include "store/store.h"
@@ -65,6 +67,14 @@ class RequestContext {
   // stats/currency.h).
   const std::string& money_currency();
 
+  // The dashboard filter of the query's filter parameters (positions, min_bb, max_bb,
+  // date_from, date_to, pot_type, currency, game; build_filter of stats/filters.h), the one
+  // reading of them for every filtered endpoint. 422 when min_bb or max_bb is not an integer.
+  const HandFilter& filter();
+  // The hands of hands() that pass filter() with the hero, in list order (the list itself for
+  // an empty filter).
+  HandList filtered_hands();
+
   // The hero's sessions over currency_hands() (group_sessions), their money counted under
   // money() (so a session of several currencies keeps each one's); empty without a hero.
   const std::vector<Session>& sessions();
@@ -86,6 +96,8 @@ class RequestContext {
   std::optional<std::vector<const Hand*>> hero_hands_;
   std::optional<std::string> currency_;
   std::optional<std::vector<const Hand*>> currency_hands_;
+  std::optional<HandFilter> filter_;
+  std::optional<std::vector<const Hand*>> filtered_hands_;
   std::optional<std::string> money_currency_;
   std::optional<std::vector<Session>> sessions_;
 };

@@ -23,6 +23,7 @@ void register_routes(App& app, Router& router) {
   add("GET", "/api/summary", get_summary);
   add("GET", "/api/positions", get_positions);
   add("GET", "/api/currencies", get_currencies);
+  add("GET", "/api/filter-options", get_filter_options);
   add("GET", "/api/graphs/by-position", get_graph_by_position);
   add("GET", "/api/graphs/max-street", get_graph_max_street);
   add("GET", "/api/graphs/by-hour", get_graph_by_hour);

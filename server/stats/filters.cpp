@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <map>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "base/utf8.h"
 #include "hand/play_order.h"
@@ -176,6 +178,7 @@ class Matcher {
     if (filter_.max_bb_cents != 0 && hand.bb_cents() > filter_.max_bb_cents) return false;
     if (by_date_ && !date_passes(hand.datetime_et())) return false;
     if (!filter_.pot_type.empty() && pot_type_of(hand) != filter_.pot_type) return false;
+    if (!filter_.game.empty() && !game_passes(hand.variant())) return false;
     return currency_.counts(hand);
   }
 
@@ -208,13 +211,21 @@ class Matcher {
     return key_passes(date_key(local_date_with(stamp, clock_)));
   }
 
+  // Each distinct variant is labelled once: a million hands hold a handful of variants.
+  bool game_passes(Name variant) {
+    const auto it = games_.find(variant.id());
+    if (it != games_.end()) return it->second;
+    return games_.emplace(variant.id(), game_of(variant.str()) == filter_.game).first->second;
+  }
+
   const HandFilter& filter_;
   const std::optional<Name> hero_;
   const std::string from_, to_;
   const bool by_date_;
   const MoneyScope currency_;  // the hands of the filter's currency, every hand without one
   LocalClock clock_;
-  std::unordered_map<int64_t, bool> days_;  // local day -> whether it lies within the bounds
+  std::unordered_map<int64_t, bool> days_;    // local day -> whether it lies within the bounds
+  std::unordered_map<uint32_t, bool> games_;  // variant id -> whether its game is the filter's
   int64_t last_day_ = INT64_MIN;
   bool last_pass_ = false;
 };
@@ -223,7 +234,25 @@ class Matcher {
 
 bool HandFilter::is_empty() const {
   return positions.empty() && min_bb_cents == 0 && max_bb_cents == 0 && date_from.empty() &&
-         date_to.empty() && pot_type.empty() && currency.empty();
+         date_to.empty() && pot_type.empty() && currency.empty() && game.empty();
+}
+
+std::string game_of(std::string_view variant) {
+  struct Ending {
+    std::string_view text, label;
+  };
+  // " Limit" last: the other endings end with it.
+  static constexpr Ending kEndings[] = {{" No Limit", " NL"},
+                                        {" Pot Limit", " PL"},
+                                        {" Fixed Limit", " Limit"},
+                                        {" Limit", " Limit"}};
+  const std::string_view text = utf8::trim(variant);
+  for (const Ending& e : kEndings) {
+    if (text.size() <= e.text.size() || !text.ends_with(e.text)) continue;
+    const std::string_view game = utf8::trim(text.substr(0, text.size() - e.text.size()));
+    if (!game.empty()) return std::string(game) + std::string(e.label);
+  }
+  return std::string(text);
 }
 
 std::string_view pot_type_of(const Hand& hand) {
@@ -265,7 +294,43 @@ HandFilter build_filter(const FilterQuery& query) {
   if (query.pot_type == "limped" || query.pot_type == "srp" || query.pot_type == "3bet")
     f.pot_type = query.pot_type;
   f.currency = currency_code(query.currency);
+  f.game = query.game;
   return f;
+}
+
+FilterOptions filter_options(HandList hands, std::string_view hero) {
+  FilterOptions out;
+  const std::optional<Name> name = hero.empty() ? std::nullopt : Name::find(hero);
+  if (!name) return out;
+  std::unordered_map<uint32_t, std::pair<Name, int64_t>> variants;  // id -> variant, hands
+  // (currency, big blind) -> small blind -> hands
+  std::map<std::pair<std::string_view, int64_t>, std::map<int64_t, int64_t>> stakes;
+  for (const Hand* h : hands) {
+    if (!is_seated(*h, *name)) continue;
+    auto& variant = variants.try_emplace(h->variant().id(), h->variant(), 0).first->second;
+    ++variant.second;
+    if (h->bb_cents() > 0) ++stakes[{h->currency().str(), h->bb_cents()}][h->sb_cents()];
+    out.most_seats = std::max(out.most_seats, static_cast<int64_t>(h->seats().size()));
+  }
+  // Variants of one label ("Omaha Fixed Limit" and "Omaha Limit") count together.
+  std::map<std::string, int64_t> games;
+  for (const auto& [id, variant] : variants) games[game_of(variant.first.str())] += variant.second;
+  for (auto& [game, count] : games) out.games.push_back({game, count});
+  std::stable_sort(out.games.begin(), out.games.end(),
+                   [](const GameHands& a, const GameHands& b) { return a.hands > b.hands; });
+  for (const auto& [stake, blinds] : stakes) {
+    StakeHands row{std::string(stake.first), 0, stake.second, 0};
+    int64_t most = 0;
+    for (const auto& [sb, count] : blinds) {
+      row.hands += count;
+      if (count > most) {  // ascending small blinds: a tie keeps the smaller
+        most = count;
+        row.sb_cents = sb;
+      }
+    }
+    out.stakes.push_back(std::move(row));
+  }
+  return out;
 }
 
 std::string hand_local_date(std::string_view datetime_et) {

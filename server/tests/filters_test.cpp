@@ -3,6 +3,7 @@
 // to midnight, unreadable stamps), date keys, and the filter test over parsed hands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -44,9 +45,10 @@ class ScopedTz {
 // A three-handed hand: seats Alice 1, Bob 2, Hero 3, the button on `button`, blinds posted by
 // the two seats after it, then `preflop` after the hole cards.
 std::string hand_text(std::string_view id, std::string_view stamp, std::string_view preflop = "",
-                      int button = 1, std::string_view stakes = "$0.05/$0.10") {
+                      int button = 1, std::string_view stakes = "$0.05/$0.10",
+                      std::string_view game = "Hold'em No Limit") {
   const char* const names[] = {"Alice", "Bob", "Hero"};
-  std::string t = "PokerStars Hand #" + std::string(id) + ": Hold'em No Limit (" +
+  std::string t = "PokerStars Hand #" + std::string(id) + ": " + std::string(game) + " (" +
                   std::string(stakes) + " USD) - " + std::string(stamp) + "\n";
   t += "Table 'Wezen' 6-max Seat #" + std::to_string(button) + " is the button\n";
   t += "Seat 1: Alice ($10 in chips)\nSeat 2: Bob ($10 in chips)\nSeat 3: Hero ($10 in chips)\n";
@@ -80,7 +82,7 @@ TEST(BuildFilter, ParametersBecomeTheFilter) {
   EXPECT_EQ(f.positions, (std::set<std::string, std::less<>>{"BTN", "CO"}));
   EXPECT_EQ(f.pot_type, "");
 
-  q = FilterQuery{",BB, SB,", 10, 50, "2026-06-25", " 2026/06/30", "3bet", ""};
+  q = FilterQuery{",BB, SB,", 10, 50, "2026-06-25", " 2026/06/30", "3bet", "", "Omaha PL"};
   f = build_filter(q);
   EXPECT_EQ(f.positions, (std::set<std::string, std::less<>>{"BB", " SB"}));  // not trimmed
   EXPECT_EQ(f.min_bb_cents, 10);
@@ -88,15 +90,16 @@ TEST(BuildFilter, ParametersBecomeTheFilter) {
   EXPECT_EQ(f.date_from, "2026-06-25");
   EXPECT_EQ(f.date_to, " 2026/06/30");
   EXPECT_EQ(f.pot_type, "3bet");
+  EXPECT_EQ(f.game, "Omaha PL");
   EXPECT_FALSE(f.is_empty());
 
   for (const char* pot : {"limped", "srp", "3bet"})
-    EXPECT_EQ(build_filter(FilterQuery{"", 0, 0, "", "", pot, ""}).pot_type, pot);
+    EXPECT_EQ(build_filter(FilterQuery{"", 0, 0, "", "", pot, "", ""}).pot_type, pot);
   for (const char* pot : {"SRP", "3-bet", " srp", "4bet"})
-    EXPECT_EQ(build_filter(FilterQuery{"", 0, 0, "", "", pot, ""}).pot_type, "") << pot;
+    EXPECT_EQ(build_filter(FilterQuery{"", 0, 0, "", "", pot, "", ""}).pot_type, "") << pot;
 
   EXPECT_TRUE(build_filter(FilterQuery{}).is_empty());
-  EXPECT_TRUE(build_filter(FilterQuery{",,", 0, 0, "", "", "x", ""}).is_empty());
+  EXPECT_TRUE(build_filter(FilterQuery{",,", 0, 0, "", "", "x", "", ""}).is_empty());
   EXPECT_TRUE(HandFilter{}.is_empty());
 }
 
@@ -345,10 +348,146 @@ TEST_F(FilterHands, DatesAreLocalDays) {
 TEST_F(FilterHands, ConstraintsCombine) {
   ScopedTz tz("Europe/Berlin");
   HandFilter f =
-      build_filter(FilterQuery{"BTN,SB", 0, 10, "2026-06-26", "2026-06-26", "limped", ""});
+      build_filter(FilterQuery{"BTN,SB", 0, 10, "2026-06-26", "2026-06-26", "limped", "", ""});
   EXPECT_EQ(pass(f), (Ids{"3", "6"}));
   f.positions = {"BTN"};
   EXPECT_EQ(pass(f), (Ids{"6"}));
+}
+
+// ---- Games and stakes ----
+
+TEST(GameOf, TheGameAndItsBettingStructure) {
+  struct Case {
+    const char* variant;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"Hold'em No Limit", "Hold'em NL"},
+      {"Hold'em Limit", "Hold'em Limit"},
+      {"Hold'em Pot Limit", "Hold'em PL"},
+      {"Omaha Pot Limit", "Omaha PL"},
+      {"Omaha Hi/Lo Pot Limit", "Omaha Hi/Lo PL"},
+      {"Omaha Fixed Limit", "Omaha Limit"},
+      {"5 Card Omaha Hi/Lo Pot Limit", "5 Card Omaha Hi/Lo PL"},
+      {"Courchevel Pot Limit", "Courchevel PL"},
+      {"  Hold'em  No Limit ", "Hold'em NL"},
+      {"Hold'em", "Hold'em"},    // no betting structure: the text itself
+      {"No Limit", "No Limit"},  // nothing before the ending
+      {"Hold'em Unlimited", "Hold'em Unlimited"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(game_of(c.variant), c.want) << c.variant;
+}
+
+TEST(FilterByGame, TheHandsOfOneGameLabel) {
+  const std::string call = "Alice: raises $0.20 to $0.30\nBob: folds\nHero: calls $0.20\n";
+  std::vector<Hand> hands;
+  hands.push_back(parse_one(hand_text("1", "2026/06/25 17:30:00 ET", call)));
+  hands.push_back(parse_one(
+      hand_text("2", "2026/06/25 17:31:00 ET", call, 1, "$0.05/$0.10", "Omaha Pot Limit")));
+  hands.push_back(parse_one(
+      hand_text("3", "2026/06/25 17:32:00 ET", call, 1, "$0.10/$0.25", "Omaha Pot Limit")));
+  hands.push_back(parse_one(hand_text("4", "2026/06/25 17:33:00 ET", call, 1, "$0.10/$0.25")));
+  hands.push_back(parse_one(
+      hand_text("5", "2026/06/25 17:34:00 ET", call, 1, "$0.05/$0.10", "Omaha Hi/Lo Pot Limit")));
+  const std::vector<const Hand*> refs = hand_refs(hands);
+  struct Case {
+    const char* game;
+    int64_t bb;  // min_bb and max_bb, 0 for none
+    Ids want;
+  };
+  const Case cases[] = {
+      {"Omaha PL", 0, {"2", "3"}},  {"Hold'em NL", 0, {"1", "4"}},
+      {"Omaha Hi/Lo PL", 0, {"5"}}, {"Omaha PL", 25, {"3"}},
+      {"", 10, {"1", "2", "5"}},    {"Hold'em No Limit", 0, {}},  // the variant text is not a label
+      {"omaha pl", 0, {}},                                        // compared exactly
+  };
+  for (const Case& c : cases) {
+    FilterQuery q;
+    q.game = c.game;
+    q.min_bb = c.bb;
+    q.max_bb = c.bb;
+    const HandFilter f = build_filter(q);
+    EXPECT_EQ(ids_of(filter_hands(refs, "Hero", f)), c.want) << c.game << " " << c.bb;
+    for (const Hand* h : refs) {
+      const bool listed = std::find(c.want.begin(), c.want.end(), h->hand_id()) != c.want.end();
+      EXPECT_EQ(matches(*h, "Hero", f), listed) << c.game << " " << h->hand_id();
+    }
+  }
+}
+
+// A hand of `seats` players (Hero in seat 3 when `hero_seated`, the button on the last seat)
+// in `variant` at sb/bb in `currency`; enough for positions and the filter options.
+Hand table_hand(std::string_view id, std::string_view variant, std::string_view currency,
+                int64_t sb, int64_t bb, int seats = 6, bool hero_seated = true) {
+  HandBuilder b;
+  b.hand_id = std::string(id);
+  b.variant = Name::intern(variant);
+  b.currency = Name::intern(currency);
+  b.sb_cents = sb;
+  b.bb_cents = bb;
+  b.max_seats = seats;
+  b.button_seat = seats;
+  b.hero = Name::intern("Hero");
+  for (int seat = 1; seat <= seats; ++seat) {
+    const std::string name =
+        seat == 3 && hero_seated ? std::string("Hero") : "Player" + std::to_string(seat);
+    b.seats.push_back({seat, Name::intern(name), 1000});
+  }
+  return b.build();
+}
+
+TEST(FilterByPosition, LabelsOfLargerTables) {
+  // Seat 3 is the third after the button: "EP" six-handed, "UTG" at seven to ten seats.
+  std::vector<Hand> hands;
+  hands.push_back(table_hand("6", "Hold'em No Limit", "USD", 5, 10, 6));
+  hands.push_back(table_hand("7", "Hold'em No Limit", "USD", 5, 10, 7));
+  hands.push_back(table_hand("9", "Hold'em No Limit", "USD", 5, 10, 9));
+  const std::vector<const Hand*> refs = hand_refs(hands);
+  struct Case {
+    std::set<std::string, std::less<>> positions;
+    Ids want;
+  };
+  const Case cases[] = {{{"UTG"}, {"7", "9"}}, {{"EP"}, {"6"}}, {{"UTG", "EP"}, {"6", "7", "9"}}};
+  for (const Case& c : cases) {
+    HandFilter f;
+    f.positions = c.positions;
+    EXPECT_EQ(ids_of(filter_hands(refs, "Hero", f)), c.want) << *c.positions.begin();
+  }
+}
+
+TEST(FilterOptions, GamesStakesAndSeatsOfTheHerosHands) {
+  std::vector<Hand> hands;
+  hands.push_back(table_hand("1", "Hold'em No Limit", "USD", 5, 10));
+  hands.push_back(table_hand("2", "Omaha Pot Limit", "USD", 10, 25, 9));
+  hands.push_back(table_hand("3", "Omaha Pot Limit", "USD", 10, 25));
+  hands.push_back(table_hand("4", "Hold'em No Limit", "EUR", 5, 10));
+  hands.push_back(table_hand("5", "Hold'em No Limit", "USD", 2, 5));
+  hands.push_back(table_hand("6", "Hold'em No Limit", "USD", 3, 5));  // a tie of small blinds
+  hands.push_back(table_hand("7", "Omaha Fixed Limit", "USD", 5, 10));
+  hands.push_back(table_hand("8", "Omaha Limit", "USD", 5, 10));
+  hands.push_back(table_hand("9", "Hold'em No Limit", "USD", 25, 50, 10, false));  // not his
+  hands.push_back(table_hand("10", "Hold'em No Limit", "USD", 0, 0));  // no blinds: no stake
+  const std::vector<const Hand*> refs = hand_refs(hands);
+
+  const FilterOptions got = filter_options(refs, "Hero");
+  EXPECT_EQ(got.games,
+            (std::vector<GameHands>{{"Hold'em NL", 5}, {"Omaha Limit", 2}, {"Omaha PL", 2}}));
+  EXPECT_EQ(got.stakes,
+            (std::vector<StakeHands>{
+                {"EUR", 5, 10, 1}, {"USD", 2, 5, 2}, {"USD", 5, 10, 3}, {"USD", 10, 25, 2}}));
+  EXPECT_EQ(got.most_seats, 9);
+
+  // Another player's view counts only the hands he is seated in.
+  const FilterOptions player9 = filter_options(refs, "Player9");
+  EXPECT_EQ(player9.most_seats, 10);
+  EXPECT_EQ(player9.stakes, (std::vector<StakeHands>{{"USD", 10, 25, 1}, {"USD", 25, 50, 1}}));
+
+  for (const char* nobody : {"", "no such player anywhere"}) {
+    const FilterOptions none = filter_options(refs, nobody);
+    EXPECT_TRUE(none.games.empty() && none.stakes.empty()) << nobody;
+    EXPECT_EQ(none.most_seats, 0) << nobody;
+  }
 }
 
 // ---- Many stamps against the C library ----

@@ -1,5 +1,6 @@
 """HTTP tests of the statistics endpoints: summary, positions, opponents, one player, the result
-curves, notes, the biggest pots and sessions, against the real server over a real database.
+curves, notes, the biggest pots, sessions and the filter options, against the real server over a
+real database.
 Answers are cross-checked with feltwise-cli over the same database, so the server and the
 engine agree exactly.
 
@@ -409,6 +410,98 @@ def nine_seats(server_bin, cli, corpus, work, c):
         summary = ok_json(c, srv, "/api/summary")
         c.check(summary["hands"] > sum(p["hands"] for p in positions),
                 "UTG, MP1, LJ and HJ hands are in the summary only")
+        c.equal(ok_json(c, srv, "/api/filter-options")["most_seats"], 9, "nine seats at most")
+        larger = ["UTG", "UTG1", "MP1", "LJ", "HJ"]
+        chosen = ok_json(c, srv, "/api/summary?positions=" + ",".join(larger))
+        c.equal(chosen["hands"], sum(labels.count(x) for x in larger),
+                "the larger tables' labels filter the summary")
+        c.check(chosen["hands"] > 0, "nine-seat hands at the larger tables' labels")
+
+
+FILTERED_PATHS = ["/api/summary", "/api/winnings", "/api/rake", "/api/allin",
+                  "/api/pots/biggest", "/api/graphs/by-position", "/api/graphs/max-street",
+                  "/api/graphs/by-hour", "/api/graphs/showdown-strength",
+                  "/api/graphs/pot-size"]
+
+
+def restate_game(path, game):
+    """Rewrites every hand header of the file at `path` from Hold'em No Limit to `game`."""
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(re.sub(r"^(PokerStars Hand #\d+: )Hold'em No Limit \(", rf"\1{game} (", text,
+                       flags=re.M))
+
+
+def games(server_bin, cli, work, c):
+    """Two tables, one restated as Omaha: the filter options list both games and both stakes,
+    and every filtered endpoint answers over a game's hands exactly what a database holding
+    only that game's hands answers."""
+    hh = os.path.join(work, "games")
+    generate_hands(cli, hh, 400, seed=5, extra=("--tables", "2", "--hero", HERO))
+    # A file per table: "HH20250611 Lesath III - $0.10-$0.25 Ante $0.05 - USD No Limit Hold'em.txt";
+    # the tables of one stake become Omaha tables.
+    stake_of = {name: name.split(" - ")[1].split(" ")[0] for name in os.listdir(hh)}
+    c.equal(len(set(stake_of.values())), 2, "tables of two stakes")
+    omaha_stake = min(stake_of.values())
+    omaha_dir = os.path.join(work, "omaha-only")
+    os.makedirs(omaha_dir)
+    for name, stake in stake_of.items():
+        if stake == omaha_stake:
+            restate_game(os.path.join(hh, name), "Omaha Pot Limit")
+            shutil.copy(os.path.join(hh, name), omaha_dir)
+    hands = parsed_hands(cli, hh)
+    omaha_ids = set(parsed_hands(cli, omaha_dir))
+    c.check(0 < len(omaha_ids) < len(hands), f"both games dealt: {len(omaha_ids)} of {len(hands)}")
+
+    stakes = {}
+    for h in hands.values():
+        key = (h["currency"], h["sb_cents"], h["bb_cents"])
+        stakes[key] = stakes.get(key, 0) + 1
+    want_stakes = [{"currency": cur, "sb_cents": sb, "bb_cents": bb, "hands": n}
+                   for (cur, sb, bb), n in sorted(stakes.items(), key=lambda kv: kv[0][2])]
+    c.equal(len(want_stakes), 2, "one small blind per big blind")
+    counts = sorted([("Hold'em NL", len(hands) - len(omaha_ids)), ("Omaha PL", len(omaha_ids))],
+                    key=lambda g: (-g[1], g[0]))
+    want_games = [{"game": g, "hands": n} for g, n in counts]
+
+    both = Server(server_bin)
+    import_into(cli, both.db_path, hh)
+    alone = Server(server_bin)
+    import_into(cli, alone.db_path, omaha_dir)
+    with both, alone:
+        options = ok_json(c, both, "/api/filter-options") or {}
+        c.equal(list(options), ["games", "stakes", "most_seats"], "filter options keys")
+        c.equal(options.get("games"), want_games, "games of the hero's hands")
+        c.equal(options.get("stakes"), want_stakes, "stakes of the hero's hands")
+        c.equal(options.get("most_seats"), max(len(h["seats"]) for h in hands.values()),
+                "most seats of the hero's hands")
+
+        summary = ok_json(c, both, "/api/summary?game=Omaha%20PL")
+        c.equal(summary["hands"], len(omaha_ids), "game filter hand count")
+        c.equal(player_stats(summary),
+                cli_json(cli, "stats", "--player", HERO, "--db", alone.db_path),
+                "game-filtered summary equals feltwise-cli stats over that game's hands")
+        for path in FILTERED_PATHS:
+            joiner = "&" if "?" in path else "?"
+            c.equal(ok_json(c, both, path + joiner + "game=Omaha%20PL"), ok_json(c, alone, path),
+                    f"{path} filtered by game")
+        pots = ok_json(c, both, "/api/pots/biggest?game=Omaha%20PL&limit=1000")
+        c.check(pots["won"] and pots["lost"], "the game has won and lost pots")
+        c.check(all(p["hand_id"] in omaha_ids for p in pots["won"] + pots["lost"]),
+                "biggest pots are of the chosen game")
+        unfiltered = ok_json(c, both, "/api/pots/biggest?limit=1000")
+        c.equal(pots, {k: [p for p in v if p["hand_id"] in omaha_ids]
+                       for k, v in unfiltered.items()}, "game-filtered pots keep their order")
+
+        # A stake chosen as an exact big blind selects its tables' hands, the same set here.
+        bb = next(h["bb_cents"] for h in hands.values() if h["hand_id"] in omaha_ids)
+        c.equal(ok_json(c, both, f"/api/summary?min_bb={bb}&max_bb={bb}"), summary,
+                "the Omaha tables' big blind selects the Omaha hands")
+        c.equal(ok_json(c, both, "/api/summary?game=Razz%20Limit")["hands"], 0,
+                "a game the hero never played has no hands")
+        r = both.get("/api/pots/biggest?min_bb=x")
+        c.equal(r.status, 422, "biggest pots reject a malformed big blind")
 
 
 def main():
@@ -421,6 +514,7 @@ def main():
         hero_name(server_bin, c)
         generated(server_bin, cli, work, c)
         nine_seats(server_bin, cli, corpus, work, c)
+        games(server_bin, cli, work, c)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     c.done()

@@ -5,6 +5,8 @@ import { kMaxRetries } from "./retry";
 import { ManualSchedule, settle } from "./test_fakes";
 
 const kSummary = { player: "Hero", hands: 120, net_cents: 1500 };
+// The parts of a load whose endpoints answered nothing usable.
+const kNothingElse = { currencies: [], options: { games: [], stakes: [], most_seats: 0 } };
 
 // A server stand-in: `answers` maps a path to its body, or to an Error to throw.
 function server(answers: Record<string, unknown>, seen: string[] = []) {
@@ -24,7 +26,7 @@ function loaderWith(fetchJson: (path: string) => Promise<unknown>) {
 }
 
 describe("DataLoader", () => {
-  test("fetches the four parts, the filter query on summary and winnings only", async () => {
+  test("fetches the five parts, the filter query on summary and winnings only", async () => {
     const seen: string[] = [];
     const q = "?positions=BTN,SB&date_from=2024-05-01";
     const { loader, updates } = loaderWith(
@@ -37,6 +39,15 @@ describe("DataLoader", () => {
             { currency: "USD", hands: 90 },
             { currency: "EUR", hands: 30 },
           ],
+          "/api/filter-options": {
+            games: [
+              { game: "Omaha PL", hands: 80 },
+              { game: "" },
+              { game: "Hold'em NL", hands: 40 },
+            ],
+            stakes: [{ currency: "USD", sb_cents: 5, bb_cents: 10, hands: 120 }, { bb_cents: 25 }],
+            most_seats: 9,
+          },
         },
         seen,
       ),
@@ -46,6 +57,7 @@ describe("DataLoader", () => {
     expect(seen.sort()).toEqual(
       [
         "/api/currencies",
+        "/api/filter-options",
         "/api/opponents?min_hands=15",
         "/api/summary" + q,
         "/api/winnings" + q,
@@ -62,6 +74,15 @@ describe("DataLoader", () => {
             { currency: "USD", hands: 90 },
             { currency: "EUR", hands: 30 },
           ],
+          // Malformed entries are dropped.
+          options: {
+            games: [
+              { game: "Omaha PL", hands: 80 },
+              { game: "Hold'em NL", hands: 40 },
+            ],
+            stakes: [{ currency: "USD", sb_cents: 5, bb_cents: 10, hands: 120 }],
+            most_seats: 9,
+          },
         },
       },
     ]);
@@ -117,21 +138,22 @@ describe("DataLoader", () => {
 
   test.each([
     ["an error answer", { detail: "no hero hands" }],
-    // A server without the currencies endpoint answers 404 without JSON.
+    // A server without the currencies or options endpoint answers 404 without JSON.
     ["a failed currencies request", new Error("/api/currencies answered 404 without JSON")],
-  ])("%s of opponents, winnings or currencies becomes an empty list", async (_name, answer) => {
+  ])("%s of opponents, winnings, currencies or options offers nothing", async (_name, answer) => {
     const { loader, updates } = loaderWith(
       server({
         "/api/summary": kSummary,
         "/api/opponents?min_hands=15": answer instanceof Error ? [] : answer,
         "/api/winnings": answer instanceof Error ? [] : answer,
         "/api/currencies": answer,
+        "/api/filter-options": answer,
       }),
     );
     loader.load("");
     await settle();
     expect(updates).toEqual([
-      { kind: "loaded", data: { summary: kSummary, opponents: [], winnings: [], currencies: [] } },
+      { kind: "loaded", data: { summary: kSummary, opponents: [], winnings: [], ...kNothingElse } },
     ]);
   });
 
@@ -151,7 +173,7 @@ describe("DataLoader", () => {
     }
     expect(updates.filter((u) => u.kind === "starting")).toHaveLength(kMaxRetries);
     expect(updates.at(-1)).toEqual({ kind: "failed", error: engineDidNotStart(), body: null });
-    expect(calls).toBe((kMaxRetries + 1) * 4);
+    expect(calls).toBe((kMaxRetries + 1) * 5); // five requests per attempt
   });
 
   test("success clears the retry count", async () => {
@@ -201,7 +223,7 @@ describe("DataLoader", () => {
     resolvers.slice(0, 4).forEach((r) => r({ player: "Old", hands: 1 }));
     await settle();
     expect(updates).toEqual([
-      { kind: "loaded", data: { summary: kSummary, opponents: [], winnings: [], currencies: [] } },
+      { kind: "loaded", data: { summary: kSummary, opponents: [], winnings: [], ...kNothingElse } },
     ]);
     expect(schedule.pending).toEqual([]);
   });

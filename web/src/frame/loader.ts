@@ -1,8 +1,9 @@
-// The frame's data load: the hero's summary, the opponents, the winnings curve and the
-// currencies of the hero's hands, fetched together, with retries while the server is still
+// The frame's data load: the hero's summary, the opponents, the winnings curve, the
+// currencies of the hero's hands and the filter bar's options, fetched together, with retries while the server is still
 // starting. One loader per frame, used from
 // the page's one thread; a newer load supersedes an older one still in flight.
 
+import { filterOptionsOf, kNoOptions } from "../lib/filterOptions";
 import { currencyList, withParam } from "../lib/filterQuery";
 import { ApiError, detailOf, isNetworkFailure, request } from "./api";
 import { defaultSchedule, kMaxRetries, kRetryDelayMs, type Schedule } from "./retry";
@@ -65,13 +66,15 @@ export class DataLoader {
 
   private async fetchAll(query: string, maxPoints?: number): Promise<FrameData> {
     const winnings = maxPoints === undefined ? query : withParam(query, "max_points", maxPoints);
-    const [summary, opponents, points, currencies] = await Promise.all([
+    const [summary, opponents, points, currencies, options] = await Promise.all([
       this.fetchJson("/api/summary" + query),
       // A failed list shows as an empty one, unless the server is away (the summary says so).
       this.fetchJson("/api/opponents?min_hands=15").catch(unlessUnreachable([])),
       this.fetchJson("/api/winnings" + winnings).catch(unlessUnreachable([])),
       // Without an answer the pages offer no currency choice; the rest still shows.
       this.fetchJson("/api/currencies").catch(() => []),
+      // Likewise without the options the bar offers no game or stake choice.
+      this.fetchJson("/api/filter-options").catch(() => kNoOptions),
     ]);
     // For the page benchmark (make bench): when the data load's answers have been read.
     performance.mark("feltwise:data-parsed");
@@ -82,6 +85,7 @@ export class DataLoader {
       opponents: Array.isArray(opponents) ? (opponents as Opponent[]) : [],
       winnings: Array.isArray(points) ? (points as WinningsPoint[]) : [],
       currencies: currencyList(currencies),
+      options: filterOptionsOf(options),
     };
   }
 

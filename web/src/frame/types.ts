@@ -1,6 +1,7 @@
 // The shapes of the server's answers that the frame, Dashboard and Players read.
 
 import type { Summary, WinningsPoint } from "../lib/dashboard";
+import type { FilterOptions } from "../lib/filterOptions";
 import type { CurrencyHands, FilterSelection } from "../lib/filterQuery";
 import type { StatsMoney } from "../lib/statsMoney";
 
@@ -25,6 +26,7 @@ export interface FrameData {
   opponents: Opponent[];
   winnings: WinningsPoint[];
   currencies: CurrencyHands[]; // the hero's currencies, most hands first
+  options: FilterOptions; // the hero's games, stakes and largest table, for the filter bar
 }
 
 // What the content area gives every page: the frame's last data load (a new object after each

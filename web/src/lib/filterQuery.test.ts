@@ -26,7 +26,9 @@ const select = (
   date: DateRange = "All",
   pot: PotType | null = null,
   currency: string | null = null,
-): FilterSelection => ({ positions: new Set(positions), date, pot, currency });
+  game: string | null = null,
+  stake: number | null = null,
+): FilterSelection => ({ positions: new Set(positions), date, pot, currency, game, stake });
 
 describe("localDateBefore", () => {
   it.each([
@@ -59,6 +61,26 @@ describe("filterQuery", () => {
       "?positions=EP,CO,BB&date_from=2026-03-10&pot_type=limped&currency=GBP",
     ],
     ["a currency word is escaped", select([], "All", null, "A&B"), "?currency=A%26B"],
+    [
+      "a game, escaped",
+      select([], "All", null, null, "Omaha Hi/Lo PL"),
+      "?game=Omaha%20Hi%2FLo%20PL",
+    ],
+    [
+      "a stake is its big blind both ways",
+      select([], "All", null, null, null, 25),
+      "?min_bb=25&max_bb=25",
+    ],
+    [
+      "nine-seat positions in the bar order",
+      select(["HJ", "BB", "UTG", "EP", "LJ", "UTG1", "MP1"]),
+      "?positions=UTG,UTG1,EP,MP1,LJ,HJ,BB",
+    ],
+    [
+      "everything with game and stake",
+      select(["BTN"], "7d", "srp", "EUR", "Hold'em NL", 10),
+      "?positions=BTN&date_from=2026-03-03&pot_type=srp&currency=EUR&game=Hold'em%20NL&min_bb=10&max_bb=10",
+    ],
   ])("%s → %j", (_name, selection, query) => {
     expect(filterQuery(selection, kAfterMidnight)).toBe(query);
   });
@@ -71,6 +93,8 @@ describe("selection", () => {
     [select([], "7d"), true],
     [select([], "All", "srp"), true],
     [select([], "All", null, "EUR"), true],
+    [select([], "All", null, null, "Omaha PL"), true],
+    [select([], "All", null, null, null, 10), true],
   ])("%j filtered: %s", (selection, filtered) => {
     expect(isFiltered(selection)).toBe(filtered);
   });
@@ -133,7 +157,6 @@ describe("currencies", () => {
   ] as const)("%s", (_name, list, chosen, chips) => {
     const offered = currencyChips(list, chosen);
     expect(offered.map((chip) => chip.label + (chip.on ? "*" : ""))).toEqual(chips);
-    for (const chip of offered)
-      expect(chip.currency).toBe(chip.label === "All" ? null : chip.label);
+    for (const chip of offered) expect(chip.value).toBe(chip.label === "All" ? null : chip.label);
   });
 });

@@ -1,9 +1,26 @@
-// The dashboard filter selection and its query string for the summary, winnings and rake
-// requests: positions joined by commas, date_from as a local calendar date, pot_type, and the
-// hands' currency; and which currency chips the bar offers. Pure: the current time is a parameter.
+// The dashboard filter selection and its query string for the filtered requests (summary,
+// winnings, rake, graphs, biggest pots): positions joined by commas, date_from as a local
+// calendar date, pot_type, the hands' currency, the game and the stake's big blind; and which
+// currency chips the bar offers. Pure: the current time is a parameter.
 
+// The six-handed labels, in the bar's order.
 export const kPositions = ["EP", "MP", "CO", "BTN", "SB", "BB"] as const;
-export type Position = (typeof kPositions)[number];
+// Every label of seven to ten seats as well, in the bar's order (table order from the seat
+// after the big blind, each six-handed label beside its larger-table neighbours).
+export const kAllPositions = [
+  "UTG",
+  "UTG1",
+  "EP",
+  "MP",
+  "MP1",
+  "LJ",
+  "HJ",
+  "CO",
+  "BTN",
+  "SB",
+  "BB",
+] as const;
+export type Position = (typeof kAllPositions)[number];
 
 export const kPotOptions = [
   { label: "All pots", value: null },
@@ -23,6 +40,11 @@ export interface FilterSelection {
   // The currency word whose hands every figure counts; null counts the hands of every
   // currency (the "All" chip).
   currency: string | null;
+  // A game label ("Omaha PL"); null for every game.
+  game: string | null;
+  // The big blind in cents of the chosen stake (in the chosen currency when one is); null for
+  // every stake.
+  stake: number | null;
 }
 
 export const kNoFilter: FilterSelection = {
@@ -30,6 +52,8 @@ export const kNoFilter: FilterSelection = {
   date: "All",
   pot: null,
   currency: null,
+  game: null,
+  stake: null,
 };
 
 const kDaysBack: Record<DateRange, number | null> = { Today: 0, "7d": 7, "30d": 30, All: null };
@@ -43,15 +67,19 @@ export function localDateBefore(now: Date, days: number): string {
 }
 
 // The query string of a selection: "" without any filter, else "?" and the set parameters in
-// the order positions, date_from, pot_type, currency; positions in the bar's order.
+// the order positions, date_from, pot_type, currency, game, then the stake as min_bb and max_bb
+// both its big blind; positions in the bar's order.
 export function filterQuery(selection: FilterSelection, now: Date): string {
   const params: string[] = [];
-  const positions = kPositions.filter((p) => selection.positions.has(p));
+  const positions = kAllPositions.filter((p) => selection.positions.has(p));
   if (positions.length > 0) params.push("positions=" + positions.join(","));
   const days = kDaysBack[selection.date];
   if (days !== null) params.push("date_from=" + localDateBefore(now, days));
   if (selection.pot) params.push("pot_type=" + selection.pot);
   if (selection.currency) params.push("currency=" + encodeURIComponent(selection.currency));
+  if (selection.game) params.push("game=" + encodeURIComponent(selection.game));
+  if (selection.stake !== null)
+    params.push(`min_bb=${selection.stake}`, `max_bb=${selection.stake}`);
   return params.length > 0 ? "?" + params.join("&") : "";
 }
 
@@ -61,7 +89,9 @@ export function isFiltered(selection: FilterSelection): boolean {
     selection.positions.size > 0 ||
     selection.date !== "All" ||
     selection.pot !== null ||
-    selection.currency !== null
+    selection.currency !== null ||
+    selection.game !== null ||
+    selection.stake !== null
   );
 }
 
@@ -98,27 +128,35 @@ export function currencyList(body: unknown): CurrencyHands[] {
   );
 }
 
-// A currency chip of the filter bar: its label, the currency it chooses (null for "All") and
-// whether it is the choice in force.
-export interface CurrencyChip {
+// A chip of a one-choice row of the filter bar: its label, the value it chooses (null for
+// "All") and whether it is the choice in force.
+export interface Chip<T> {
   label: string;
-  currency: string | null;
+  value: T | null;
   on: boolean;
 }
 
-// The currency chips for the hero's currencies `list` (most hands first) and the `chosen`
-// one: "All" first, then each currency, exactly one of them on (the chosen one, "All" when
-// none is). None when the hero played in one currency and none is chosen (there is nothing
-// to choose); a chosen currency missing from the list still has its chip.
+// The chips of a one-choice row over `values` (most hands first) and the `chosen` one: "All"
+// first, then each value, exactly one of them on (the chosen one, "All" when none is). None
+// when there is one value or none and nothing is chosen (there is nothing to choose); a chosen
+// value missing from the list still has its chip.
+export function choiceChips(values: readonly string[], chosen: string | null): Chip<string>[] {
+  const offered = [...values];
+  if (chosen !== null && !offered.includes(chosen)) offered.push(chosen);
+  if (offered.length < 2 && chosen === null) return [];
+  return [
+    { label: "All", value: null, on: chosen === null },
+    ...offered.map((value) => ({ label: value, value, on: value === chosen })),
+  ];
+}
+
+// The currency chips for the hero's currencies `list` (most hands first) and the `chosen` one.
 export function currencyChips(
   list: readonly CurrencyHands[],
   chosen: string | null,
-): CurrencyChip[] {
-  const currencies = list.map((entry) => entry.currency);
-  if (chosen !== null && !currencies.includes(chosen)) currencies.push(chosen);
-  if (currencies.length < 2 && chosen === null) return [];
-  return [
-    { label: "All", currency: null, on: chosen === null },
-    ...currencies.map((currency) => ({ label: currency, currency, on: currency === chosen })),
-  ];
+): Chip<string>[] {
+  return choiceChips(
+    list.map((entry) => entry.currency),
+    chosen,
+  );
 }

@@ -1,8 +1,8 @@
-// The Dashboard's "Biggest pots" panel (GET /api/pots/biggest?limit=5): a "Won" and a "Lost"
-// column, each only when it has pots, no panel when both are empty. A row opens the hand in
-// the replayer. The pots are those of the chosen currency, of every currency under "All"; a
-// row's figures are big blinds, so pots of several currencies sit side by side.
-// Reloads when `version` changes, keeping the old rows meanwhile.
+// The Dashboard's "Biggest pots" panel (GET /api/pots/biggest?limit=5 with the filter query): a
+// "Won" and a "Lost" column, each only when it has pots, no panel when both are empty. A row
+// opens the hand in the replayer. The pots are those of the hands the filter bar selects (of
+// every currency under "All"); a row's figures are big blinds, so pots of several currencies
+// sit side by side. Reloads when `version` changes, keeping the old rows meanwhile.
 import { useApi } from "../frame/api";
 import { withParam } from "../lib/filterQuery";
 import { bb, datePart, signedBb } from "../lib/format";
@@ -23,18 +23,20 @@ interface Pots {
   lost: Pot[];
 }
 
-const kQuery = "?limit=5";
+const kLimit = 5;
 
 interface Props {
   version: unknown;
-  currency: string | null;
+  query: string; // the filter query ("" or "?name=value&…")
   onOpen: (handId: string) => void;
 }
 
-export function BiggestPots({ version, currency, onOpen }: Props) {
-  const query = currency ? withParam(kQuery, "currency", currency) : kQuery;
-  // A new currency comes with a new data load, hence a new version.
-  const { data: pots, error } = useApi<Pots>("/api/pots/biggest" + query, [version]);
+export function BiggestPots({ version, query, onOpen }: Props) {
+  // A new filter comes with a new data load, hence a new version.
+  const { data: pots, error } = useApi<Pots>(
+    "/api/pots/biggest" + withParam(query, "limit", kLimit),
+    [version],
+  );
 
   if (error !== null) return null;
   if (pots === null) {

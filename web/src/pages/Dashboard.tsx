@@ -4,7 +4,7 @@
 import { useMemo, useState } from "preact/hooks";
 import type { FrameData } from "../frame/types";
 import { kPartSeparator, statCards } from "../lib/dashboard";
-import type { FilterSelection } from "../lib/filterQuery";
+import { filterQuery, type FilterSelection } from "../lib/filterQuery";
 import { CumulativeChart } from "../widgets/CumulativeChart";
 import { FilterBar } from "../widgets/FilterBar";
 import { Replayer } from "../widgets/Replayer";
@@ -39,6 +39,7 @@ export function Dashboard({ data, filter, onFilter, onChartWidth }: Props) {
         onChange={onFilter}
         hands={data.summary.hands}
         currencies={data.currencies}
+        options={data.options}
       />
       <section class="cards" aria-label="Statistics">
         {statCards(data.summary, data.winnings).map((card) => (
@@ -77,7 +78,7 @@ export function Dashboard({ data, filter, onFilter, onChartWidth }: Props) {
           onDrawn={markDrawn}
         />
       </section>
-      <BiggestPots version={data} currency={filter.currency} onOpen={setReplay} />
+      <BiggestPots version={data} query={filterQuery(filter, new Date())} onOpen={setReplay} />
       {replay !== null && <Replayer handId={replay} onClose={() => setReplay(null)} />}
     </div>
   );

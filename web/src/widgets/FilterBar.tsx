@@ -1,13 +1,22 @@
 // The filter bar of the Dashboard and Graphs: position chips (several at once, "clear ✕" while
-// any is chosen), pot chips and date chips (one each), currency chips ("All" first, then each
-// currency) when the hero played in two or more currencies, and the filtered hand count while
-// any filter is set. Every click hands the new selection to `onChange`.
+// any is chosen; the larger tables' labels when the hero sat at more than six seats), pot chips
+// and date chips (one each), game chips and stake chips when the hero played more than one
+// game or stake, currency chips ("All" first, then each currency) when he played in two or
+// more currencies, and the filtered hand count while any filter is set. Every click hands the
+// new selection to `onChange`.
+import {
+  chooseCurrency,
+  chooseStake,
+  gameChips,
+  positionChips,
+  stakeChips,
+  type FilterOptions,
+} from "../lib/filterOptions";
 import {
   currencyChips,
   isFiltered,
   kDateOptions,
   kNoFilter,
-  kPositions,
   kPotOptions,
   togglePosition,
   type CurrencyHands,
@@ -19,6 +28,7 @@ interface Props {
   onChange: (selection: FilterSelection) => void;
   hands: number; // the filtered summary's hand count
   currencies: readonly CurrencyHands[]; // the hero's currencies, most hands first
+  options: FilterOptions; // the hero's games, stakes and largest table
 }
 
 function Chip({ on, label, onClick }: { on: boolean; label: string; onClick: () => void }) {
@@ -29,13 +39,15 @@ function Chip({ on, label, onClick }: { on: boolean; label: string; onClick: () 
   );
 }
 
-export function FilterBar({ selection, onChange, hands, currencies }: Props) {
-  const chips = currencyChips(currencies, selection.currency);
+export function FilterBar({ selection, onChange, hands, currencies, options }: Props) {
+  const currencyRow = currencyChips(currencies, selection.currency);
+  const gameRow = gameChips(options.games, selection.game);
+  const stakeRow = stakeChips(options.stakes, selection);
   return (
     <div class="filter-bar" role="group" aria-label="Filters">
       <div class="filter-group" role="group" aria-label="Position">
         <span class="filter-name">Position</span>
-        {kPositions.map((position) => (
+        {positionChips(options.most_seats, selection.positions).map((position) => (
           <Chip
             on={selection.positions.has(position)}
             label={position}
@@ -72,14 +84,38 @@ export function FilterBar({ selection, onChange, hands, currencies }: Props) {
           />
         ))}
       </div>
-      {chips.length > 0 && (
-        <div class="filter-group" role="group" aria-label="Currency">
-          <span class="filter-name">Currency</span>
-          {chips.map((chip) => (
+      {gameRow.length > 0 && (
+        <div class="filter-group" role="group" aria-label="Game">
+          <span class="filter-name">Game</span>
+          {gameRow.map((chip) => (
             <Chip
               on={chip.on}
               label={chip.label}
-              onClick={() => onChange({ ...selection, currency: chip.currency })}
+              onClick={() => onChange({ ...selection, game: chip.value })}
+            />
+          ))}
+        </div>
+      )}
+      {stakeRow.length > 0 && (
+        <div class="filter-group" role="group" aria-label="Stakes">
+          <span class="filter-name">Stakes</span>
+          {stakeRow.map((chip) => (
+            <Chip
+              on={chip.on}
+              label={chip.label}
+              onClick={() => onChange(chooseStake(selection, chip, options.stakes))}
+            />
+          ))}
+        </div>
+      )}
+      {currencyRow.length > 0 && (
+        <div class="filter-group" role="group" aria-label="Currency">
+          <span class="filter-name">Currency</span>
+          {currencyRow.map((chip) => (
+            <Chip
+              on={chip.on}
+              label={chip.label}
+              onClick={() => onChange(chooseCurrency(selection, chip.value))}
             />
           ))}
         </div>

@@ -344,3 +344,26 @@ export const test = base.extend<{ feltwise: FeltwiseServer; pageProblems: string
 });
 
 export { expect };
+
+// Imports `hands` hands generated with `seed` (hero "Hero", two tables) into the database of
+// `feltwise` after `restate` rewrote each file's text (given its file name), so that tables can
+// have games or stakes of their own.
+export function importRestated(
+  feltwise: FeltwiseServer,
+  seed: number,
+  hands: number,
+  restate: (text: string, file: string) => string,
+): void {
+  const out = mkdtempSync(join(tmpdir(), "feltwise-web-hh-"));
+  try {
+    generateHands(out, seed, hands);
+    for (const name of readdirSync(out)) {
+      const path = join(out, name);
+      writeFileSync(path, restate(readFileSync(path, "utf8"), name));
+    }
+    mkdirSync(join(feltwise.home, ".feltwise"), { recursive: true, mode: 0o700 });
+    execFileSync(kCliBin, ["import", "--db", feltwise.dbPath, out]);
+  } finally {
+    rmSync(out, { recursive: true, force: true });
+  }
+}
