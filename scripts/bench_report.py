@@ -5,11 +5,12 @@ import os
 
 
 def check_targets(figures, targets):
-    """{figure: {"target": "<= 300", "pass": bool}} for each (op, target) of `targets`."""
+    """{figure: {"target": "<= 300", "pass": bool}} for each (op, target) of `targets`; a
+    figure without a value (None: its measurement failed) misses its target."""
     checks = {}
     for key, (op, target) in targets.items():
         value = figures[key]
-        ok = value >= target if op == ">=" else value <= target
+        ok = value is not None and (value >= target if op == ">=" else value <= target)
         checks[key] = {"target": f"{op} {target:g}", "pass": ok}
     return checks
 
@@ -35,7 +36,10 @@ def report(summary_path, figures, checks, label="targets missed"):
     print()
     print(f"{'figure':<30} {'value':>16}  {'target':<12} result")
     for key, value in figures.items():
-        shown = f"{value:,.3f}" if isinstance(value, float) else f"{value:,}"
+        if value is None:
+            shown = "none"
+        else:
+            shown = f"{value:,.3f}" if isinstance(value, float) else f"{value:,}"
         if key in checks:
             c = checks[key]
             print(f"{key:<30} {shown:>16}  {c['target']:<12} {'PASS' if c['pass'] else 'FAIL'}")

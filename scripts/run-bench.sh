@@ -22,7 +22,9 @@
 # (server-bench.py), the coaching endpoints (coaching-bench.py: p50/p95 of each) and the live
 # HUD (hud-bench.py: p50/p95/max while four tables are played, and an accelerated session's
 # errors and memory), and the main page in chromium (web-bench.py: navigation to the Dashboard
-# drawn, and the page's script gzipped).
+# drawn; with warm caches, each tab from its click to drawn, the player dialog from the Players
+# table's first row to drawn, and the Players list scrolled top to bottom with its fps and
+# dropped frames; and the page's script gzipped).
 # The database figures with a target are wall-clock rates; the *_cpu_* figures divide by the
 # process's CPU time instead (steadier on a shared machine; the import's counts both of its
 # threads). MB is 10^6 bytes.
@@ -269,7 +271,8 @@ python3 "$(dirname "${BASH_SOURCE[0]}")/coaching-bench.py" "$build" --db "$work/
 echo "== hud-bench"
 python3 "$(dirname "${BASH_SOURCE[0]}")/hud-bench.py" "$build" --db "$work/import.db" \
   --summary "$build/bench-summary.json"
-# The main page in chromium over the same database: the Dashboard drawn, and its script's size.
+# The main page in chromium over the same database: the Dashboard drawn, each tab and the player
+# dialog drawn, the Players list's scrolling, and the page's script size.
 echo "== web-bench"
 python3 "$(dirname "${BASH_SOURCE[0]}")/web-bench.py" "$build" --db "$work/import.db" \
   --summary "$build/bench-summary.json"

@@ -12,6 +12,14 @@ marks:
   - web_dashboard_drawn_ms: from navigation to the Dashboard's cards and chart drawn (median of
     the runs; the slowest run too), split into requests (navigation to the answers received),
     parse (their JSON read) and draw (to cards and chart on screen);
+  - web_tab_<tab>_drawn_ms: per tab, with the caches warm, from the tab's click to its content
+    drawn (no aria-busy="true" left in it and not the "Loading…" text); a tab that does not
+    settle within --timeout-ms is reported without a time (null), with web_tab_<tab>_timeout 1,
+    and fails;
+  - web_player_dialog_drawn_ms: from a click on the Players table's first row to the player
+    dialog's sections drawn (the same rule inside the dialog);
+  - web_players_scroll_fps, _frames, _dropped_frames: the Players tab scrolled from top to
+    bottom over its whole list (a frame over 1.5 x 16.7 ms counts as dropped);
   - web_main_js_gzip_bytes: the main page's JavaScript (every script index.html loads or
     preloads), gzip-compressed.
 Figures and targets are merged into the summary file (BUILD_DIR/bench-summary.json by default).
@@ -32,8 +40,14 @@ from bench_server import (bench_main, fail, free_port, get, post, stop_server,  
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WEB = os.path.join(ROOT, "web")
 DIST = os.path.join(WEB, "dist")
+TABS = ["Dashboard", "Coach", "Graphs", "Progress", "Players", "Sessions", "HUD", "Search",
+        "Settings"]
 TARGETS = {
     "web_dashboard_drawn_ms": ("<=", 2000.0),
+    **{f"web_tab_{tab.lower()}_drawn_ms": ("<=", 3000.0) for tab in TABS},
+    "web_player_dialog_drawn_ms": ("<=", 1500.0),
+    # 60 fps on the 60 Hz frame clock, less the rounding of its frame times.
+    "web_players_scroll_fps": (">=", 59.5),
     "web_main_js_gzip_bytes": ("<=", 150 * 1024),
 }
 
@@ -70,21 +84,18 @@ def measure(bin_dir, home, args):
             status, body = get(port, path)
             if status != 200:
                 fail(f"GET {path} answered {status}: {body[:200]!r}")
-        print(f"== 1 + {args.runs} x the Dashboard in chromium", flush=True)
+        print(f"== 1 + {args.runs} x the Dashboard in chromium, then each tab, the player dialog "
+              "and the Players list scrolled", flush=True)
         out = subprocess.run(["node", os.path.join(WEB, "bench", "dashboard.mjs"),
-                              f"http://127.0.0.1:{port}/", str(args.runs)],
+                              f"http://127.0.0.1:{port}/", str(args.runs), str(args.timeout_ms)],
                              cwd=WEB, check=True, stdout=subprocess.PIPE, text=True).stdout
-        runs = json.loads(out.strip().splitlines()[-1])
+        page = json.loads(out.strip().splitlines()[-1])
+        runs = page["dashboard"]
         if any(r["received"] is None or r["parsed"] is None for r in runs):
             fail(f"the page did not mark its data's reading, or no answer came before: {runs}")
-        drawn = [r["drawn"] for r in runs]
-        middle = sorted(runs, key=lambda r: r["drawn"])[len(runs) // 2]
         return {
-            "web_dashboard_drawn_ms": statistics.median(drawn),
-            "web_dashboard_drawn_max_ms": max(drawn),
-            "web_dashboard_requests_ms": middle["received"],
-            "web_dashboard_parse_ms": middle["parsed"] - middle["received"],
-            "web_dashboard_draw_ms": middle["drawn"] - middle["parsed"],
+            **dashboard_figures(runs),
+            **tab_figures(page, args.timeout_ms),
             "web_main_js_gzip_bytes": main_js_gzip_bytes(),
         }
     finally:
@@ -92,9 +103,58 @@ def measure(bin_dir, home, args):
         log.close()
 
 
+def dashboard_figures(runs):
+    """The Dashboard's navigation figures: the median run's split and the slowest run."""
+    drawn = [r["drawn"] for r in runs]
+    middle = sorted(runs, key=lambda r: r["drawn"])[len(runs) // 2]
+    return {
+        "web_dashboard_drawn_ms": statistics.median(drawn),
+        "web_dashboard_drawn_max_ms": max(drawn),
+        "web_dashboard_requests_ms": middle["received"],
+        "web_dashboard_parse_ms": middle["parsed"] - middle["received"],
+        "web_dashboard_draw_ms": middle["drawn"] - middle["parsed"],
+    }
+
+
+def settled(name, m, timeout_ms):
+    """A click-to-drawn measurement as figures: its ms (None, a missed target, when it timed out
+    or found nothing to click) and whether it timed out; prints why a measurement failed."""
+    failed = m is None or m["timed_out"] or m["ms"] is None
+    if m is None or m.get("error"):
+        print(f"   {name}: {m.get('error') if m else 'not measured'}", flush=True)
+    elif m["timed_out"]:
+        print(f"   {name}: not drawn within {timeout_ms} ms", flush=True)
+    return {f"{name}_ms": None if failed else m["ms"],
+            f"{name.removesuffix('_drawn')}_timeout": int(bool(m and m["timed_out"]))}
+
+
+def tab_figures(page, timeout_ms):
+    """Each tab's click to drawn, the player dialog's, and the Players list's scroll."""
+    figures = {}
+    tabs = {t["tab"]: t for t in page["tabs"]}
+    for tab in TABS:
+        figures.update(settled(f"web_tab_{tab.lower()}_drawn", tabs.get(tab), timeout_ms))
+    figures.update(settled("web_player_dialog_drawn", page["dialog"], timeout_ms))
+    scroll = page["scroll"] or {}  # none when the Players tab did not settle
+    figures.update({
+        "web_players_scroll_fps": scroll.get("fps"),
+        "web_players_scroll_frames": scroll.get("frames"),
+        "web_players_scroll_dropped_frames": scroll.get("dropped_frames"),
+        "web_players_scroll_longest_frame_ms": scroll.get("longest_frame_ms"),
+        "web_players_scroll_rows": scroll.get("rows"),
+    })
+    return figures
+
+
 def main():
     bench_main(__doc__.split("\n")[0], "web", measure, TARGETS,
-               add_args=lambda ap: ap.add_argument("--runs", type=int, default=5))
+               add_args=add_args)
+
+
+def add_args(ap):
+    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--timeout-ms", type=int, default=10000,
+                    help="how long a tab or the player dialog may take to settle")
 
 
 if __name__ == "__main__":

@@ -1,13 +1,15 @@
 // Tests of the player detail profile, the notebook's hand digests and the replay object, on
-// small hands written as hand-history text.
+// small hands written as hand-history text, and the replay of the real histories' hands.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "base/json_text.h"
+#include "corpus_hands.h"
 #include "hand/parser.h"
 #include "stats/notebook.h"
 #include "stats/playerdetail.h"
@@ -160,6 +162,28 @@ TEST(Notebook, DigestsAndReplay) {
                       "hand_id", "table", "bb_cents", "button_seat", "hero", "hero_cards", "seats",
                       "board", "streets", "collected_cents", "total_pot_cents", "showdown_players",
                       "datetime_et", "sb_cents", "currency", "shown_cards"}));
+}
+
+// Every real hand replays with each player who showed and all his cards (two of hold'em, four
+// to six of Omaha) under "shown_cards", the last key, and the hero's cards in full.
+TEST(Notebook, ReplayOfRealHandsShowsEveryShownHand) {
+  const std::vector<Hand> hands = corpus_hands();
+  ASSERT_FALSE(hands.empty());
+  std::set<size_t> sizes;
+  for (const Hand& h : hands) {
+    const json r = replay(h);
+    ASSERT_EQ(r.back(), r["shown_cards"]) << h.hand_id();
+    json want = json::object();
+    for (const ShownCards& s : h.shown_cards()) {
+      json cards = json::array();
+      for (const Card c : s.cards) cards.push_back(c.str());
+      want[std::string(s.player.str())] = cards;
+      sizes.insert(s.cards.size());
+    }
+    EXPECT_EQ(r["shown_cards"], want) << h.hand_id();
+    EXPECT_EQ(r["hero_cards"].size(), h.hero_cards().size()) << h.hand_id();
+  }
+  for (const size_t n : {2u, 4u, 5u, 6u}) EXPECT_TRUE(sizes.contains(n)) << n << " cards shown";
 }
 
 }  // namespace

@@ -126,6 +126,88 @@ describe("buildSteps", () => {
   });
 });
 
+// Six-card Omaha, three-handed: Bob folds his small blind, Cat check-raises the flop and goes
+// all-in on the turn, Ann calls; both show down and Cat collects the pot less 50 of rake.
+const kOmaha: ReplayHand = {
+  hand_id: "77",
+  board: ["Ah", "Kd", "7c", "2s", "9h"],
+  seats: [
+    { seat_no: 1, player: "Ann", stack_cents: 10000, posted_cents: 0 },
+    { seat_no: 2, player: "Bob", stack_cents: 5000, posted_cents: 50 },
+    { seat_no: 3, player: "Cat", stack_cents: 8000, posted_cents: 100 },
+  ],
+  hero: "Ann",
+  hero_cards: ["As", "Ks", "Qd", "Jd", "Tc", "9c"],
+  button_seat: 1,
+  streets: [
+    {
+      street: "preflop",
+      board: [],
+      actions: [act("Ann", "raise", 200, 300), act("Bob", "fold"), act("Cat", "call", 200)],
+    },
+    {
+      street: "flop",
+      board: ["Ah", "Kd", "7c"],
+      actions: [
+        act("Cat", "check"),
+        act("Ann", "bet", 400),
+        act("Cat", "raise", 800, 1200),
+        act("Ann", "call", 800),
+      ],
+    },
+    {
+      street: "turn",
+      board: ["Ah", "Kd", "7c", "2s"],
+      actions: [act("Cat", "bet", 6500, 0, true), act("Ann", "call", 6500)],
+    },
+    { street: "river", board: ["Ah", "Kd", "7c", "2s", "9h"], actions: [] },
+  ],
+  collected_cents: { Cat: 16000 },
+  shown_cards: {
+    Ann: ["As", "Ks", "Qd", "Jd", "Tc", "9c"],
+    Cat: ["7h", "7d", "2c", "3c", "4h", "5h"],
+  },
+};
+
+describe("buildSteps: pot, stacks and folds after each step", () => {
+  const steps = buildSteps(kOmaha);
+  it.each([
+    ["PREFLOP", 150, [10000, 4950, 7900], []],
+    ["Ann raises to $3.00", 450, [9700, 4950, 7900], []],
+    ["Bob folds", 450, [9700, 4950, 7900], ["Bob"]],
+    ["Cat calls $2.00", 650, [9700, 4950, 7700], ["Bob"]],
+    ["FLOP", 650, [9700, 4950, 7700], ["Bob"]],
+    ["Cat checks", 650, [9700, 4950, 7700], ["Bob"]],
+    ["Ann bets $4.00", 1050, [9300, 4950, 7700], ["Bob"]],
+    ["Cat raises to $12.00", 2250, [9300, 4950, 6500], ["Bob"]],
+    ["Ann calls $8.00", 3050, [8500, 4950, 6500], ["Bob"]],
+    ["TURN", 3050, [8500, 4950, 6500], ["Bob"]],
+    ["Cat bets $65.00 (all-in)", 9550, [8500, 4950, 0], ["Bob"]],
+    ["Ann calls $65.00", 16050, [2000, 4950, 0], ["Bob"]],
+    ["RIVER", 16050, [2000, 4950, 0], ["Bob"]],
+    ["SHOWDOWN / END", 16050, [2000, 4950, 16000], ["Bob"]],
+  ])("%s: pot %d, stacks %j, folded %j", (line, pot, [ann, bob, cat], folded) => {
+    const step = steps.find((s) => s.line === line)!;
+    expect(step).toMatchObject({
+      pot_cents: pot,
+      stacks_cents: { Ann: ann, Bob: bob, Cat: cat },
+      folded,
+    });
+  });
+
+  it("the hero's cards face up throughout; every shown hand at the end", () => {
+    for (const step of steps.slice(0, -1)) {
+      expect(step.face_up).toEqual({ Ann: kOmaha.hero_cards });
+    }
+    expect(steps.at(-1)!.face_up).toEqual(kOmaha.shown_cards);
+  });
+
+  it("a hand without the hero's cards or shown cards has none face up", () => {
+    const blind = buildSteps({ ...kHand, hero_cards: [] });
+    expect(blind.every((s) => Object.keys(s.face_up).length === 0)).toBe(true);
+  });
+});
+
 describe("board, seat and counter texts", () => {
   it.each([
     [[], "· · · · ·"],

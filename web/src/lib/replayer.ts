@@ -1,6 +1,7 @@
 // The hand replayer's steps: from a hand's replay object (GET /api/hand/<id>) to the sequence of
-// states the dialog steps through (board, pot, stacks, who acted, the action line), and which
-// key moves where. Pure; amounts in cents until formatted as money of the hand's currency.
+// states the dialog steps through (board, pot, stacks, who acted and who folded, the cards face
+// up, the action line), and which key moves where. Pure; amounts in cents until formatted as
+// money of the hand's currency.
 
 import { money } from "./format";
 
@@ -35,6 +36,7 @@ export interface ReplayHand {
   streets: ReplayStreet[];
   collected_cents: Record<string, number>;
   currency?: string; // the currency word of the hand's amounts; missing means USD
+  shown_cards?: Record<string, string[]>; // player → the cards he showed
 }
 
 export interface ReplayStep {
@@ -46,6 +48,8 @@ export interface ReplayStep {
   winners: string[]; // end step: "<player> won <amount>" per collected entry
   pot_cents: number; // blinds and bets so far, uncalled parts returned; antes are not included
   stacks_cents: Record<string, number>; // behind, per player
+  folded: string[]; // the players who folded up to and including this step, in fold order
+  face_up: Record<string, string[]>; // player → his cards shown face up at this step
 }
 
 export const kEmptyPlace = "·";
@@ -126,12 +130,16 @@ class Ledger {
 
 // The steps of a hand: per street a street step and one step per action, then an end step
 // showing the final board and who won what, amounts in the hand's currency.
+// The hero's cards face up on every step; at the end step every shown hand too.
 export function buildSteps(hand: ReplayHand): ReplayStep[] {
   const steps: ReplayStep[] = [];
   const ledger = new Ledger(hand.seats);
+  const folded: string[] = [];
+  const heroCards: Record<string, string[]> =
+    hand.hero_cards.length > 0 ? { [hand.hero]: hand.hero_cards } : {};
   hand.streets.forEach((street, i) => {
     if (i > 0) ledger.closeStreet();
-    const base = { street: street.street, board: street.board, winners: [] };
+    const base = { street: street.street, board: street.board, winners: [], face_up: heroCards };
     steps.push({
       ...base,
       kind: "street",
@@ -139,9 +147,11 @@ export function buildSteps(hand: ReplayHand): ReplayStep[] {
       line: street.street.toUpperCase(),
       pot_cents: ledger.pot(),
       stacks_cents: ledger.stacks(),
+      folded: [...folded],
     });
     for (const action of street.actions) {
       ledger.apply(action);
+      if (action.type === "fold" && !folded.includes(action.player)) folded.push(action.player);
       steps.push({
         ...base,
         kind: "action",
@@ -149,6 +159,7 @@ export function buildSteps(hand: ReplayHand): ReplayStep[] {
         line: action.player + " " + actionText(action, hand.currency),
         pot_cents: ledger.pot(),
         stacks_cents: ledger.stacks(),
+        folded: [...folded],
       });
     }
   });
@@ -164,6 +175,8 @@ export function buildSteps(hand: ReplayHand): ReplayStep[] {
     ),
     pot_cents: ledger.pot(),
     stacks_cents: ledger.stacks(hand.collected_cents),
+    folded,
+    face_up: { ...heroCards, ...hand.shown_cards },
   });
   return steps;
 }

@@ -1,6 +1,7 @@
 // The hand replayer: a dialog that steps through a hand (GET /api/hand/<id>) street by street
-// and action by action, with "← Prev" and "Next →" and the arrow keys; Escape closes it. Amounts
-// are shown in the hand's own currency.
+// and action by action, with "← Prev" and "Next →" and the arrow keys; Escape closes it. Each
+// step shows the pot, every seat's stack behind, folded seats dimmed, the hero's cards and, at
+// the end, every shown hand face up. Amounts are shown in the hand's own currency.
 import { useEffect, useMemo, useRef, useState } from "preact/hooks";
 import { useApi } from "../frame/api";
 import { replayerCardColour } from "../lib/cards";
@@ -66,20 +67,28 @@ export function Replayer({ handId, onClose }: Props) {
               </span>
             ))}
           </div>
+          <div class="replay-pot" data-testid="replay-pot">
+            Pot <Money cents={step.pot_cents} currency={hand.currency} />
+          </div>
           <div class="replay-seats">
             {hand.seats.map((seat) => {
               const classes = ["replay-seat"];
               if (seat.player === hand.hero) classes.push("hero");
               if (seat.player === step.actor) classes.push("acting");
+              if (step.folded.includes(seat.player)) classes.push("folded");
+              const cards = step.face_up[seat.player];
               return (
-                <div class={classes.join(" ")} data-testid="replay-seat">
+                <div class={classes.join(" ")} data-testid="replay-seat" data-player={seat.player}>
                   <div class="replay-name">{seatName(seat, hand.button_seat)}</div>
-                  <div class="muted">
-                    <Money cents={seat.stack_cents} currency={hand.currency} />
+                  <div class="muted" data-testid="replay-stack">
+                    <Money
+                      cents={step.stacks_cents[seat.player] ?? seat.stack_cents}
+                      currency={hand.currency}
+                    />
                   </div>
-                  {seat.player === hand.hero && (
-                    <div class="replay-hole">
-                      {hand.hero_cards.map((card) => (
+                  {cards && (
+                    <div class="replay-hole" data-testid="replay-hole">
+                      {cards.map((card) => (
                         <span style={{ color: replayerCardColour(card) }}>{card}</span>
                       ))}
                     </div>

@@ -7,11 +7,19 @@
 // The server is build/bin/feltwise-server of the repository (FELTWISE_SERVER overrides it) and
 // serves the built pages from web/dist; feltwise-cli likewise (FELTWISE_CLI).
 import { spawn, execFileSync, type ChildProcess } from "node:child_process";
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import {
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  writeFileSync,
+} from "node:fs";
 import { createServer as createHttpServer, type Server } from "node:http";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { basename, dirname, join, resolve } from "node:path";
 import { test as base, expect, type Page } from "@playwright/test";
 
 const kWebDir = resolve(import.meta.dirname, "../..");
@@ -366,4 +374,26 @@ export function importRestated(
   } finally {
     rmSync(out, { recursive: true, force: true });
   }
+}
+
+// The folder of real hand histories beside the checkout: FELTWISE_CORPUS_DIR, else
+// shared/corpus in the nearest folder above the repository that holds one.
+export function corpusDir(): string {
+  if (process.env.FELTWISE_CORPUS_DIR) return process.env.FELTWISE_CORPUS_DIR;
+  for (let dir = kRepoDir; ;) {
+    const candidate = join(dir, "shared", "corpus");
+    if (existsSync(candidate)) return candidate;
+    const up = dirname(dir);
+    if (up === dir) throw new Error(`no shared/corpus above ${kRepoDir}`);
+    dir = up;
+  }
+}
+
+// Uploads the hand-history files at `paths` to the running server (POST /api/import), as the
+// import screen does.
+export async function uploadHands(server: FeltwiseServer, paths: string[]): Promise<void> {
+  const form = new FormData();
+  for (const path of paths) form.append("files", new Blob([readFileSync(path)]), basename(path));
+  const response = await fetch(`${server.url}/api/import`, { method: "POST", body: form });
+  expect(response.ok).toBe(true);
 }
