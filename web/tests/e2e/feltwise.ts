@@ -344,3 +344,9 @@ export const test = base.extend<{ feltwise: FeltwiseServer; pageProblems: string
 });
 
 export { expect };
+
+// Imports the hand histories in `folder` into the database of `server` with feltwise-cli.
+export function importFolder(server: FeltwiseServer, folder: string): void {
+  mkdirSync(join(server.home, ".feltwise"), { recursive: true, mode: 0o700 });
+  execFileSync(kCliBin, ["import", "--db", server.dbPath, folder]);
+}
