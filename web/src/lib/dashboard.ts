@@ -1,6 +1,7 @@
 // Rules of the Dashboard and the Players table: the win rate shown under Net Won, the stat
-// cards and their texts, the opponents' sort order, and which load failures mean the engine is
-// not up yet. Pure.
+// cards and their texts (each percentage with its sample), the opponents' sort order, name
+// filter and minimum-hands choices, and which load failures mean the engine is not up yet.
+// Pure.
 
 import {
   af,

@@ -103,15 +103,15 @@ function Overview({ detail }: { detail: PlayerDetail }) {
     <Section title="Overview" id="pd-overview">
       <div class="pd-cells">
         {overviewCells(detail.overall).map((cell) => (
-          <div class="pd-cell" data-testid={`pd-${cell.label}`}>
-            <div class="pd-label">
+          <div class="card pd-cell" data-testid={`pd-${cell.label}`}>
+            <div class="card-label">
               <StatLabel text={cell.label} />
             </div>
-            <div class="pd-value">
+            <div class="card-value pd-value">
               {cell.value}
               {cell.note !== null && <small class="pd-note"> {cell.note}</small>}
             </div>
-            {cell.sample !== null && <div class="pd-sample">{cell.sample}</div>}
+            {cell.sample !== null && <div class="card-sub">{cell.sample}</div>}
           </div>
         ))}
       </div>
@@ -183,9 +183,9 @@ function VsYou({ vs }: { vs: VsHero }) {
     <Section title={`Vs you · ${vs.hands_together} hands together`} id="pd-vs">
       <div class="pd-cells">
         {cells.map(([label, value]) => (
-          <div class="pd-cell" data-testid={`vs-${label}`}>
-            <div class="pd-label">{label}</div>
-            <div class="pd-value">{value}</div>
+          <div class="card pd-cell" data-testid={`vs-${label}`}>
+            <div class="card-label">{label}</div>
+            <div class="card-value pd-value">{value}</div>
           </div>
         ))}
       </div>
@@ -264,9 +264,9 @@ function Steals({ detail }: { detail: PlayerDetail }) {
     <Section title="Steals (blind battle)" id="pd-steals">
       <div class="pd-cells">
         {kStealColumns.map(([label, key]) => (
-          <div class="pd-cell" data-testid={`steal-${label}`}>
-            <div class="pd-label">{label}</div>
-            <div class="pd-value">{tallyText(steals[key])}</div>
+          <div class="card pd-cell" data-testid={`steal-${label}`}>
+            <div class="card-label">{label}</div>
+            <div class="card-value pd-value">{tallyText(steals[key])}</div>
           </div>
         ))}
       </div>

@@ -8,14 +8,26 @@ import { join } from "node:path";
 import type { Locator, Page } from "@playwright/test";
 import { countText, fixed } from "../../src/lib/format";
 import { kRowHeight } from "../../src/lib/rowWindow";
-import { expect, generateHands, importFolder, shoot, test, type FeltwiseServer } from "./feltwise";
+import {
+  expect,
+  FakeProvider,
+  generateHands,
+  importFolder,
+  shoot,
+  test,
+  type FeltwiseServer,
+} from "./feltwise";
 
 const f1 = (value: number) => fixed(value, 1);
 const kUsd = new Intl.NumberFormat("en-US", { style: "currency", currency: "USD" });
 const kDash = "–";
 
-async function start(page: Page, feltwise: FeltwiseServer): Promise<void> {
-  await feltwise.start();
+async function start(
+  page: Page,
+  feltwise: FeltwiseServer,
+  env: Record<string, string> = {},
+): Promise<void> {
+  await feltwise.start(env);
   await feltwise.completeOnboarding();
   const summary = await feltwise.settledSummary();
   await page.goto(feltwise.url + "/");
@@ -33,6 +45,21 @@ async function playerAnswers(feltwise: FeltwiseServer, player: string) {
     feltwise.api(`${base}/vs-hero`),
   ]);
   return { detail, showdowns, vs };
+}
+
+type Answers = Awaited<ReturnType<typeof playerAnswers>>;
+
+// The busiest opponent of at least 15 hands whose answers meet `wanted`, with those answers.
+async function findOpponent(
+  feltwise: FeltwiseServer,
+  wanted: (answers: Answers) => boolean,
+): Promise<{ player: string } & Answers> {
+  const opponents: any[] = await feltwise.api("/api/opponents?min_hands=15");
+  for (const o of opponents) {
+    const answers = await playerAnswers(feltwise, o.player);
+    if (wanted(answers)) return { player: o.player, ...answers };
+  }
+  throw new Error("no opponent of the generated hands fits");
 }
 
 // Opens the Players tab, filters the table down to `player` and opens his dialog.
@@ -57,17 +84,10 @@ test("the detail dialog shows the player's figures as the server sends them", as
   feltwise.importHands(1, 1500);
   await start(page, feltwise);
   // The busiest opponent who showed down and shared pots with the hero.
-  const opponents: any[] = await feltwise.api("/api/opponents?min_hands=15");
-  let chosen: ({ player: string } & Awaited<ReturnType<typeof playerAnswers>>) | null = null;
-  for (const o of opponents) {
-    const answers = await playerAnswers(feltwise, o.player);
-    if (answers.showdowns.n_revealed > 1 && answers.vs.pots_contested > 0) {
-      chosen = { player: o.player, ...answers };
-      break;
-    }
-  }
-  expect(chosen).not.toBeNull();
-  const { player, detail, showdowns, vs } = chosen!;
+  const { player, detail, showdowns, vs } = await findOpponent(
+    feltwise,
+    (a) => a.showdowns.n_revealed > 1 && a.vs.pots_contested > 0,
+  );
   const o = detail.overall;
   const dialog = await openPlayer(page, player);
   await expect(dialog.getByText(`${o.hands} hands`, { exact: true })).toBeVisible();
@@ -86,15 +106,15 @@ test("the detail dialog shows the player's figures as the server sends them", as
   ];
   for (const [label, value, made, opp] of cells) {
     if (opp === 0) {
-      await expect(cell(label).locator(".pd-value")).toHaveText(kDash);
+      await expect(cell(label).locator(".card-value")).toHaveText(kDash);
     } else {
-      await expect(cell(label).locator(".pd-value")).toHaveText(`${f1(value)}%`);
-      await expect(cell(label).locator(".pd-sample")).toHaveText(countText(made, opp));
+      await expect(cell(label).locator(".card-value")).toHaveText(`${f1(value)}%`);
+      await expect(cell(label).locator(".card-sub")).toHaveText(countText(made, opp));
     }
   }
-  await expect(cell("AF").locator(".pd-value")).toHaveText(fixed(o.af, 2));
+  await expect(cell("AF").locator(".card-value")).toHaveText(fixed(o.af, 2));
   const f3bNote = o.fold_to_3bet_opp < 10 ? ` (${o.fold_to_3bet_opp})` : "";
-  await expect(cell("F3B").locator(".pd-value")).toHaveText(
+  await expect(cell("F3B").locator(".card-value")).toHaveText(
     o.fold_to_3bet_opp === 0 ? kDash + f3bNote : `${f1(o.fold_to_3bet)}%${f3bNote}`,
   );
   for (const [label, key] of [
@@ -105,7 +125,7 @@ test("the detail dialog shows the player's figures as the server sends them", as
   ] as const) {
     const opp = o[`${key}_opp`];
     if (opp > 0) {
-      await expect(cell(label).locator(".pd-value")).toHaveText(`${f1(o[key])}% (${opp})`);
+      await expect(cell(label).locator(".card-value")).toHaveText(`${f1(o[key])}% (${opp})`);
     } else {
       await expect(cell(label)).toHaveCount(0);
     }
@@ -207,17 +227,11 @@ test("a player without showdowns or shared pots gets none of those sections", as
 }) => {
   feltwise.importHands(1, 1500);
   await start(page, feltwise);
-  const opponents: any[] = await feltwise.api("/api/opponents?min_hands=15");
-  let quiet: string | null = null;
-  for (const o of opponents) {
-    const { showdowns, vs } = await playerAnswers(feltwise, o.player);
-    if (showdowns.n_revealed === 0 && vs.pots_contested === 0) {
-      quiet = o.player;
-      break;
-    }
-  }
-  expect(quiet).not.toBeNull();
-  const dialog = await openPlayer(page, quiet!);
+  const { player: quiet } = await findOpponent(
+    feltwise,
+    (a) => a.showdowns.n_revealed === 0 && a.vs.pots_contested === 0,
+  );
+  const dialog = await openPlayer(page, quiet);
   await expect(dialog.getByRole("heading", { name: "By street" })).toBeVisible();
   await expect(dialog.getByRole("heading", { name: "Overview" })).toBeVisible();
   // Every answer has arrived (the detail drew the page; the other two were asked at once)
@@ -349,4 +363,24 @@ test("a list of thousands of opponents draws only the rows in view as it scrolls
   }
   await expect(nameAt(0)).toHaveCount(0);
   await shoot(page, "players-scrolled");
+});
+
+test("the AI read shows the read the service wrote", async ({ page, feltwise }) => {
+  const provider = await FakeProvider.start();
+  try {
+    provider.reply = "Tight and passive: value-bet him thin, fold to his raises.";
+    feltwise.importHands(1, 600);
+    await start(page, feltwise, provider.env());
+    const [busiest] = await feltwise.api("/api/opponents?min_hands=15");
+    const dialog = await openPlayer(page, busiest.player);
+    const ask = dialog.getByRole("button", { name: "Analyze player (uses 1 question)" });
+    await ask.click();
+    await expect(dialog.getByText(provider.reply, { exact: true })).toBeVisible();
+    await expect(ask).toBeEnabled();
+    await expect(dialog.getByRole("status")).toHaveCount(0);
+    expect(provider.requests.length).toBe(1);
+    await shoot(page, "player-detail-read");
+  } finally {
+    await provider.stop();
+  }
 });
