@@ -72,6 +72,25 @@ nlohmann::ordered_json overall_json(const PlayerStats& s) {
       {"squeeze_opp", s.squeeze_opp},
       {"cold_4bet", pct1(s.cold_4bet_pct)},
       {"cold_4bet_opp", s.cold_4bet_opp},
+      // The made and opportunity counts behind the percentages above (VPIP and PFR are out
+      // of `hands`, WTSD and WWSF of `saw_flop_n`, W$SD of `showdown_n`).
+      {"vpip_n", s.vpip_n},
+      {"pfr_n", s.pfr_n},
+      {"three_bet_n", s.three_bet_n},
+      {"three_bet_opp", s.three_bet_opp},
+      {"cbet_n", s.cbet_n},
+      {"cbet_opp", s.cbet_opp},
+      {"fold_cbet_n", s.fold_cbet_n},
+      {"fold_cbet_opp", s.fold_cbet_opp},
+      {"saw_flop_n", s.saw_flop_n},
+      {"showdown_n", s.showdown_n},
+      {"won_showdown_n", s.won_showdown_n},
+      {"wwsf_n", s.wwsf_n},
+      {"fold_3bet_n", s.fold_3bet_n},
+      {"cold_call_n", s.cold_call_n},
+      {"call_2bet_n", s.call_2bet_n},
+      {"squeeze_n", s.squeeze_n},
+      {"cold_4bet_n", s.cold_4bet_n},
   };
 }
 
@@ -128,7 +147,9 @@ nlohmann::ordered_json player_detail(HandList hands, std::string_view player) {
                     {"hands", s.hands},
                     {"vpip", pct1(s.vpip_pct)},
                     {"pfr", pct1(s.pfr_pct)},
-                    {"three_bet", pct1(s.three_bet_pct)}});
+                    {"three_bet", pct1(s.three_bet_pct)},
+                    {"three_bet_n", s.three_bet_n},
+                    {"three_bet_opp", s.three_bet_opp}});
   }
   detail["by_position"] = std::move(rows);
   const nlohmann::ordered_json lines = postflop_lines(pool, player);

@@ -13,6 +13,7 @@
 #include "hand/parser.h"
 #include "stats/notebook.h"
 #include "stats/playerdetail.h"
+#include "stats/stats.h"
 
 namespace feltwise {
 namespace {
@@ -86,7 +87,83 @@ TEST(PlayerDetail, StreetCountsAndAggression) {
   // Ben is the big blind in both hands: one row.
   ASSERT_EQ(d["by_position"].size(), 1u);
   EXPECT_EQ(dump_json(d["by_position"][0]),
-            R"({"position":"BB","hands":2,"vpip":50.0,"pfr":0.0,"three_bet":0.0})");
+            R"({"position":"BB","hands":2,"vpip":50.0,"pfr":0.0,"three_bet":0.0,)"
+            R"("three_bet_n":0,"three_bet_opp":1})");  // he could 3-bet Ann's raise
+}
+
+// The overall object carries, after its percentages, the counts they were made from, equal to
+// the player's statistics record.
+TEST(PlayerDetail, OverallCarriesTheCounts) {
+  const std::vector<Hand> hands = two_hands();
+  const std::vector<const Hand*> refs = hand_refs(hands);
+  const json overall = player_detail(refs, "Ben")["overall"];
+  const PlayerStats s = compute_player_stats(refs, "Ben");
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : overall.items()) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"hands",
+                                            "vpip",
+                                            "pfr",
+                                            "three_bet",
+                                            "cbet",
+                                            "fold_to_cbet",
+                                            "af",
+                                            "wtsd",
+                                            "wsd",
+                                            "wwsf",
+                                            "fold_to_3bet",
+                                            "fold_to_3bet_opp",
+                                            "bb_100",
+                                            "cold_call",
+                                            "cold_call_opp",
+                                            "call_2bet",
+                                            "call_2bet_opp",
+                                            "squeeze",
+                                            "squeeze_opp",
+                                            "cold_4bet",
+                                            "cold_4bet_opp",
+                                            "vpip_n",
+                                            "pfr_n",
+                                            "three_bet_n",
+                                            "three_bet_opp",
+                                            "cbet_n",
+                                            "cbet_opp",
+                                            "fold_cbet_n",
+                                            "fold_cbet_opp",
+                                            "saw_flop_n",
+                                            "showdown_n",
+                                            "won_showdown_n",
+                                            "wwsf_n",
+                                            "fold_3bet_n",
+                                            "cold_call_n",
+                                            "call_2bet_n",
+                                            "squeeze_n",
+                                            "cold_4bet_n"}));
+  const std::vector<std::tuple<const char*, int64_t>> counts = {
+      {"vpip_n", s.vpip_n},
+      {"pfr_n", s.pfr_n},
+      {"three_bet_n", s.three_bet_n},
+      {"three_bet_opp", s.three_bet_opp},
+      {"cbet_n", s.cbet_n},
+      {"cbet_opp", s.cbet_opp},
+      {"fold_cbet_n", s.fold_cbet_n},
+      {"fold_cbet_opp", s.fold_cbet_opp},
+      {"saw_flop_n", s.saw_flop_n},
+      {"showdown_n", s.showdown_n},
+      {"won_showdown_n", s.won_showdown_n},
+      {"wwsf_n", s.wwsf_n},
+      {"fold_3bet_n", s.fold_3bet_n},
+      {"cold_call_n", s.cold_call_n},
+      {"call_2bet_n", s.call_2bet_n},
+      {"squeeze_n", s.squeeze_n},
+      {"cold_4bet_n", s.cold_4bet_n},
+  };
+  for (const auto& [key, value] : counts) EXPECT_EQ(overall[key].get<int64_t>(), value) << key;
+  // Ben saw both flops, reached one show down and won it, and called Ann's flop c-bet.
+  EXPECT_EQ(overall["saw_flop_n"], 2);
+  EXPECT_EQ(overall["showdown_n"], 1);
+  EXPECT_EQ(overall["won_showdown_n"], 1);
+  EXPECT_EQ(overall["fold_cbet_opp"], 1);
+  EXPECT_EQ(overall["vpip_n"], 1);
 }
 
 TEST(PlayerDetail, PlayerWithoutHands) {

@@ -18,6 +18,11 @@ export interface Opponent extends StatsMoney {
   cbet_flop_pct: number;
   fold_to_cbet_pct: number;
   aggression_factor: number;
+  // The opportunity counts of the percentages that have their own (VPIP and PFR are out of
+  // `hands`).
+  three_bet_opp?: number;
+  cbet_opp?: number;
+  fold_cbet_opp?: number;
 }
 
 // What one successful data load brings.

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import {
   cardText,
   dashboardBb100,
+  filterByName,
   isNetworkFailure,
   isNoHandsError,
   kDefaultSort,
@@ -87,6 +88,42 @@ describe("statCards", () => {
     ["Rake Paid", "$43.21", "21.61¢/hand"],
   ])("%s shows %s", (label, value, sub) => {
     const shown = byLabel.get(label)!;
+    expect([cardText(shown), shown.sub]).toEqual([value, sub]);
+  });
+
+  // Each percentage with the sample it was made from; "–" where there was no opportunity.
+  const kCounted: Summary = {
+    ...kSummary,
+    hands: 30000,
+    vpip_pct: 23.1,
+    vpip_n: 6930,
+    pfr_n: 5400,
+    three_bet_n: 0,
+    three_bet_opp: 0,
+    cbet_n: 3,
+    cbet_opp: 4,
+    saw_flop_n: 0,
+    showdown_n: 0,
+    won_showdown_n: 0,
+    wwsf_pct: 0,
+    wwsf_n: 0,
+    fold_to_3bet_pct: 50,
+    fold_3bet_n: 1,
+    fold_3bet_opp: 2,
+    cold_call_n: 1,
+  };
+  it.each([
+    ["VPIP", "23.1%", "6,930/30,000"],
+    ["PFR", "18.0%", "5,400/30,000"],
+    ["3-Bet", "–", null],
+    ["C-Bet", "61.0%", "3/4"],
+    ["WTSD", "–", null],
+    ["W$SD", "–", null],
+    ["WWSF", "–", null],
+    ["F3B", "50.0%", "1/2"],
+    ["Cold Call", "9.9%", "1/12"],
+  ])("with counts, %s shows %s over %s", (label, value, sub) => {
+    const shown = statCards(kCounted, []).find((c) => c.label === label)!;
     expect([cardText(shown), shown.sub]).toEqual([value, sub]);
   });
 
@@ -202,5 +239,26 @@ describe("load failures", () => {
     ["hand not found", false],
   ])("%s", (text, none) => {
     expect(isNoHandsError(text)).toBe(none);
+  });
+});
+
+describe("filterByName", () => {
+  const rows = [
+    { player: "gonfishñ2002" },
+    { player: "José_77" },
+    { player: "r0Ka" },
+    { player: "bel.Nut" },
+  ];
+  it.each([
+    ["", ["gonfishñ2002", "José_77", "r0Ka", "bel.Nut"]],
+    ["   ", ["gonfishñ2002", "José_77", "r0Ka", "bel.Nut"]],
+    ["NUT", ["bel.Nut"]],
+    [" r0k ", ["r0Ka"]],
+    ["jose", ["José_77"]],
+    ["fishn", ["gonfishñ2002"]],
+    ["l.n", ["bel.Nut"]], // a dot is a plain character
+    ["zzz", []],
+  ])("%j finds %j", (text, names) => {
+    expect(filterByName(rows, text).map((r) => r.player)).toEqual(names);
   });
 });

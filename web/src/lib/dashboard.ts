@@ -1,8 +1,18 @@
 // Rules of the Dashboard and the Players table: the win rate shown under Net Won, the stat
-// cards and their texts, the opponents' sort order, and which load failures mean the engine is
-// not up yet. Pure.
+// cards and their texts (each percentage with its sample), the opponents' sort order, name
+// filter and minimum-hands choices, and which load failures mean the engine is not up yet.
+// Pure.
 
-import { af, bb100Text, money, pct, rakePerHandText, signClass, type SignClass } from "./format";
+import {
+  af,
+  bb100Text,
+  countText,
+  money,
+  pctOf,
+  rakePerHandText,
+  signClass,
+  type SignClass,
+} from "./format";
 import { amountsOf, type StatsMoney } from "./statsMoney";
 
 // GET /api/summary: the hero's statistics; its money in one currency or in several.
@@ -19,6 +29,23 @@ export interface Summary extends StatsMoney {
   wwsf_pct?: number | null;
   fold_to_3bet_pct?: number | null;
   aggression_factor: number;
+  // The made and opportunity counts behind the percentages (VPIP and PFR are out of `hands`).
+  vpip_n?: number;
+  pfr_n?: number;
+  three_bet_n?: number;
+  three_bet_opp?: number;
+  cbet_n?: number;
+  cbet_opp?: number;
+  saw_flop_n?: number;
+  showdown_n?: number;
+  won_showdown_n?: number;
+  wwsf_n?: number;
+  fold_3bet_n?: number;
+  fold_3bet_opp?: number;
+  cold_call_n?: number;
+  call_2bet_n?: number;
+  squeeze_n?: number;
+  cold_4bet_n?: number;
   cold_call_pct?: number;
   cold_call_opp?: number;
   call_2bet_pct?: number;
@@ -41,7 +68,7 @@ export interface CardPart {
 }
 
 // A stat card: its label, its value (one part, or one per currency for money in several),
-// and the line below it.
+// and the line below it (for a percentage, the sample it was made from: "6,930/30,000").
 export interface StatCard {
   label: string;
   value: CardPart[];
@@ -65,17 +92,51 @@ export function dashboardBb100(summary: Summary, points: readonly WinningsPoint[
   return (last.cumulative_bb / summary.hands) * 100;
 }
 
-const kOptional: readonly [string, keyof Summary, keyof Summary][] = [
-  ["Cold Call", "cold_call_pct", "cold_call_opp"],
-  ["Call 2B", "call_2bet_pct", "call_2bet_opp"],
-  ["Sqz", "squeeze_pct", "squeeze_opp"],
-  ["Cold 4B", "cold_4bet_pct", "cold_4bet_opp"],
+type SummaryKey = keyof Summary;
+
+// A percentage card: its label and the summary's keys of its value, made count and
+// opportunity count.
+type PctCard = readonly [string, SummaryKey, SummaryKey, SummaryKey];
+
+const kPercentages: readonly PctCard[] = [
+  ["VPIP", "vpip_pct", "vpip_n", "hands"],
+  ["PFR", "pfr_pct", "pfr_n", "hands"],
+  ["3-Bet", "three_bet_pct", "three_bet_n", "three_bet_opp"],
+  ["C-Bet", "cbet_flop_pct", "cbet_n", "cbet_opp"],
+  ["WTSD", "wtsd_pct", "showdown_n", "saw_flop_n"],
+  ["W$SD", "wsd_pct", "won_showdown_n", "showdown_n"],
+  ["WWSF", "wwsf_pct", "wwsf_n", "saw_flop_n"],
+  ["F3B", "fold_to_3bet_pct", "fold_3bet_n", "fold_3bet_opp"],
 ];
 
+const kOptional: readonly PctCard[] = [
+  ["Cold Call", "cold_call_pct", "cold_call_n", "cold_call_opp"],
+  ["Call 2B", "call_2bet_pct", "call_2bet_n", "call_2bet_opp"],
+  ["Sqz", "squeeze_pct", "squeeze_n", "squeeze_opp"],
+  ["Cold 4B", "cold_4bet_pct", "cold_4bet_n", "cold_4bet_opp"],
+];
+
+function count(summary: Summary, key: SummaryKey): number | undefined {
+  const value = summary[key];
+  return typeof value === "number" ? value : undefined;
+}
+
+// The card of a percentage: "–" without an opportunity, else the value with 1 decimal and
+// the made/opportunity counts below it when the summary carries them.
+function pctCard(summary: Summary, [label, value, made, opp]: PctCard): StatCard {
+  const n = count(summary, made);
+  const d = count(summary, opp);
+  return {
+    label,
+    value: [{ text: pctOf(count(summary, value), d), sign: null }],
+    sub: n !== undefined && d !== undefined && d > 0 ? countText(n, d) : null,
+  };
+}
+
 // The Dashboard's stat cards in order: Net Won, the eight percentages, AF, the four optional
-// percentages whose opportunity count is above 0, Rake Paid. Money is written in the summary's
-// currency, or, for hands in several, as each currency's sum side by side, the rake per hand
-// likewise.
+// percentages whose opportunity count is above 0, Rake Paid. A percentage without an
+// opportunity shows "–". Money is written in the summary's currency, or, for hands in several,
+// as each currency's sum side by side, the rake per hand likewise.
 export function statCards(summary: Summary, points: readonly WinningsPoint[]): StatCard[] {
   const card = (label: string, value: string): StatCard => ({
     label,
@@ -95,18 +156,11 @@ export function statCards(summary: Summary, points: readonly WinningsPoint[]): S
     .join(kPartSeparator);
   const cards: StatCard[] = [
     { label: "Net Won", value: net, sub: bb100Text(dashboardBb100(summary, points)) },
-    card("VPIP", pct(summary.vpip_pct)),
-    card("PFR", pct(summary.pfr_pct)),
-    card("3-Bet", pct(summary.three_bet_pct)),
-    card("C-Bet", pct(summary.cbet_flop_pct)),
-    card("WTSD", pct(summary.wtsd_pct)),
-    card("W$SD", pct(summary.wsd_pct)),
-    card("WWSF", pct(summary.wwsf_pct)),
-    card("F3B", pct(summary.fold_to_3bet_pct)),
+    ...kPercentages.map((row) => pctCard(summary, row)),
     card("AF", af(summary.aggression_factor)),
   ];
-  for (const [label, value, opp] of kOptional) {
-    if (Number(summary[opp] ?? 0) > 0) cards.push(card(label, pct(summary[value] as number)));
+  for (const row of kOptional) {
+    if ((count(summary, row[3]) ?? 0) > 0) cards.push(pctCard(summary, row));
   }
   cards.push({ label: "Rake Paid", value: rake, sub: rakePerHand });
   return cards;
@@ -153,6 +207,19 @@ export function sortOpponents<T extends OpponentRow>(rows: readonly T[], sort: S
   };
   return [...rows].sort((a, b) => sign * compare(a, b));
 }
+
+// The opponents whose name contains `text` (trimmed; case and accents aside: "JOSE" finds
+// "josé"); all of them for a blank text.
+export function filterByName<T extends { player: string }>(rows: readonly T[], text: string): T[] {
+  const fold = (name: string) => name.normalize("NFD").replace(/\p{M}/gu, "").toLocaleLowerCase();
+  const wanted = fold(text.trim());
+  if (!wanted) return [...rows];
+  return rows.filter((row) => fold(row.player).includes(wanted));
+}
+
+// The minimum hand counts the Players page offers; the frame loads the opponents with 15.
+export const kMinHandsChoices: readonly number[] = [1, 5, 15, 30, 50, 100, 250, 500];
+export const kDefaultMinHands = 15;
 
 const kNetworkMessages = /load failed|failed to fetch|networkerror|fetch failed/i;
 

@@ -4,12 +4,15 @@ import {
   bb,
   bb100Text,
   compact,
+  countText,
   datePart,
   fixed,
   grouped,
   money,
   pct,
   pct1,
+  pct1Of,
+  pctOf,
   rakePerHandText,
   signClass,
   signed,
@@ -135,5 +138,25 @@ describe("compact", () => {
     [0.05, 1, "0.1"],
   ])("compact(%d, %d) = %s", (value, decimals, text) => {
     expect(compact(value, decimals)).toBe(text);
+  });
+});
+
+describe("percentages and their samples", () => {
+  it.each([
+    [23.08, 30000, "23.1%", "23.1"],
+    [0, 12, "0.0%", "0.0"], // every opportunity declined
+    [0, 0, "–", "–"], // no opportunity: nothing to show
+    [null, 0, "–", "–"],
+    [41.2, undefined, "41.2%", "41.2"], // no count known: the value as sent
+  ])("%s of %s opportunities: %s", (value, opp, withSign, cell) => {
+    expect([pctOf(value, opp), pct1Of(value, opp)]).toEqual([withSign, cell]);
+  });
+
+  it.each([
+    [6930, 30000, "6,930/30,000"],
+    [0, 7, "0/7"],
+    [1234567, 1234567, "1,234,567/1,234,567"],
+  ])("countText(%d, %d) = %s", (made, opp, text) => {
+    expect(countText(made, opp)).toBe(text);
   });
 });

@@ -78,6 +78,25 @@ export function pct1(value: number | null | undefined): string {
   return fixed(value ?? 0, 1);
 }
 
+// What a percentage shows when it had no opportunity at all.
+export const kNoValue = "–";
+
+// A percentage with 1 decimal and "%", or "–" when `opp` is 0 (no opportunity: the server's
+// 0.0 then means nothing); an unknown `opp` shows the value.
+export function pctOf(value: number | null | undefined, opp: number | null | undefined): string {
+  return opp === 0 ? kNoValue : pct(value);
+}
+
+// pct1 (no "%", table cells) with pctOf's "–" rule.
+export function pct1Of(value: number | null | undefined, opp: number | null | undefined): string {
+  return opp === 0 ? kNoValue : pct1(value);
+}
+
+// The sample behind a percentage: "<made>/<opp>" with thousands separators ("6,930/30,000").
+export function countText(made: number, opp: number): string {
+  return `${grouped(String(made))}/${grouped(String(opp))}`;
+}
+
 // The aggression factor with 2 decimals; a missing value shows "0.00".
 export function af(value: number | null | undefined): string {
   return fixed(value ?? 0, 2);

@@ -56,6 +56,7 @@ export function Graphs({ data, filter, onFilter }: PageProps) {
       onChange={onFilter}
       hands={data.summary.hands}
       currencies={data.currencies}
+      options={data.options}
     />
   );
   const calls = [byPosition, maxStreet, byHour, strength, potSize, rake, allIn];

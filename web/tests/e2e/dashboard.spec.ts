@@ -6,7 +6,7 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import type { Page, Request } from "@playwright/test";
-import { fixed } from "../../src/lib/format";
+import { countText, fixed } from "../../src/lib/format";
 import { expect, generateHands, shoot, test, type FeltwiseServer } from "./feltwise";
 
 // Figures are rounded half to even, as the server's are (fixed is unit-tested on its own).
@@ -52,6 +52,17 @@ test("the stat cards show the summary's figures", async ({ page, feltwise }) => 
   ];
   for (const [label, value] of percentages) {
     await expect(card(page, label)).toContainText(`${f1(value)}%`);
+  }
+  // Each percentage names the sample it was made from.
+  const samples: Array<[string, number, number]> = [
+    ["VPIP", s.vpip_n, s.hands],
+    ["3-Bet", s.three_bet_n, s.three_bet_opp],
+    ["WTSD", s.showdown_n, s.saw_flop_n],
+    ["W$SD", s.won_showdown_n, s.showdown_n],
+    ["F3B", s.fold_3bet_n, s.fold_3bet_opp],
+  ];
+  for (const [label, made, opp] of samples) {
+    await expect(card(page, label).locator(".card-sub")).toHaveText(countText(made, opp));
   }
   await expect(card(page, "AF")).toContainText(fixed(s.aggression_factor, 2));
   // The situational cards show only with opportunities.

@@ -397,3 +397,9 @@ export async function uploadHands(server: FeltwiseServer, paths: string[]): Prom
   const response = await fetch(`${server.url}/api/import`, { method: "POST", body: form });
   expect(response.ok).toBe(true);
 }
+
+// Imports the hand histories in `folder` into the database of `server` with feltwise-cli.
+export function importFolder(server: FeltwiseServer, folder: string): void {
+  mkdirSync(join(server.home, ".feltwise"), { recursive: true, mode: 0o700 });
+  execFileSync(kCliBin, ["import", "--db", server.dbPath, folder]);
+}
