@@ -44,7 +44,7 @@ export function PlayerDialog({ player, onClose }: Props) {
   const showdowns = useApi<Showdowns>(`${base}/showdowns`);
   const vs = useApi<VsHero>(`${base}/vs-hero`);
   return (
-    <Dialog title={player} onClose={onClose} wide>
+    <Dialog title={player} onClose={onClose} wide keepOnEscape>
       {detail.data !== null ? (
         <div class="pd">
           <p class="pd-hands">{detail.data.overall.hands} hands</p>

@@ -1,6 +1,6 @@
-// A modal dialog: a title and a close button "✕"; the backdrop, the close button and Escape
-// close it. It takes the focus when it opens (the page behind is inert) and gives it back to
-// the element that had it when it closes.
+// A modal dialog: a title and a close button "✕"; the backdrop, the close button and (unless
+// `keepOnEscape`) Escape close it. It takes the focus when it opens (the page behind is inert)
+// and gives it back to the element that had it when it closes.
 import type { ComponentChildren } from "preact";
 import { useEffect, useId, useRef } from "preact/hooks";
 
@@ -8,10 +8,13 @@ interface Props {
   title: string;
   onClose: () => void;
   wide?: boolean;
+  // Escape leaves the dialog open (a dialog read at length, whose sections a stray key would
+  // throw away).
+  keepOnEscape?: boolean;
   children?: ComponentChildren;
 }
 
-export function Dialog({ title, onClose, wide, children }: Props) {
+export function Dialog({ title, onClose, wide, keepOnEscape, children }: Props) {
   const dialog = useRef<HTMLDialogElement>(null);
   const titleId = useId();
   useEffect(() => {
@@ -26,7 +29,7 @@ export function Dialog({ title, onClose, wide, children }: Props) {
       aria-labelledby={titleId}
       onCancel={(event) => {
         event.preventDefault();
-        onClose();
+        if (!keepOnEscape) onClose();
       }}
       onClick={(event) => {
         if (event.target === dialog.current) onClose();

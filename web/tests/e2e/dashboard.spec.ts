@@ -173,7 +173,8 @@ test("the opponents table sorts by header and opens a player", async ({ page, fe
   );
   await expect(vpipCells).toHaveText([...vpip].sort((a, b) => a - b).map(f1));
 
-  // A row opens the player's dialog by keyboard; Escape closes it and the row has the focus.
+  // A row opens the player's dialog by keyboard; Escape leaves it open, the close button
+  // closes it and the row has the focus again.
   const row = page.locator("table.opponents tbody tr").first();
   const name = (await row.locator("td").first().textContent()) ?? "";
   await row.focus();
@@ -182,6 +183,8 @@ test("the opponents table sorts by header and opens a player", async ({ page, fe
   await expect(dialog).toBeVisible();
   await shoot(page, "player-dialog");
   await page.keyboard.press("Escape");
+  await expect(dialog).toBeVisible();
+  await dialog.getByRole("button", { name: "Close" }).click();
   await expect(dialog).toHaveCount(0);
   await expect(row).toBeFocused();
   // And by click; the close button closes it.

@@ -102,7 +102,7 @@ test("a watched folder: looking for tables, then the live table as hands arrive"
 });
 
 // The live table shows the answer's seats: name (with " (you)" and the tilt mark), the
-// figures as sent, the type badge for everyone but the hero, and the hero's row highlighted.
+// figures as sent ("–" for a share without a chance yet), the type badge for everyone but the hero, and the hero's row highlighted.
 async function expectRows(page: Page, live: any): Promise<void> {
   const rows = page.locator("table.hud-table tbody tr");
   await expect(rows).toHaveCount(live.seats.length);
@@ -114,8 +114,8 @@ async function expectRows(page: Page, live: any): Promise<void> {
       String(seat.hands),
       fixed(seat.vpip, 1),
       fixed(seat.pfr, 1),
-      fixed(seat.three_bet, 1),
-      fixed(seat.cbet, 1),
+      seat.three_bet_opp === 0 ? "–" : fixed(seat.three_bet, 1),
+      seat.cbet_opp === 0 ? "–" : fixed(seat.cbet, 1),
       fixed(seat.af, 2),
       seat.is_hero ? "" : playerType(seat.vpip, seat.pfr, seat.af).label,
     ]);
