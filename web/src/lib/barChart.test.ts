@@ -7,13 +7,15 @@ describe("barLayout", () => {
       { label: "EP", value: 30 },
       { label: "BB", value: -10 },
     ]);
-    // plot 220 − 18 − 28 = 174 over a range of 40
-    expect(layout.zeroY).toBeCloseTo(18 + (30 / 40) * 174, 9);
+    // plot 220 − 18 − 28 − 14 (room for the lowest value label) = 160 over a range of 40
+    expect(layout.zeroY).toBeCloseTo(18 + (30 / 40) * 160, 9);
     const [up, down] = layout.slots.map((s) => s.bars[0]!);
     expect(up).toMatchObject({ y: 18, positive: true, valueLabel: "30", valueLabelY: 14 });
     expect(up!.height).toBeCloseTo(layout.zeroY - 18, 9);
-    expect(down).toMatchObject({ positive: false, valueLabel: "-10", valueLabelY: 220 - 28 + 12 });
+    expect(down).toMatchObject({ positive: false, valueLabel: "-10", valueLabelY: 18 + 160 + 12 });
     expect(down!.y).toBe(layout.zeroY);
+    // The lowest value label ends above the datum labels' line.
+    expect(down!.valueLabelY).toBeLessThan(layout.slots[1]!.labelY - 11);
   });
 
   it("all values negative: the zero line at the top margin, labels below the bars", () => {
@@ -23,8 +25,8 @@ describe("barLayout", () => {
     ]);
     expect(layout.zeroY).toBe(18);
     const [small, big] = layout.slots.map((s) => s.bars[0]!);
-    expect(big).toMatchObject({ y: 18, height: 174, valueLabelY: 18 + 174 + 12 });
-    expect(small!.height).toBeCloseTo(174 / 4, 9);
+    expect(big).toMatchObject({ y: 18, height: 160, valueLabelY: 18 + 160 + 12 });
+    expect(small!.height).toBeCloseTo(160 / 4, 9);
   });
 
   it("all zero: the zero line at the top margin, no bars and no value labels", () => {

@@ -43,6 +43,8 @@ const kLeft = 8;
 const kRight = 8;
 const kTop = 18;
 const kBottom = 28;
+// Room under the lowest bar for its value label, kept off the datum labels below it.
+const kBelowLabel = 14;
 
 // The value label of a bar: rounded to 0.1 with thousands separators, trailing ".0" dropped,
 // then the unit (1234.56, "bb" → "1,234.6bb").
@@ -73,7 +75,7 @@ export function barLayout(data: readonly BarDatum[], height = kBarHeight, unit =
   const top = Math.max(0, ...values);
   const bottom = Math.min(0, ...values);
   const range = Math.max(1, top - bottom);
-  const plot = height - kTop - kBottom;
+  const plot = height - kTop - kBottom - (bottom < 0 ? kBelowLabel : 0);
   const yOf = (v: number) => kTop + ((top - v) / range) * plot;
   const zeroY = yOf(0);
   const slotWidth = (kBarWidth - kLeft - kRight) / Math.max(1, data.length);
