@@ -1,10 +1,15 @@
 import { describe, expect, test } from "vitest";
+import { ApiError } from "./api";
 import { firstRunGate, kOnboardedKey } from "./gate";
 import { kMaxRetries } from "./retry";
 import { ManualSchedule, MemoryStore, settle } from "./test_fakes";
 
-function answer(status: number, body: unknown): Response {
-  return new Response(JSON.stringify(body), { status });
+// What `request` does with an answer of `status` and `body`: the body when OK, else an ApiError.
+function answer(status: number, body: unknown): () => Promise<unknown> {
+  return async () => {
+    if (status >= 200 && status < 300) return body;
+    throw new ApiError("/api/onboarding", status, null, body);
+  };
 }
 
 describe("firstRunGate", () => {
@@ -13,10 +18,10 @@ describe("firstRunGate", () => {
     ["not onboarded removes the key", answer(200, { onboarded: false }), "true", false, null],
     ["a server error counts as onboarded", answer(500, { detail: "x" }), null, true, null],
     ["a 404 counts as onboarded, key untouched", answer(404, {}), "true", true, "true"],
-  ])("%s", async (_name, response, storedBefore, want, storedAfter) => {
+  ])("%s", async (_name, fetchJson, storedBefore, want, storedAfter) => {
     const store = new MemoryStore();
     if (storedBefore !== null) store.setItem(kOnboardedKey, storedBefore);
-    const got = await firstRunGate(store, async () => response);
+    const got = await firstRunGate(store, fetchJson);
     expect(got).toBe(want);
     expect(store.getItem(kOnboardedKey)).toBe(storedAfter);
   });
@@ -26,8 +31,8 @@ describe("firstRunGate", () => {
     let calls = 0;
     const fetchImpl = async () => {
       calls++;
-      if (calls < 4) throw new TypeError("Failed to fetch");
-      return answer(200, { onboarded: false });
+      if (calls < 4) throw new ApiError("/api/onboarding", 0, null);
+      return { onboarded: false };
     };
     const result = firstRunGate(new MemoryStore(), fetchImpl, schedule.schedule);
     for (let i = 0; i < 3; i++) {
