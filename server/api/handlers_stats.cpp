@@ -228,18 +228,29 @@ void get_winnings(RequestContext& context, Call& call) {
 }
 
 void get_rake(RequestContext& context, Call& call) {
+  const std::optional<size_t> max_points = max_points_of(call);
   answer_curve(context, call,
-               [](const HandsPtr& snap, const std::string& hero, const HandFilter& f,
-                  const std::string& currency) {
-                 return rake_curve(filter_hands(snap->list(), hero, f), hero, MoneyScope(currency));
+               [&](const HandsPtr& snap, const std::string& hero, const HandFilter& f,
+                   const std::string& currency) {
+                 std::vector<RakePoint> points =
+                     rake_curve(filter_hands(snap->list(), hero, f), hero, MoneyScope(currency));
+                 if (max_points && points.size() > *max_points)
+                   points = outline_curve(points, *max_points);
+                 return points;
                });
 }
 
 void get_allin(RequestContext& context, Call& call) {
+  const std::optional<size_t> max_points = max_points_of(call);
   const HandFilter& filter = context.filter();
   const std::string& hero = context.hero();
   if (hero.empty()) return call.json(Json::array());
-  call.json_list(context.app().allin_curve(context.snapshot(), hero, filter));
+  using Points = std::vector<AllInPoint>;
+  std::shared_ptr<const Points> points =
+      context.app().allin_curve(context.snapshot(), hero, filter);
+  if (max_points && points->size() > *max_points)
+    points = std::make_shared<const Points>(outline_curve(*points, *max_points));
+  call.json_list(std::move(points));
 }
 
 void get_note(RequestContext& context, Call& call) {

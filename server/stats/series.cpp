@@ -88,37 +88,73 @@ std::vector<WinningsPoint> winnings_curve(HandList hands, std::string_view playe
   return running_curve<WinningsPoint>(hands, player, money, net_cents);
 }
 
-std::vector<WinningsPoint> outline_curve(std::span<const WinningsPoint> points, size_t max_points) {
-  const size_t n = points.size();
-  if (n <= max_points) return {points.begin(), points.end()};
-  std::vector<size_t> kept;  // ascending, so a repeat can only be the last one kept
-  const auto keep = [&kept](size_t i) {
-    if (kept.empty() || kept.back() != i) kept.push_back(i);
-  };
-  if (max_points < 4) {
-    if (max_points >= 2) keep(0);
-    if (max_points >= 1) keep(n - 1);
-  } else {
-    const size_t runs = max_points / 4;  // fewer than n, so no run is empty
-    for (size_t r = 0; r < runs; ++r) {
-      const size_t begin = r * n / runs;
-      const size_t end = (r + 1) * n / runs;
+std::vector<size_t> outline_positions(size_t n, size_t max_points,
+                                      std::span<const std::function<double(size_t)>> lines) {
+  std::vector<size_t> kept;  // ascending within a run, runs in order
+  if (n <= max_points) {
+    kept.resize(n);
+    for (size_t i = 0; i < n; ++i) kept[i] = i;
+    return kept;
+  }
+  const size_t per_run = 2 + 2 * lines.size();
+  if (max_points < per_run) {
+    if (max_points >= 2) kept.push_back(0);
+    if (max_points >= 1) kept.push_back(n - 1);
+    return kept;
+  }
+  const size_t runs = max_points / per_run;  // fewer than n, so no run is empty
+  std::vector<size_t> picks;
+  picks.reserve(per_run);
+  for (size_t r = 0; r < runs; ++r) {
+    const size_t begin = r * n / runs;
+    const size_t end = (r + 1) * n / runs;
+    picks.assign({begin, end - 1});
+    for (const std::function<double(size_t)>& value : lines) {
       size_t low = begin;
       size_t high = begin;
+      double low_value = value(begin);
+      double high_value = low_value;
       for (size_t i = begin + 1; i < end; ++i) {
-        if (points[i].cumulative_bb < points[low].cumulative_bb) low = i;
-        if (points[i].cumulative_bb > points[high].cumulative_bb) high = i;
+        const double v = value(i);
+        if (v < low_value) low = i, low_value = v;
+        if (v > high_value) high = i, high_value = v;
       }
-      keep(begin);
-      keep(std::min(low, high));
-      keep(std::max(low, high));
-      keep(end - 1);
+      picks.push_back(low);
+      picks.push_back(high);
     }
+    std::sort(picks.begin(), picks.end());
+    for (size_t i : picks)
+      if (kept.empty() || kept.back() != i) kept.push_back(i);
   }
-  std::vector<WinningsPoint> out;
-  out.reserve(kept.size());
-  for (size_t i : kept) out.push_back(points[i]);
+  return kept;
+}
+
+namespace {
+
+// The points of `points` at the positions outline_positions keeps for `lines`.
+template <typename Point>
+std::vector<Point> outline_by(std::span<const Point> points, size_t max_points,
+                              std::initializer_list<double Point::*> fields) {
+  std::vector<std::function<double(size_t)>> lines;
+  for (double Point::*field : fields)
+    lines.emplace_back([points, field](size_t i) { return points[i].*field; });
+  std::vector<Point> out;
+  for (size_t i : outline_positions(points.size(), max_points, lines)) out.push_back(points[i]);
   return out;
+}
+
+}  // namespace
+
+std::vector<WinningsPoint> outline_curve(std::span<const WinningsPoint> points, size_t max_points) {
+  return outline_by(points, max_points, {&WinningsPoint::cumulative_bb});
+}
+
+std::vector<RakePoint> outline_curve(std::span<const RakePoint> points, size_t max_points) {
+  return outline_by(points, max_points, {&RakePoint::cumulative_rake_bb});
+}
+
+std::vector<AllInPoint> outline_curve(std::span<const AllInPoint> points, size_t max_points) {
+  return outline_by(points, max_points, {&AllInPoint::cum_actual_bb, &AllInPoint::cum_adjusted_bb});
 }
 
 std::vector<RakePoint> rake_curve(HandList hands, std::string_view player, MoneyScope money) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <span>
@@ -57,12 +58,22 @@ struct AllInPoint {
 // The player's net per hand and its running sums, hands ordered by numeric hand id.
 std::vector<WinningsPoint> winnings_curve(HandList hands, std::string_view player,
                                           MoneyScope money = {});
-// At most `max_points` of `points`, in their order, drawing the same line as all of them at a
-// width of max_points / 4 pixels: the points split into max_points / 4 runs of consecutive
-// points (sizes differing by at most one), and of each run its first, lowest, highest and last
-// point by cumulative_bb (the first of equal ones), each kept once. All of `points` when they
-// are not more than `max_points`; below 4, the first and the last point (the last alone for 1).
+// The positions (ascending) of at most `max_points` of `n` points that draw the same lines as all
+// of them at a width of max_points / (2 + 2 × the number of lines) pixels: the points split into
+// that many runs of consecutive points (sizes differing by at most one), and of each run its
+// first and last point and, for each line, its lowest and highest point (the first of equal
+// ones), each kept once. `lines` gives each line's value of the point at a position. Every
+// position when n is not more than `max_points`; below 2 + 2 × lines, the first and the last
+// (the last alone for 1).
+std::vector<size_t> outline_positions(size_t n, size_t max_points,
+                                      std::span<const std::function<double(size_t)>> lines);
+// At most `max_points` of `points`, in their order, drawing the same line by cumulative_bb
+// (outline_positions with one line: four points per run).
 std::vector<WinningsPoint> outline_curve(std::span<const WinningsPoint> points, size_t max_points);
+// The same for the rake curve (by cumulative_rake_bb) and the all-in curve (two lines: by
+// cum_actual_bb and by cum_adjusted_bb, six points per run).
+std::vector<RakePoint> outline_curve(std::span<const RakePoint> points, size_t max_points);
+std::vector<AllInPoint> outline_curve(std::span<const AllInPoint> points, size_t max_points);
 // The player's rake contribution per hand and its running sums, ordered as winnings_curve.
 std::vector<RakePoint> rake_curve(HandList hands, std::string_view player, MoneyScope money = {});
 // Actual and all-in adjusted net per hand and their running sums, in the given order.

@@ -300,5 +300,56 @@ TEST(OutlineCurve, KeepsRealPointsInOrderWithinTheBoundAndTheExtremes) {
   }
 }
 
+TEST(OutlineCurve, TheAllInCurveKeepsTheExtremesOfBothItsLines) {
+  Xoshiro256 rng(11);
+  for (size_t length : {7u, 500u, 4099u}) {
+    std::vector<AllInPoint> points;
+    double actual = 0.0;
+    double adjusted = 0.0;
+    for (size_t i = 0; i < length; ++i) {
+      // Two walks of their own: the lines' lowest and highest points fall on different hands.
+      actual += static_cast<double>(rng.next() % 2001) / 100.0 - 10.0;
+      adjusted += static_cast<double>(rng.next() % 401) / 100.0 - 2.0;
+      AllInPoint p;
+      p.hand_index = static_cast<int64_t>(i) + 1;
+      p.cum_actual_bb = actual;
+      p.cum_adjusted_bb = adjusted;
+      points.push_back(p);
+    }
+    for (size_t max_points : {6u, 7u, 12u, 60u, 600u}) {
+      SCOPED_TRACE(std::to_string(length) + " points, at most " + std::to_string(max_points));
+      const std::vector<AllInPoint> kept = outline_curve(points, max_points);
+      EXPECT_LE(kept.size(), max_points);
+      EXPECT_EQ(kept.front(), points.front());
+      EXPECT_EQ(kept.back(), points.back());
+      for (size_t i = 1; i < kept.size(); ++i)
+        EXPECT_LT(kept[i - 1].hand_index, kept[i].hand_index);
+      for (double AllInPoint::*line : {&AllInPoint::cum_actual_bb, &AllInPoint::cum_adjusted_bb}) {
+        const auto by = [line](const AllInPoint& a, const AllInPoint& b) {
+          return a.*line < b.*line;
+        };
+        EXPECT_EQ((*std::min_element(kept.begin(), kept.end(), by)).*line,
+                  (*std::min_element(points.begin(), points.end(), by)).*line);
+        EXPECT_EQ((*std::max_element(kept.begin(), kept.end(), by)).*line,
+                  (*std::max_element(points.begin(), points.end(), by)).*line);
+      }
+    }
+  }
+}
+
+TEST(OutlineCurve, TheRakeCurveKeepsItsEndsWithinTheBound) {
+  std::vector<RakePoint> points;
+  for (int64_t i = 1; i <= 1000; ++i) {
+    RakePoint p;
+    p.hand_index = i;
+    p.cumulative_rake_bb = 0.05 * static_cast<double>(i);
+    points.push_back(p);
+  }
+  const std::vector<RakePoint> kept = outline_curve(points, 40);
+  EXPECT_LE(kept.size(), 40u);
+  EXPECT_EQ(kept.front(), points.front());
+  EXPECT_EQ(kept.back(), points.back());
+}
+
 }  // namespace
 }  // namespace feltwise

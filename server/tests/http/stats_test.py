@@ -264,6 +264,8 @@ def generated(server_bin, cli, work, c):
         c.equal(sorted((a["hand_id"] for a in allin), key=int), hero_ids, "allin hands")
         c.equal(allin[-1]["cum_actual_cents"], summary["net_cents"], "allin actual total")
         c.equal(ok_json(c, srv, "/api/allin"), allin, "allin served again")
+        outlines(srv, c, rake, "/api/rake", ("cumulative_rake_bb",))
+        outlines(srv, c, allin, "/api/allin", ("cum_actual_bb", "cum_adjusted_bb"))
 
         # Biggest pots: ranked by the hero's net in big blinds, equal values in list order.
         net = {w["hand_id"]: w["net_cents"] for w in winnings}
@@ -329,18 +331,17 @@ def generated(server_bin, cli, work, c):
         c.equal((r.status, r.json()), (404, {"detail": "session not found"}), "session past end")
 
 
-def outlines(srv, c, winnings):
-    """max_points: an outline of the curve in at most that many of its own points, in order,
-    its first, last, lowest and highest point kept; the whole curve when it is not longer.
-    Anything but a positive integer is refused."""
+def outlines(srv, c, winnings, path="/api/winnings", lines=("cumulative_bb",)):
+    """max_points: an outline of the curve at `path` (whose whole answer is `winnings`) in at
+    most that many of its own points, in order, its first and last point and each line's lowest
+    and highest point kept (from 2 + 2 x lines points on); the whole curve when it is not
+    longer. Anything but a positive integer is refused."""
     by_index = {w["hand_index"]: w for w in winnings}
-    lowest = min(w["cumulative_bb"] for w in winnings)
-    highest = max(w["cumulative_bb"] for w in winnings)
     n = len(winnings)
     c.check(n > 400, f"a curve long enough to outline ({n} points)")
     for limit in (1, 2, 3, 4, 7, 40, 401, n - 1, n, n + 5):
-        label = f"max_points={limit} of {n}"
-        got = ok_json(c, srv, f"/api/winnings?max_points={limit}", label)
+        label = f"{path}?max_points={limit} of {n}"
+        got = ok_json(c, srv, f"{path}?max_points={limit}", label)
         if got is None:
             continue
         if limit >= n:
@@ -353,9 +354,15 @@ def outlines(srv, c, winnings):
         c.equal(got[-1], winnings[-1], f"{label}: last point")
         if limit >= 2:
             c.equal(got[0], winnings[0], f"{label}: first point")
-        if limit >= 4:
-            c.equal((min(p["cumulative_bb"] for p in got), max(p["cumulative_bb"] for p in got)),
-                    (lowest, highest), f"{label}: lowest and highest")
+        if limit >= 2 + 2 * len(lines):
+            for key in lines:
+                c.equal((min(p[key] for p in got), max(p[key] for p in got)),
+                        (min(w[key] for w in winnings), max(w[key] for w in winnings)),
+                        f"{label}: lowest and highest {key}")
+    if path != "/api/winnings":
+        r = srv.get(f"{path}?max_points=0")
+        c.equal(r.status, 422, f"{path}?max_points=0 is refused")
+        return
     full = ok_json(c, srv, "/api/winnings?pot_type=srp")
     got = ok_json(c, srv, "/api/winnings?pot_type=srp&max_points=40")
     c.check(len(got) <= 40 and all(p in full for p in got), "filtered outline of the filtered curve")

@@ -9,7 +9,8 @@ import { useMemo } from "preact/hooks";
 import { useApi, type ApiState } from "../frame/api";
 import type { PageProps } from "../frame/types";
 import type { BarDatum } from "../lib/barChart";
-import { filterQuery } from "../lib/filterQuery";
+import { filterQuery, withParam } from "../lib/filterQuery";
+import { maxPointsFor } from "../lib/winningsChart";
 import {
   allInLines,
   allInVerdict,
@@ -43,8 +44,14 @@ export function Graphs({ data, filter, onFilter }: PageProps) {
   const byHour = useApi<HourRow[]>("/api/graphs/by-hour" + query, deps);
   const strength = useApi<StrengthRow[]>("/api/graphs/showdown-strength" + query, deps);
   const potSize = useApi<PotRow[]>("/api/graphs/pot-size" + query, deps);
-  const rake = useApi<RakePoint[]>("/api/rake" + query, deps);
-  const allIn = useApi<AllInPoint[]>("/api/allin" + query, deps);
+  // The two long curves come outlined for the page's width, as the winnings curve does.
+  const curveQuery = withParam(
+    query,
+    "max_points",
+    maxPointsFor(document.documentElement.clientWidth),
+  );
+  const rake = useApi<RakePoint[]>("/api/rake" + curveQuery, deps);
+  const allIn = useApi<AllInPoint[]>("/api/allin" + curveQuery, deps);
   const winnings = useMemo(
     () => data.winnings.map((p) => ({ x: p.hand_index, y: p.cumulative_bb })),
     [data.winnings],
