@@ -18,8 +18,12 @@ marks:
     and fails;
   - web_player_dialog_drawn_ms: from a click on the Players table's first row to the player
     dialog's sections drawn (the same rule inside the dialog);
-  - web_players_scroll_fps, _frames, _dropped_frames: the Players tab scrolled from top to
-    bottom over its whole list (a frame over 1.5 x 16.7 ms counts as dropped);
+  - web_players_scroll_fps, _frames, _dropped_frames: the Players tab's list flicked through
+    from its top to its bottom, in ten stretches of 30 frames at 48 px a frame (a frame over
+    1.5 x 16.7 ms counts as dropped);
+  - web_many_players_scroll_fps, _dropped_frames, web_many_players_opponents: the same over a
+    second database of MANY_OPPONENTS players met once each (generated hands whose opponents
+    are renamed hand by hand), every one of them listed ("Min hands" 1);
   - web_main_js_gzip_bytes: the main page's JavaScript (every script index.html loads or
     preloads), gzip-compressed.
 Figures and targets are merged into the summary file (BUILD_DIR/bench-summary.json by default).
@@ -28,6 +32,7 @@ import gzip
 import json
 import os
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -48,6 +53,7 @@ TARGETS = {
     "web_player_dialog_drawn_ms": ("<=", 1500.0),
     # 60 fps on the 60 Hz frame clock, less the rounding of its frame times.
     "web_players_scroll_fps": (">=", 59.5),
+    "web_many_players_scroll_fps": (">=", 59.5),
     "web_main_js_gzip_bytes": ("<=", 150 * 1024),
 }
 
@@ -93,7 +99,7 @@ def measure(bin_dir, home, args):
         runs = page["dashboard"]
         if any(r["received"] is None or r["parsed"] is None for r in runs):
             fail(f"the page did not mark its data's reading, or no answer came before: {runs}")
-        return {
+        figures = {
             **dashboard_figures(runs),
             **tab_figures(page, args.timeout_ms),
             "web_main_js_gzip_bytes": main_js_gzip_bytes(),
@@ -101,6 +107,73 @@ def measure(bin_dir, home, args):
     finally:
         stop_server(proc)
         log.close()
+    figures.update(many_players_figures(bin_dir, os.path.dirname(home), args.timeout_ms))
+    return figures
+
+
+MANY_OPPONENTS = 10000
+SEAT = re.compile(r"^Seat \d+: (.+?) \(\$[\d.,]+ in chips", re.M)
+HAND_START = re.compile(r"(?=PokerStars Hand #)")
+
+
+def rename_opponents(folder, hero="Hero"):
+    """Gives every opponent of every hand in the files of `folder` a name of that hand's own."""
+    number = 0
+    for file in sorted(os.listdir(folder)):
+        path = os.path.join(folder, file)
+        with open(path, encoding="utf-8") as f:
+            hands = HAND_START.split(f.read())
+        out = []
+        for hand in hands:
+            names = sorted({n for n in SEAT.findall(hand) if n != hero}, key=len, reverse=True)
+            for name in names:
+                at = re.compile(r"(^|Seat \d+: |Dealt to |returned to )" + re.escape(name) +
+                                r"(?=[: (\[]|$)", re.M)
+                hand = at.sub(lambda m, n=name: m.group(1) + f"{n}_{number}", hand)
+            number += 1
+            out.append(hand)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("".join(out))
+
+
+def many_players_figures(bin_dir, work, timeout_ms):
+    """The Players list of MANY_OPPONENTS opponents scrolled, on a server of its own."""
+    home = os.path.join(work, "many-home")
+    hh = os.path.join(work, "many-hh")
+    os.makedirs(os.path.join(home, ".feltwise"), mode=0o700)
+    cli = os.path.join(bin_dir, "feltwise-cli")
+    # Four or five opponents a hand.
+    subprocess.run([cli, "gen", "--seed", "5", "--hands", str(MANY_OPPONENTS // 4 + 1),
+                    "--out", hh], check=True, stdout=subprocess.DEVNULL)
+    rename_opponents(hh)
+    subprocess.run([cli, "import", "--db", os.path.join(home, ".feltwise", "feltwise.db"), hh],
+                   check=True, stdout=subprocess.DEVNULL)
+    shutil.rmtree(hh)
+    port = free_port()
+    log = open(os.path.join(home, "server.log"), "wb")
+    start = time.perf_counter()
+    proc = subprocess.Popen([os.path.join(bin_dir, "feltwise-server"), "--no-browser", "--port",
+                             str(port), "--web-dir", DIST], env=dict(os.environ, HOME=home),
+                            stdout=log, stderr=log)
+    try:
+        wait_first_ok(proc, port, "/api/onboarding", start, 120)
+        post(port, "/api/onboarding/complete", {})
+        print(f"== the Players list of every opponent scrolled ({MANY_OPPONENTS} wanted)",
+              flush=True)
+        out = subprocess.run(["node", os.path.join(WEB, "bench", "dashboard.mjs"),
+                              f"http://127.0.0.1:{port}/", "0", str(timeout_ms), "players"],
+                             cwd=WEB, check=True, stdout=subprocess.PIPE, text=True).stdout
+        page = json.loads(out.strip().splitlines()[-1])
+    finally:
+        stop_server(proc)
+        log.close()
+    scroll = page["scroll"] or {}
+    return {
+        "web_many_players_opponents": page["opponents"],
+        "web_many_players_scroll_fps": scroll.get("fps"),
+        "web_many_players_scroll_dropped_frames": scroll.get("dropped_frames"),
+        "web_many_players_scroll_longest_frame_ms": scroll.get("longest_frame_ms"),
+    }
 
 
 def dashboard_figures(runs):

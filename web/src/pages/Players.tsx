@@ -3,7 +3,7 @@
 // filtered by name and sorted by any column (the same column again reverses, a new one starts
 // descending), each with the player type badge. Long lists draw only the rows in view (fixed
 // row height). A row, by click or Enter, opens the player's detail dialog.
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useMemo, useRef, useState } from "preact/hooks";
 import { useApi } from "../frame/api";
 import type { Opponent } from "../frame/types";
 import {
@@ -63,7 +63,11 @@ export function Players({ opponents, onOpenPlayer }: Props) {
     opponents,
   ]);
   const list = own ? opponents : loaded.data;
-  const rows = list ? sortOpponents(filterByName(list, name), sort) : [];
+  // Filtered and sorted once per list, name and order, not on every scrolled frame.
+  const rows = useMemo(
+    () => (list ? sortOpponents(filterByName(list, name), sort) : []),
+    [list, name, sort],
+  );
   return (
     <section class="panel players" aria-labelledby="opponents-title">
       <div class="players-head">
