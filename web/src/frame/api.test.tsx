@@ -5,26 +5,13 @@ import { render } from "preact";
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, test } from "vitest";
 import { ApiError, isNetworkFailure, request, useAction, useApi, type ApiState } from "./api";
+import { holdFetch, type HeldRequest } from "./test_fakes";
 
-interface Held {
-  path: string;
-  answer: (status: number, body: string) => void;
-  fail: () => void;
-}
-
-let held: Held[] = [];
+let held: HeldRequest[] = [];
 let scratch: HTMLElement;
 
 beforeEach(() => {
-  held = [];
-  globalThis.fetch = ((path: string) =>
-    new Promise<Response>((done, fail) => {
-      held.push({
-        path,
-        answer: (status, body) => done(new Response(body, { status })),
-        fail: () => fail(new TypeError("Failed to fetch")),
-      });
-    })) as typeof fetch;
+  held = holdFetch();
   scratch = document.createElement("div");
   document.body.appendChild(scratch);
 });

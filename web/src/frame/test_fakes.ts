@@ -38,3 +38,27 @@ export class MemoryStore implements KeyStore {
 export function settle(): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve, 0));
 }
+
+// A request made through a fetch installed by holdFetch, held until the test answers it.
+export interface HeldRequest {
+  path: string;
+  init: RequestInit | undefined;
+  answer: (status: number, body: string) => void;
+  fail: () => void;
+}
+
+// Replaces globalThis.fetch with one that holds every request in the list answered (newest
+// last) until the test settles it.
+export function holdFetch(): HeldRequest[] {
+  const held: HeldRequest[] = [];
+  globalThis.fetch = ((path: string, init?: RequestInit) =>
+    new Promise<Response>((done, fail) => {
+      held.push({
+        path,
+        init,
+        answer: (status, body) => done(new Response(body, { status })),
+        fail: () => fail(new TypeError("Failed to fetch")),
+      });
+    })) as typeof fetch;
+  return held;
+}
