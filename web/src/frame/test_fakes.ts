@@ -62,3 +62,26 @@ export function holdFetch(): HeldRequest[] {
     })) as typeof fetch;
   return held;
 }
+
+// The body that makes settleHeld fail a request as an unreachable server would.
+export const kUnreachable = Symbol("unreachable");
+
+// Settles the held request for `path` (it must be there): answered with `status` and `body`
+// (JSON-encoded unless it is text), or failed when `body` is kUnreachable; then lets queued
+// callbacks run. `wrap` runs all of it, e.g. preact's act in component tests.
+export async function settleHeld(
+  held: HeldRequest[],
+  path: string,
+  status: number,
+  body: unknown,
+  wrap: (work: () => Promise<void>) => unknown = (work) => work(),
+): Promise<void> {
+  const at = held.findIndex((h) => h.path === path);
+  if (at < 0) throw new Error(`no request for ${path} is held`);
+  const [one] = held.splice(at, 1);
+  await wrap(async () => {
+    if (body === kUnreachable) one.fail();
+    else one.answer(status, typeof body === "string" ? body : JSON.stringify(body));
+    await settle();
+  });
+}

@@ -4,7 +4,7 @@
 import { render } from "preact";
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, test } from "vitest";
-import { holdFetch, type HeldRequest } from "../frame/test_fakes";
+import { holdFetch, kUnreachable, settleHeld, type HeldRequest } from "../frame/test_fakes";
 import { kChatsKey, kReadsKey } from "../lib/overlay/aiRead";
 import { AiSection } from "./AiSection";
 import { RecordingBridge } from "./test_fakes";
@@ -28,17 +28,8 @@ afterEach(() => {
 
 const flush = () => act(async () => await new Promise((done) => setTimeout(done, 0)));
 
-// Answers the held request for `path` (or makes it fail when `body` is "unreachable").
-async function settle(path: string, status: number, body: unknown): Promise<void> {
-  const at = held.findIndex((h) => h.path === path);
-  expect(at, `a request for ${path}`).toBeGreaterThanOrEqual(0);
-  const [one] = held.splice(at, 1);
-  await act(async () => {
-    if (body === "unreachable") one.fail();
-    else one.answer(status, typeof body === "string" ? body : JSON.stringify(body));
-    await new Promise((done) => setTimeout(done, 0));
-  });
-}
+const settle = (path: string, status: number, body: unknown) =>
+  settleHeld(held, path, status, body, act);
 
 function show(player: string, autoRead = false) {
   act(() => render(<AiSection player={player} autoRead={autoRead} bridge={bridge} />, scratch));
@@ -104,7 +95,7 @@ describe("the AI read", () => {
       "The AI service is unavailable. Try again in a moment.",
     ],
     ["an error answer", 500, "<html>", "Read failed — try again in a moment."],
-    ["no server", 0, "unreachable", "Engine not reachable."],
+    ["no server", 0, kUnreachable, "Engine not reachable."],
   ])("%s: said, nothing stored, and the read offered again", async (_, status, body, want) => {
     show("Gamma", true);
     await settle("/api/player/Gamma/summary", status, body);
@@ -195,7 +186,7 @@ describe("the chat", () => {
 
   test.each([
     ["no answer", 200, { answer: "", ai_error: "llm_failed" }, "⚠️ AI unavailable. Try again."],
-    ["no server", 0, "unreachable", "⚠️ Could not reach server."],
+    ["no server", 0, kUnreachable, "⚠️ Could not reach server."],
   ])("%s: the conversation gets the failure as its answer", async (_, status, body, want) => {
     show("Delta");
     type("Is he on tilt?");
