@@ -82,6 +82,7 @@ function PlayerNoteForm({ player, bridge }: Props) {
 
   return (
     <section class="hud-note" aria-label={`Note on ${player}`}>
+      <h3 class="hud-note-title">📝 Your note</h3>
       <form
         onSubmit={(event) => {
           event.preventDefault();
