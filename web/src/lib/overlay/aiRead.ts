@@ -32,14 +32,19 @@ export function askPlaceholder(player: string): string {
 // How a read ended: a read to show and keep, or a message to show instead.
 export type ReadOutcome = { read: string } | { message: string };
 
-const textOf = (value: unknown): string => (typeof value === "string" ? value : "");
+// A text field of an answer: the text, or "" for anything else.
+export const textOf = (value: unknown): string => (typeof value === "string" ? value : "");
+
+// The keys of an answer that is a JSON object; none for anything else.
+export const fieldsOf = (body: unknown): Record<string, unknown> =>
+  body !== null && typeof body === "object" ? (body as Record<string, unknown>) : {};
 
 // The outcome of the summary endpoint's answer `body` (`ok`: it came with a 2xx status; an
 // error answer's body may be null). A non-empty `summary` of an OK answer is the read;
 // otherwise `ai_error` decides, the server's `reason` naming the missing key and where it
 // goes when no key is set.
 export function readOutcome(body: unknown, ok: boolean): ReadOutcome {
-  const answer = body !== null && typeof body === "object" ? (body as Record<string, unknown>) : {};
+  const answer = fieldsOf(body);
   const summary = textOf(answer.summary).trim();
   if (ok && summary) return { read: summary };
   switch (answer.ai_error) {
@@ -66,7 +71,7 @@ export interface ChatTurn {
 
 // The chat's answer text for the chat endpoint's answer `body`.
 export function chatAnswerText(body: unknown): string {
-  const answer = body !== null && typeof body === "object" ? (body as Record<string, unknown>) : {};
+  const answer = fieldsOf(body);
   return textOf(answer.answer).trim() ? textOf(answer.answer) : kChatUnavailable;
 }
 

@@ -1,6 +1,7 @@
 // The rules of a player's note and tag in the overlay's detail panel: the note as the server
 // answers it, the line that says whether the shown note is saved, and the texts of a failed
 // load or save. Pure.
+import { fieldsOf, textOf } from "./aiRead";
 
 // The longest tag the server keeps.
 export const kTagChars = 50;
@@ -13,11 +14,9 @@ export interface PlayerNote {
   updated_at: string;
 }
 
-const textOf = (value: unknown): string => (typeof value === "string" ? value : "");
-
 // The note in the answer `body`; missing or mistyped keys are empty texts.
 export function noteOf(body: unknown): PlayerNote {
-  const answer = body !== null && typeof body === "object" ? (body as Record<string, unknown>) : {};
+  const answer = fieldsOf(body);
   return {
     note: textOf(answer.note),
     tag: textOf(answer.tag),
