@@ -72,8 +72,6 @@ function PlayerAi({ player, autoRead, bridge }: Props) {
     return stored ? { kind: "done", read: stored } : { kind: "idle" };
   });
   const reading = useAction(readPlayer);
-  const idle = useRef(state.kind === "idle");
-  idle.current = state.kind === "idle";
 
   const start = async () => {
     setState({ kind: "loading" });
@@ -85,7 +83,7 @@ function PlayerAi({ player, autoRead, bridge }: Props) {
 
   // Opened by "✨": read at once, unless a read is shown already.
   useEffect(() => {
-    if (autoRead && idle.current) void start();
+    if (autoRead && state.kind === "idle") void start();
   }, [autoRead]);
 
   return (
