@@ -5,26 +5,13 @@ import { render } from "preact";
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, test } from "vitest";
 import { ApiError, isNetworkFailure, request, useAction, useApi, type ApiState } from "./api";
+import { holdFetch, settleHeld, type HeldRequest } from "./test_fakes";
 
-interface Held {
-  path: string;
-  answer: (status: number, body: string) => void;
-  fail: () => void;
-}
-
-let held: Held[] = [];
+let held: HeldRequest[] = [];
 let scratch: HTMLElement;
 
 beforeEach(() => {
-  held = [];
-  globalThis.fetch = ((path: string) =>
-    new Promise<Response>((done, fail) => {
-      held.push({
-        path,
-        answer: (status, body) => done(new Response(body, { status })),
-        fail: () => fail(new TypeError("Failed to fetch")),
-      });
-    })) as typeof fetch;
+  held = holdFetch();
   scratch = document.createElement("div");
   document.body.appendChild(scratch);
 });
@@ -35,15 +22,8 @@ afterEach(() => {
 });
 
 // Settles the held request for `path` and lets the hooks see the outcome.
-async function settle(path: string, status: number, body: unknown): Promise<void> {
-  const at = held.findIndex((h) => h.path === path);
-  expect(at, `a request for ${path}`).toBeGreaterThanOrEqual(0);
-  const [one] = held.splice(at, 1);
-  await act(async () => {
-    one.answer(status, typeof body === "string" ? body : JSON.stringify(body));
-    await new Promise((done) => setTimeout(done, 0));
-  });
-}
+const settle = (path: string, status: number, body: unknown) =>
+  settleHeld(held, path, status, body, act);
 
 describe("request", () => {
   test.each([

@@ -38,3 +38,50 @@ export class MemoryStore implements KeyStore {
 export function settle(): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve, 0));
 }
+
+// A request made through a fetch installed by holdFetch, held until the test answers it.
+export interface HeldRequest {
+  path: string;
+  init: RequestInit | undefined;
+  answer: (status: number, body: string) => void;
+  fail: () => void;
+}
+
+// Replaces globalThis.fetch with one that holds every request in the list answered (newest
+// last) until the test settles it.
+export function holdFetch(): HeldRequest[] {
+  const held: HeldRequest[] = [];
+  globalThis.fetch = ((path: string, init?: RequestInit) =>
+    new Promise<Response>((done, fail) => {
+      held.push({
+        path,
+        init,
+        answer: (status, body) => done(new Response(body, { status })),
+        fail: () => fail(new TypeError("Failed to fetch")),
+      });
+    })) as typeof fetch;
+  return held;
+}
+
+// The body that makes settleHeld fail a request as an unreachable server would.
+export const kUnreachable = Symbol("unreachable");
+
+// Settles the held request for `path` (it must be there): answered with `status` and `body`
+// (JSON-encoded unless it is text), or failed when `body` is kUnreachable; then lets queued
+// callbacks run. `wrap` runs all of it, e.g. preact's act in component tests.
+export async function settleHeld(
+  held: HeldRequest[],
+  path: string,
+  status: number,
+  body: unknown,
+  wrap: (work: () => Promise<void>) => unknown = (work) => work(),
+): Promise<void> {
+  const at = held.findIndex((h) => h.path === path);
+  if (at < 0) throw new Error(`no request for ${path} is held`);
+  const [one] = held.splice(at, 1);
+  await wrap(async () => {
+    if (body === kUnreachable) one.fail();
+    else one.answer(status, typeof body === "string" ? body : JSON.stringify(body));
+    await settle();
+  });
+}

@@ -5,14 +5,7 @@
 // Runs on the page's one thread; all its state lives in this component.
 import { useEffect, useMemo, useRef, useState } from "preact/hooks";
 import { postJson, request, useApi, useAsync } from "../frame/api";
-import {
-  askFlag,
-  bridgeOf,
-  kPermissionStatusCommand,
-  kRequestPermissionCommand,
-  pickFolder,
-  type BridgeHost,
-} from "../lib/bridge";
+import { askFlag, bridgeOf, pickFolder, type BridgeHost } from "../lib/bridge";
 import {
   folderCheckError,
   kCoachQuestion,
@@ -95,7 +88,7 @@ export function Onboarding({ onEnter }: Props) {
   useEffect(() => {
     live.current = true;
     const splash = setTimeout(() => setStep((s) => (s === 0 ? 1 : s)), kSplashMs);
-    void askFlag(bridge, kPermissionStatusCommand).then((granted) => {
+    void askFlag(bridge, "screen_permission_status").then((granted) => {
       if (live.current) setPermission(granted);
     });
     return () => {
@@ -187,7 +180,7 @@ export function Onboarding({ onEnter }: Props) {
 
   const requestPermission = async () => {
     setPermissionRequested(true);
-    await askFlag(bridge, kRequestPermissionCommand);
+    await askFlag(bridge, "request_screen_permission");
   };
 
   let body;

@@ -7,19 +7,7 @@ import { useEffect, useRef, useState } from "preact/hooks";
 import { jsonBody, request, useAction, useApi, useAsync } from "../frame/api";
 import { usePlatform } from "../frame/platform";
 import { apiServerFor } from "../frame/routing";
-import {
-  askFlag,
-  bridgeOf,
-  invoke,
-  kHudStateCommand,
-  kListPokerWindowsCommand,
-  kMoveToApplicationsCommand,
-  kOverlayInteractiveCommand,
-  kPermissionStatusCommand,
-  kRequestPermissionCommand,
-  type BridgeHandler,
-  type BridgeHost,
-} from "../lib/bridge";
+import { askFlag, bridgeOf, invoke, type BridgeHandler, type BridgeHost } from "../lib/bridge";
 import { platformTexts, type PlatformTexts } from "../lib/platformTexts";
 import {
   buildStampText,
@@ -87,7 +75,7 @@ function useSavedFlash(): [boolean, () => void] {
 
 function HudPrecision({ bridge, texts }: { bridge: BridgeHandler; texts: PlatformTexts }) {
   const permission = useAsync<boolean | null>("permission", () =>
-    askFlag(bridge, kPermissionStatusCommand),
+    askFlag(bridge, "screen_permission_status"),
   );
   const [asked, setAsked] = useState(false);
   const [output, setOutput] = useState<string | null>(null);
@@ -97,10 +85,10 @@ function HudPrecision({ bridge, texts }: { bridge: BridgeHandler; texts: Platfor
   const diagnose = async () => {
     setOutput("Scanning…");
     try {
-      const windows = await invoke(bridge, kListPokerWindowsCommand);
+      const windows = await invoke(bridge, "debug_list_poker_windows");
       let state: unknown = null;
       try {
-        state = await invoke(bridge, kHudStateCommand);
+        state = await invoke(bridge, "debug_hud_state");
       } catch {
         // The window list is shown without the state.
       }
@@ -112,11 +100,11 @@ function HudPrecision({ bridge, texts }: { bridge: BridgeHandler; texts: Platfor
   const toggleEditing = () => {
     const next = !editing;
     setEditing(next);
-    void invoke(bridge, kOverlayInteractiveCommand, { interactive: next }).catch(() => {});
+    void invoke(bridge, "set_overlay_interactive", { interactive: next }).catch(() => {});
   };
   const requestPermission = () => {
     setAsked(true);
-    void askFlag(bridge, kRequestPermissionCommand);
+    void askFlag(bridge, "request_screen_permission");
   };
 
   return (
@@ -368,7 +356,7 @@ function YourData() {
 function AppLocation({ bridge }: { bridge: BridgeHandler }) {
   const move = async () => {
     try {
-      const moved = await invoke(bridge, kMoveToApplicationsCommand);
+      const moved = await invoke(bridge, "move_to_applications");
       if (moved !== true) window.alert("Already in /Applications, or move failed.");
     } catch {
       window.alert("Could not move — try dragging Feltwise to /Applications manually.");

@@ -295,9 +295,9 @@ function desktopBridge(folder: string): void {
   w.webkit = {
     messageHandlers: {
       feltwise: {
-        postMessage(message: { command: string; args: unknown }) {
+        postMessage(message: { cmd: string; args: unknown }) {
           w.feltwiseCommands.push(message);
-          return Promise.resolve(answers[message.command] ?? null);
+          return Promise.resolve(answers[message.cmd] ?? null);
         },
       },
     },
@@ -336,12 +336,10 @@ test("in the desktop app: the folder dialog and the precise-HUD permission", asy
 
   const commands = await page.evaluate(() => (window as any).feltwiseCommands);
   expect(commands).toContainEqual({
-    command: "pick_folder",
+    cmd: "pick_folder",
     args: { title: "Select your PokerStars Hand History folder", directory: true, multiple: false },
   });
-  expect(commands.map((c: { command: string }) => c.command)).toContain(
-    "request_screen_permission",
-  );
+  expect(commands.map((c: { cmd: string }) => c.cmd)).toContain("request_screen_permission");
   expect((await feltwise.api("/api/onboarding")).hh_folder).toBe(folder);
   await page.getByRole("button", { name: "Enter Feltwise →" }).click();
   await expect(page.getByRole("tablist")).toBeVisible();

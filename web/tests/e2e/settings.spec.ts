@@ -252,9 +252,9 @@ function desktopBridge({ platform, folder }: { platform: string; folder: string 
   w.webkit = {
     messageHandlers: {
       feltwise: {
-        postMessage(message: { command: string; args: unknown }) {
+        postMessage(message: { cmd: string; args: unknown }) {
           w.feltwiseCommands.push(message);
-          return Promise.resolve(JSON.stringify(answers[message.command] ?? null));
+          return Promise.resolve(JSON.stringify(answers[message.cmd] ?? null));
         },
       },
     },
@@ -302,11 +302,11 @@ test("the desktop app's panels: hidden in a browser, offered through the app's b
   await expect.poll(() => alerts).toEqual(["Already in /Applications, or move failed."]);
   const commands = await page.evaluate(() => (window as any).feltwiseCommands);
   expect(commands).toContainEqual({
-    command: "set_overlay_interactive",
+    cmd: "set_overlay_interactive",
     args: { interactive: true },
   });
   expect(commands).toContainEqual({
-    command: "pick_folder",
+    cmd: "pick_folder",
     args: { title: "Select your hand-history folder", directory: true, multiple: false },
   });
 
