@@ -89,3 +89,59 @@ export async function pickFolder(
     return null;
   }
 }
+
+// ---- The overlay's commands ----
+
+// The pointer and interaction state the desktop app reports to the overlay.
+export interface HudInteraction {
+  edit: boolean;
+  popover: boolean;
+  hot: boolean;
+  mouse: [number, number] | null;
+}
+
+export interface TableBounds {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+  title: string;
+}
+
+// The overlay's commands, each resolving to null (or undefined) when there is no bridge or the
+// command fails.
+export interface OverlayBridge {
+  getHudInteraction(): Promise<HudInteraction | null>;
+  getAllTableBounds(): Promise<TableBounds[] | null>;
+  setHudHotRects(rects: [number, number, number, number][]): Promise<void>;
+  setHudPopoverOpen(open: boolean): Promise<void>;
+  setHudPanelOpen(open: boolean): Promise<void>;
+  setOverlayInteractive(interactive: boolean): Promise<void>;
+  setOverlayAcceptsFocus(accept: boolean): Promise<void>;
+}
+
+// The overlay's commands over the bridge of `host` (the window), posted as {cmd, args}.
+export function overlayBridge(host: unknown): OverlayBridge {
+  const send = async (cmd: string, args: Record<string, unknown> = {}): Promise<unknown> => {
+    const handler = bridgeOf(host as BridgeHost | null);
+    if (!handler) return null;
+    try {
+      const answer = await handler.postMessage({ cmd, args });
+      return typeof answer === "string" ? (JSON.parse(answer) as unknown) : answer;
+    } catch {
+      return null;
+    }
+  };
+  const act = async (cmd: string, args: Record<string, unknown>): Promise<void> => {
+    await send(cmd, args);
+  };
+  return {
+    getHudInteraction: async () => (await send("get_hud_interaction")) as HudInteraction | null,
+    getAllTableBounds: async () => (await send("get_all_table_bounds")) as TableBounds[] | null,
+    setHudHotRects: (rects) => act("set_hud_hot_rects", { rects }),
+    setHudPopoverOpen: (open) => act("set_hud_popover_open", { open }),
+    setHudPanelOpen: (open) => act("set_hud_panel_open", { open }),
+    setOverlayInteractive: (interactive) => act(kOverlayInteractiveCommand, { interactive }),
+    setOverlayAcceptsFocus: (accept) => act("set_overlay_accepts_focus", { accept }),
+  };
+}
