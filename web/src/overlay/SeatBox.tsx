@@ -93,7 +93,7 @@ function MiniGrid({ seat }: { seat: ServerSeat }) {
   if (!hasShowdowns(seat)) {
     return (
       <div
-        class="hud-mini-grid empty"
+        class="hud-mini-grid hud-lattice"
         title="Range matrix appears once this player shows down hands"
       />
     );

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { hitStat, tooltipFor, type StatTarget } from "./tooltip";
+import { hitStat, tooltipFor, tooltipShift, type StatTarget } from "./tooltip";
 
 const target = (element: string, key: string, x: number, y: number): StatTarget<string> => ({
   element,
@@ -42,5 +42,16 @@ describe("tooltip placement", () => {
       "Fold to Flop C-Bet %",
       "Healthy: 40-55%",
     ]);
+  });
+});
+
+describe("keeping the tooltip on the screen", () => {
+  it.each([
+    ["fits: stays centred", 500, 200, 0],
+    ["past the left edge: moves right to 4 points in", 50, 200, 54],
+    ["past the right edge: moves left to 4 points in", 1000, 200, -80],
+    ["wider than the screen: its left edge wins", 100, 1100, 454],
+  ])("%s", (_, centre, width, shift) => {
+    expect(tooltipShift(centre, width, 1024)).toBe(shift);
   });
 });

@@ -66,3 +66,14 @@ export function tooltipFor(key: StatKey, value: string, rect: Rect): TooltipPlac
     lines: [`${entry.short}: ${value}`, entry.description, `Healthy: ${entry.healthy}`],
   };
 }
+
+const kEdge = 4;
+
+// How far a tooltip `width` wide, centred on `centre`, moves sideways to stay 4 points inside
+// a viewport `viewportWidth` wide (0 when it fits; the left edge wins when it cannot fit).
+export function tooltipShift(centre: number, width: number, viewportWidth: number): number {
+  const left = centre - width / 2;
+  const overRight = left + width - (viewportWidth - kEdge);
+  if (left - Math.max(0, overRight) < kEdge) return kEdge - left;
+  return overRight > 0 ? -overRight : 0;
+}
