@@ -46,7 +46,7 @@ function DetailPanelView(props: DetailPanelProps) {
       <div class="hud-panel-head">
         <span class="hud-panel-name">{player}</span>
         {seat && <TypeBadge vpip={seat.vpip} pfr={seat.pfr} af={seat.af} />}
-        <button type="button" class="hud-panel-close" aria-label="Close" onClick={props.onClose}>
+        <button type="button" class="hud-panel-close" onClick={props.onClose}>
           ✕
         </button>
       </div>
