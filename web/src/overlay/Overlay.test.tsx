@@ -77,19 +77,29 @@ async function mount(): Promise<void> {
 const box = (player: string) =>
   scratch.querySelector<HTMLElement>(`.hud-box[data-player="${player}"]`)!;
 
-// Counts, per player, how often a seat box is drawn from now on.
-function countBoxDraws(): { counts: Record<string, number>; stop: () => void } {
-  const counts: Record<string, number> = {};
+// Counts, by `keyOf` (null: not counted), the elements drawn from now on.
+function countDraws(keyOf: (props: Record<string, unknown>) => string | boolean | null) {
+  const draws = { counts: {} as Record<string, number>, count: 0, stop: () => {} };
   const before = options.diffed;
   options.diffed = (vnode) => {
-    const props = vnode.props as Record<string, unknown>;
-    if (vnode.type === "div" && String(props.class ?? "").startsWith("hud-box ")) {
-      const player = String(props["data-player"]);
-      counts[player] = (counts[player] ?? 0) + 1;
+    const key =
+      typeof vnode.type === "string" ? keyOf(vnode.props as Record<string, unknown>) : null;
+    if (key !== null && key !== false) {
+      draws.count++;
+      const name = String(key);
+      draws.counts[name] = (draws.counts[name] ?? 0) + 1;
     }
     before?.(vnode);
   };
-  return { counts, stop: () => (options.diffed = before) };
+  draws.stop = () => (options.diffed = before);
+  return draws;
+}
+
+// Counts, per player, how often a seat box is drawn from now on.
+function countBoxDraws() {
+  return countDraws((props) =>
+    String(props.class ?? "").startsWith("hud-box ") ? String(props["data-player"]) : null,
+  );
 }
 
 function pointer(target: EventTarget, type: string, x: number, y: number): void {
@@ -138,6 +148,30 @@ describe("polling", () => {
     const before = app.sent.filter(([name]) => name === "hot").length;
     await pass(401);
     expect(app.sent.filter(([name]) => name === "hot").length).toBe(before + 2);
+  });
+});
+
+describe("tooltip", () => {
+  it("follows the reported pointer, kept without a redraw while it stays on the same stat", async () => {
+    await mount();
+    const draws = countDraws(
+      (props) => props.class === "hud-tooltip above" || props.class === "hud-tooltip below",
+    );
+    // The test's DOM lays everything out at (0, 0): the pointer there is on the first stat.
+    app.interaction = { ...app.interaction, mouse: [0, 0] };
+    await pass(200);
+    const tooltip = () => scratch.querySelector(".hud-tooltip");
+    expect(tooltip()!.textContent).toBe("VPIP: 28Voluntarily Put $ In PotHealthy: 22-26% (6-max)");
+    const shown = draws.count;
+    await pass(400);
+    expect(draws.count).toBe(shown);
+    app.interaction = { ...app.interaction, mouse: [5, 5] };
+    await pass(200);
+    expect(tooltip()).toBeNull();
+    app.interaction = { ...app.interaction, mouse: [0, 0], edit: true };
+    await pass(200);
+    expect(tooltip()).toBeNull();
+    draws.stop();
   });
 });
 

@@ -85,6 +85,7 @@ type Drag =
 
 interface Shown {
   element: Element;
+  value: string;
   place: TooltipPlace;
 }
 
@@ -187,10 +188,12 @@ export function Overlay({ bridge: given, storage: givenStorage }: OverlayProps) 
     const hit = root ? hitStat(statTargets(root), point) : null;
     setTooltip((old) => {
       if (!hit || !isStatKey(hit.key)) return null;
-      if (old && old.element === hit.element && old.place.lines[0].endsWith(`: ${hit.value}`)) {
-        return old;
-      }
-      return { element: hit.element, place: tooltipFor(hit.key, hit.value, hit.rect) };
+      if (old && old.element === hit.element && old.value === hit.value) return old;
+      return {
+        element: hit.element,
+        value: hit.value,
+        place: tooltipFor(hit.key, hit.value, hit.rect),
+      };
     });
   }, []);
 
