@@ -141,6 +141,13 @@ describe("polling", () => {
     app.windows = [];
     await pass(200);
     expect(scratch.querySelector(".hud-root")!.children).toHaveLength(0);
+    // Edit mode without a table: only the banner, at the screen origin.
+    app.interaction = { ...app.interaction, edit: true };
+    await pass(200);
+    const banner = scratch.querySelector(".hud-root")!.children;
+    expect([...banner].map((e) => [e.className, e.textContent])).toEqual([
+      ["hud-banner at-origin", "No table detected — stat boxes appear when a table is open.Done"],
+    ]);
   });
 
   it("sends the hot rectangles after every interaction poll", async () => {
