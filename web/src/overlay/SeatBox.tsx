@@ -1,0 +1,110 @@
+// One player's stat box over a poker table: header, stat lines of the table's mode, and in full
+// mode the shown-down range grid. Memoised on its inputs, so a poll that changes nothing of the
+// player's numbers or place draws nothing.
+import { memo } from "preact/compat";
+import { kBoxSizes, type BoxMode } from "../lib/overlay/geometry";
+import type { ServerSeat } from "../lib/overlay/matching";
+import { hasShowdowns, hudCells, seatHeader, seatLines, typeClass } from "../lib/overlay/seatLines";
+
+export interface SeatBoxProps {
+  seat: ServerSeat;
+  table: string;
+  mode: BoxMode;
+  x: number;
+  y: number;
+  scale: number;
+  edit: boolean;
+  dense: boolean;
+  onBoxDown: (event: PointerEvent, player: string) => void;
+  onResizeDown: (event: PointerEvent, player: string) => void;
+  onSpark: (player: string) => void;
+}
+
+function SeatBoxView(props: SeatBoxProps) {
+  const { seat, mode, edit } = props;
+  const size = kBoxSizes[mode];
+  const head = seatHeader(seat, mode, edit);
+  const classes = ["hud-box", `hud-${mode}`];
+  if (seat.is_hero) classes.push("hero");
+  if (seat.tilting) classes.push("tilting");
+  if (edit) classes.push("editing");
+  return (
+    <div
+      class={classes.join(" ")}
+      data-hot=""
+      data-player={seat.player}
+      data-table={props.table}
+      data-mode={mode}
+      style={{
+        left: `${props.x}px`,
+        top: `${props.y}px`,
+        width: `${size.width}px`,
+        height: `${size.height}px`,
+        transform: `scale(${props.scale})`,
+      }}
+      onPointerDown={(event) => props.onBoxDown(event, seat.player)}
+    >
+      <div class="hud-head">
+        {seat.tilting && <span class="hud-tilt">▲</span>}
+        <span class={"hud-name " + typeClass(head.type)}>{head.name}</span>
+        {head.spark && (
+          <button
+            type="button"
+            class="hud-spark"
+            title="AI read"
+            onClick={() => props.onSpark(seat.player)}
+          >
+            ✨
+          </button>
+        )}
+        <span class={head.small ? "hud-sample small" : "hud-sample"}>{head.sample}</span>
+      </div>
+      <div class="hud-body">
+        <div class="hud-lines">
+          {seatLines(seat, mode, props.dense).map((line) => (
+            <div class="hud-line">
+              {line.stats.map((part) => (
+                <span class="hud-part">
+                  {part.label}
+                  <span class="hud-value" data-stat={part.key} data-value={part.value}>
+                    {part.value}
+                  </span>
+                </span>
+              ))}
+              {line.stack && <span class="hud-stack">{line.stack}</span>}
+            </div>
+          ))}
+        </div>
+        {mode === "full" && <MiniGrid seat={seat} />}
+      </div>
+      {edit && (
+        <div
+          class="hud-resize"
+          title="Drag to resize"
+          onPointerDown={(event) => props.onResizeDown(event, seat.player)}
+        />
+      )}
+    </div>
+  );
+}
+
+// The 52 × 52 grid of shown-down hands, or an empty lattice before any showdown.
+function MiniGrid({ seat }: { seat: ServerSeat }) {
+  if (!hasShowdowns(seat)) {
+    return (
+      <div
+        class="hud-mini-grid hud-lattice"
+        title="Range matrix appears once this player shows down hands"
+      />
+    );
+  }
+  return (
+    <div class="hud-mini-grid" title={`${seat.sd_count} hands shown down`}>
+      {hudCells(seat.sd_grid!).map((cell) => (
+        <span style={cell.fill ? { background: cell.fill } : undefined} />
+      ))}
+    </div>
+  );
+}
+
+export const SeatBox = memo(SeatBoxView);
