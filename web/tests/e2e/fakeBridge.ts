@@ -1,4 +1,4 @@
-// The browser tests' handle on the stand-in command bridge of fakeBridge.js: installs it into a
+// The browser tests' handle on the stand-in command bridge of fakeBridgeScript.js: installs it into a
 // page before the page's scripts run, sets the table windows and the interaction record the
 // page's polls read, and reads back the other commands the page sent, in order.
 import { resolve } from "node:path";
@@ -35,7 +35,7 @@ interface PageFake {
   set(change: { bounds?: TableBounds[]; interaction?: Partial<HudInteraction> }): void;
 }
 
-const kScript = resolve(import.meta.dirname, "fakeBridge.js");
+const kScript = resolve(import.meta.dirname, "fakeBridgeScript.js");
 
 export class FakeBridge {
   constructor(private readonly page: Page) {}

@@ -1,5 +1,5 @@
 // The HUD overlay page against the real server's live tables, with the desktop app's bridge
-// stood in by fakeBridge.js: tables paired with windows by title and by order, seat boxes at
+// stood in by fakeBridgeScript.js: tables paired with windows by title and by order, seat boxes at
 // their anchors with the live numbers, the hot areas it reports, the pointer's tooltips, edit
 // mode's moves and resizes, the detail panel, the AI read and chat, the player's note, and
 // screenshots over a painted table.
