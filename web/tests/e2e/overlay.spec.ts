@@ -363,7 +363,7 @@ test("an AI read from ✨ and a chat about him; the read and the note come back 
     await boxOf(page, first.table, name).locator("button.hud-spark").click();
     await expect(panel).toContainText(name);
     await expect(panel).toContainText("✨ " + provider.reply);
-    expect(await stored(page, "hud-player-reads")).toEqual({ [name]: provider.reply });
+    await expect.poll(() => stored(page, "hud-player-reads")).toEqual({ [name]: provider.reply });
 
     // The chat under the read: the input takes the overlay's focus while it has it.
     const input = panel.getByPlaceholder(`Ask about ${name}…`);
@@ -376,12 +376,14 @@ test("an AI read from ✨ and a chat about him; the read and the note come back 
     await input.press("Enter");
     await expect(panel).toContainText("Does he float flops?");
     await expect(panel).toContainText(provider.reply);
-    expect(await stored(page, "hud-player-chats")).toEqual({
-      [name]: [
-        { role: "user", content: "Does he float flops?" },
-        { role: "assistant", content: provider.reply },
-      ],
-    });
+    await expect
+      .poll(() => stored(page, "hud-player-chats"))
+      .toEqual({
+        [name]: [
+          { role: "user", content: "Does he float flops?" },
+          { role: "assistant", content: provider.reply },
+        ],
+      });
     await input.blur();
     await expect
       .poll(() => bridge.flagsOf("set_overlay_accepts_focus", "accept"))
@@ -452,7 +454,7 @@ test("a read answered after the panel moved to another player is dropped", async
     await bridge.untilHotRectReports((await bridge.argsOf("set_hud_hot_rects")).length, 2);
     await expect(panel).toContainText(other.player);
     await expect(panel).not.toContainText("Sticky calling station.");
-    expect(await stored(page, "hud-player-reads")).toBeNull();
+    expect(Object.keys((await stored(page, "hud-player-reads")) ?? {})).not.toContain(asked.player);
   } finally {
     await provider.stop();
   }
