@@ -24,7 +24,9 @@
 # errors and memory), and the main page in chromium (web-bench.py: navigation to the Dashboard
 # drawn; with warm caches, each tab from its click to drawn, the player dialog from the Players
 # table's first row to drawn, and the Players list scrolled top to bottom with its fps and
-# dropped frames; and the page's script gzipped).
+# dropped frames; and the page's script gzipped), and the HUD overlay page over four live tables
+# (its interaction poll's and data poll's redraw main-thread p95, and the DOM mutations of polls
+# that change nothing).
 # The database figures with a target are wall-clock rates; the *_cpu_* figures divide by the
 # process's CPU time instead (steadier on a shared machine; the import's counts both of its
 # threads). MB is 10^6 bytes.

@@ -25,7 +25,13 @@ marks:
     second database of MANY_OPPONENTS players met once each (generated hands whose opponents
     are renamed hand by hand), every one of them listed ("Min hands" 1);
   - web_main_js_gzip_bytes: the main page's JavaScript (every script index.html loads or
-    preloads), gzip-compressed.
+    preloads), gzip-compressed;
+  - the HUD overlay page (web/bench/overlay.mjs) over four live tables of generated hands
+    written into a watched folder: web_overlay_poll_p95_ms (and _p50), the main-thread time of
+    one interaction poll; web_overlay_redraw_p95_ms (and _p50), of one data poll's redraw with
+    changed numbers; web_overlay_idle_mutations, the DOM mutations over polls that change
+    nothing (the windows jittering under 2 points); a page that does not poll is reported
+    without figures (null) and with web_overlay_error 1.
 Figures and targets are merged into the summary file (BUILD_DIR/bench-summary.json by default).
 """
 import gzip
@@ -55,7 +61,11 @@ TARGETS = {
     "web_players_scroll_fps": (">=", 59.5),
     "web_many_players_scroll_fps": (">=", 59.5),
     "web_main_js_gzip_bytes": ("<=", 150 * 1024),
+    "web_overlay_poll_p95_ms": ("<=", 4.0),
+    "web_overlay_redraw_p95_ms": ("<=", 4.0),
+    "web_overlay_idle_mutations": ("<=", 0),
 }
+OVERLAY_TABLES = 4
 
 
 def main_js_gzip_bytes():
@@ -103,6 +113,7 @@ def measure(bin_dir, home, args):
             **dashboard_figures(runs),
             **tab_figures(page, args.timeout_ms),
             "web_main_js_gzip_bytes": main_js_gzip_bytes(),
+            **overlay_figures(bin_dir, home, port),
         }
     finally:
         stop_server(proc)
@@ -173,6 +184,50 @@ def many_players_figures(bin_dir, work, timeout_ms):
         "web_many_players_scroll_fps": scroll.get("fps"),
         "web_many_players_scroll_dropped_frames": scroll.get("dropped_frames"),
         "web_many_players_scroll_longest_frame_ms": scroll.get("longest_frame_ms"),
+    }
+
+
+def overlay_figures(bin_dir, home, port):
+    """The overlay page over four live tables: generated hands written now into a new
+    watched folder, then web/bench/overlay.mjs."""
+    gen = os.path.join(home, "overlay-gen")
+    folder = os.path.join(home, "overlay-hh")
+    os.makedirs(folder, exist_ok=True)
+    subprocess.run([os.path.join(bin_dir, "feltwise-cli"), "gen", "--seed", "17", "--hands",
+                    "160", "--tables", str(OVERLAY_TABLES), "--out", gen], check=True,
+                   stdout=subprocess.DEVNULL)
+    for name in os.listdir(gen):  # written now: the live window is the last 600 seconds
+        with open(os.path.join(gen, name), "rb") as src, \
+                open(os.path.join(folder, name), "wb") as dst:
+            dst.write(src.read())
+    status, body = post(port, "/api/sync/folder", {"value": folder})
+    if status != 200:
+        fail(f"POST /api/sync/folder answered {status}: {body[:200]!r}")
+    print(f"== the HUD overlay over {OVERLAY_TABLES} live tables", flush=True)
+    out = subprocess.run(["node", os.path.join(WEB, "bench", "overlay.mjs"),
+                          f"http://127.0.0.1:{port}/"], cwd=WEB, check=True,
+                         stdout=subprocess.PIPE, text=True).stdout
+    page = json.loads(out.strip().splitlines()[-1])
+    if page.get("error"):
+        print(f"   overlay: {page['error']}", flush=True)
+
+    def pct(values, q):
+        if not values:
+            return None
+        ordered = sorted(values)
+        return ordered[min(len(ordered) - 1, int(q * len(ordered)))]
+
+    polls, redraws = page.get("polls") or [], page.get("redraws") or []
+    return {
+        "web_overlay_poll_p50_ms": pct(polls, 0.5),
+        "web_overlay_poll_p95_ms": pct(polls, 0.95),
+        "web_overlay_polls": len(polls),
+        "web_overlay_redraw_p50_ms": pct(redraws, 0.5),
+        "web_overlay_redraw_p95_ms": pct(redraws, 0.95),
+        "web_overlay_redraws": len(redraws),
+        "web_overlay_idle_mutations": page.get("idle_mutations"),
+        "web_overlay_idle_polls": page.get("idle_polls"),
+        "web_overlay_error": int(bool(page.get("error"))),
     }
 
 

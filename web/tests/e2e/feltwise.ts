@@ -403,3 +403,26 @@ export function importFolder(server: FeltwiseServer, folder: string): void {
   mkdirSync(join(server.home, ".feltwise"), { recursive: true, mode: 0o700 });
   execFileSync(kCliBin, ["import", "--db", server.dbPath, folder]);
 }
+
+// Holds the replies of `provider` from now on: each request is answered only once `release()`
+// is called (then every held one, in order, and the later ones at once). `held()` counts the
+// requests waiting.
+export function holdReplies(provider: FakeProvider): { release(): void; held(): number } {
+  const server = (provider as unknown as { server: Server }).server;
+  const answer = server.listeners("request") as ((req: unknown, res: unknown) => void)[];
+  const waiting: (() => void)[] = [];
+  let released = false;
+  server.removeAllListeners("request");
+  server.on("request", (req, res) => {
+    const reply = () => answer.forEach((listener) => listener(req, res));
+    if (released) reply();
+    else waiting.push(reply);
+  });
+  return {
+    release() {
+      released = true;
+      waiting.splice(0).forEach((reply) => reply());
+    },
+    held: () => waiting.length,
+  };
+}
