@@ -36,14 +36,18 @@ wait_for test -s "$dir/display" || { cat "$dir/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$dir/display")"
 wait_for xdpyinfo
 
-openbox --sm-disable >"$dir/openbox.log" 2>&1 &
+# openbox runs its --startup command once it manages windows (naming its check window on the
+# root comes earlier, while a window mapped then may still go unmanaged).
+openbox --sm-disable --startup "touch $dir/wm-ready" >"$dir/openbox.log" 2>&1 &
 wm_pid=$!
-# The window manager is up once it names its check window on the root.
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-wait_for wm_running || { cat "$dir/openbox.log" >&2; exit 1; }
+wait_for test -e "$dir/wm-ready" || { cat "$dir/openbox.log" >&2; exit 1; }
 
 set +e
 "$@"
 status=$?
 set -e
+if [ $status -ne 0 ] && [ -s "$dir/openbox.log" ]; then
+  echo "with-display.sh: openbox said:" >&2
+  cat "$dir/openbox.log" >&2
+fi
 exit $status

@@ -56,21 +56,24 @@ class FakeClient {
     close(from_child[1]);
     in_ = to_child[1];
     out_ = from_child[0];
-    if (rc != 0) throw std::runtime_error("cannot start fake_poker_client");
+    if (rc != 0) {
+      close(in_);
+      close(out_);
+      throw std::runtime_error("cannot start fake_poker_client");
+    }
     for (;;) {
       std::optional<std::string> line = next_line();
-      if (!line) throw std::runtime_error("fake_poker_client did not become ready");
+      if (!line) {
+        kill(pid_, SIGKILL);
+        stop();
+        throw std::runtime_error("fake_poker_client did not become ready");
+      }
       if (*line == "ready") break;
       unsigned long id = 0;
       if (std::sscanf(line->c_str(), "window %*u %lu", &id) == 1) ids.push_back(Window(id));
     }
   }
-  ~FakeClient() {
-    close(in_);  // the client ends at the end of its input
-    int status;
-    waitpid(pid_, &status, 0);
-    close(out_);
-  }
+  ~FakeClient() { stop(); }
   FakeClient(const FakeClient&) = delete;
   FakeClient& operator=(const FakeClient&) = delete;
 
@@ -104,6 +107,13 @@ class FakeClient {
   std::vector<Window> ids;  // the windows' X ids, in argument order
 
  private:
+  void stop() {
+    close(in_);  // the client ends at the end of its input
+    int status;
+    waitpid(pid_, &status, 0);
+    close(out_);
+  }
+
   pid_t pid_ = -1;
   int in_ = -1, out_ = -1;
   std::string buffer_;

@@ -143,7 +143,11 @@ TEST_F(X11PlatformTest, FrontmostFollowsTheActiveWindow) {
 TEST_F(X11PlatformTest, VanishedWindowsAreSkipped) {
   FakeClient client({"800x560+100+120", "Alcor NL "});
   X11Platform platform(display);
-  ASSERT_TRUE(wait_until([&] { return poker_windows(platform).size() == 1; }));
+  // Once the window manager has settled on the client it leaves both properties alone.
+  ASSERT_EQ(client.command("activate 0"), "ok");
+  ASSERT_TRUE(wait_until([&] {
+    return poker_windows(platform).size() == 1 && platform.frontmost_app() == "PokerStars.exe";
+  }));
 
   Window gone = XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0);
   XDestroyWindow(display, gone);
