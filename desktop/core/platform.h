@@ -27,9 +27,9 @@ struct Point {
 
 // One top-level window of another program, as the window list shows it.
 struct WindowInfo {
-  std::string owner;               // the owning application's name (X11: WM_CLASS's class)
+  std::string owner;                 // the owning application's name (X11: WM_CLASS's class)
   std::optional<std::string> title;  // absent when the system withholds it
-  std::optional<Rect> bounds;      // the client area (frame excluded); absent when unknown
+  std::optional<Rect> bounds;        // the client area (frame excluded); absent when unknown
   friend bool operator==(const WindowInfo&, const WindowInfo&) = default;
 };
 
@@ -37,7 +37,9 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
-  // Every on-screen top-level window, front to back; empty when the list cannot be read.
+  // Every on-screen top-level window, front to back; empty when the list cannot be read. An
+  // implementation may leave out the title and bounds of a window whose owner does not begin
+  // with "Poker" (is_poker_name in table_detection.h): no rule reads them.
   virtual std::vector<WindowInfo> windows() = 0;
   // The name of the application in front (X11: the class of _NET_ACTIVE_WINDOW; our own
   // windows' is "Feltwise"), or nothing when there is none.

@@ -53,6 +53,8 @@ nlohmann::ordered_json table_bounds_json(const TableBounds& t) {
   return {{"x", t.x}, {"y", t.y}, {"width", t.width}, {"height", t.height}, {"title", t.title}};
 }
 
+bool is_poker_name(std::string_view name) { return starts_with_ignoring_case(name, kPoker); }
+
 bool is_pokerstars_name(std::string_view name) {
   return starts_with_ignoring_case(name, kPokerStars);
 }
@@ -87,7 +89,7 @@ std::optional<TableBounds> first_table(const std::vector<WindowInfo>& windows) {
 nlohmann::ordered_json debug_poker_windows(const std::vector<WindowInfo>& windows) {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const WindowInfo& w : windows) {
-    if (!starts_with_ignoring_case(w.owner, kPoker)) continue;
+    if (!is_poker_name(w.owner)) continue;
     std::string title = w.title.value_or("");
     double width = w.bounds ? w.bounds->width : 0, height = w.bounds ? w.bounds->height : 0;
     double aspect = height > 0 ? round_to(width / height, 2) : 0;

@@ -35,6 +35,9 @@ nlohmann::ordered_json table_bounds_json(const TableBounds& table);
 
 // Whether an application name is PokerStars' (at least 10 bytes, begins with "PokerStars").
 bool is_pokerstars_name(std::string_view name);
+// Whether an application name begins with "Poker" (ignoring case): the only owners whose
+// windows' titles and bounds any rule here reads.
+bool is_poker_name(std::string_view name);
 
 // Whether one window is a table: a PokerStars owner, a title naming a game ("Hold'em", "Omaha",
 // "NL ", "PL ") or no title and a table's size, and known bounds.

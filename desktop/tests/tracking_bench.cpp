@@ -47,9 +47,11 @@ void BM_X11Windows(benchmark::State& state) {
     return;
   }
   std::vector<std::string> args;
+  // Eight tables and forty windows of other programs, as on a player's desktop.
   for (int i = 0; i < 48; ++i) {
-    args.push_back("400x300+" + std::to_string(i * 30) + "+" + std::to_string(i * 15));
-    args.push_back(i < 8 ? "Table " + std::to_string(i) + " NL Hold'em" : "Lobby");
+    args.push_back("400x300+" + std::to_string(i * 30) + "+" + std::to_string(i * 15) +
+                   (i < 8 ? "" : "@Firefox"));
+    args.push_back(i < 8 ? "Table " + std::to_string(i) + " NL Hold'em" : "A page");
   }
   auto client = std::make_unique<testing::FakeClient>(args);
   X11Platform platform(display);

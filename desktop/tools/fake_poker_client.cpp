@@ -1,6 +1,7 @@
 // fake_poker_client: a stand-in for the PokerStars client in the desktop tests. It opens one
 // window of class "PokerStars.exe" per pair of arguments GEOMETRY TITLE (GEOMETRY as
-// WIDTHxHEIGHT+X+Y; an empty TITLE sets no name), prints "window N ID" for each (N counts from
+// WIDTHxHEIGHT+X+Y, or WIDTHxHEIGHT+X+Y@CLASS for a window of another program's class; an empty
+// TITLE sets no name), prints "window N ID" for each (N counts from
 // 0, ID is the X window id in decimal) and then "ready" once all are mapped. It then reads
 // commands on standard input, one a line, and answers each with "ok" once the X server has
 // taken it:
@@ -13,6 +14,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -36,11 +38,14 @@ void set_title(Window w, const std::string& title) {
                   reinterpret_cast<const unsigned char*>(title.data()), int(title.size()));
 }
 
-Window open_window(int x, int y, unsigned width, unsigned height, const std::string& title) {
+Window open_window(int x, int y, unsigned width, unsigned height, const std::string& title,
+                   const std::string& cls) {
   Window root = DefaultRootWindow(display);
   Window w = XCreateSimpleWindow(display, root, x, y, width, height, 0, 0,
                                  WhitePixel(display, DefaultScreen(display)));
-  XClassHint class_hint{const_cast<char*>("pokerstars.exe"), const_cast<char*>("PokerStars.exe")};
+  std::string name = cls;
+  for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+  XClassHint class_hint{name.data(), const_cast<char*>(cls.c_str())};
   XSetClassHint(display, w, &class_hint);
   XSizeHints size_hints{};
   size_hints.flags = USPosition | USSize;
@@ -130,7 +135,9 @@ int main(int argc, char** argv) {
       std::cerr << "fake_poker_client: bad geometry " << argv[i] << '\n';
       return 2;
     }
-    windows.push_back(open_window(x, y, width, height, argv[i + 1]));
+    const char* at = std::strchr(argv[i], '@');
+    windows.push_back(
+        open_window(x, y, width, height, argv[i + 1], at ? at + 1 : "PokerStars.exe"));
     say("window " + std::to_string(windows.size() - 1) + " " + std::to_string(windows.back()));
   }
   // Ready once every window has been mapped (by the window manager, when there is one).

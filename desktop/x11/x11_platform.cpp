@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
+#include <unordered_map>
 #include <utility>
 
 #include "core/table_detection.h"
@@ -148,17 +149,35 @@ std::vector<WindowInfo> X11Platform::windows() {
   std::vector<WindowInfo> list;
   list.reserve(stack.size());
   // The property lists bottom to top.
+  std::unordered_map<Window, std::string> classes;
   for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+    // A window's class is set before it is first mapped and kept: it is asked once per window.
+    auto known = classes_.find(*it);
+    std::string cls;
+    if (known != classes_.end()) {
+      cls = known->second;
+    } else {
+      std::optional<std::string> read = window_class(*it);
+      if (trap.failed()) continue;
+      cls = read.value_or("");
+    }
+    classes.emplace(*it, cls);
+    if (!is_poker_name(cls)) {
+      // No rule reads the title or bounds of another program's window: three round trips
+      // to the X server saved per window and tick.
+      list.push_back({std::move(cls), std::nullopt, std::nullopt});
+      continue;
+    }
     std::optional<Rect> bounds = mapped_bounds(*it);
     if (!bounds) {
       trap.failed();
       continue;
     }
-    std::optional<std::string> cls = window_class(*it);
     std::string title = window_title(*it);
     if (trap.failed()) continue;
-    list.push_back({cls.value_or(""), std::move(title), bounds});
+    list.push_back({std::move(cls), std::move(title), bounds});
   }
+  classes_ = std::move(classes);  // windows gone from the list are forgotten
   return list;
 }
 
@@ -167,6 +186,7 @@ std::optional<std::string> X11Platform::frontmost_app() {
   std::vector<Window> active = window_ids(display_, root_, active_window_);
   if (active.empty() || active[0] == None) return std::nullopt;
   if (overlay_ != 0 && active[0] == overlay_) return std::string(kOwnAppName);
+  if (auto known = classes_.find(active[0]); known != classes_.end()) return known->second;
   std::optional<std::string> cls = window_class(active[0]);
   if (trap.failed()) return std::nullopt;
   return cls;

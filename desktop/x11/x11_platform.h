@@ -20,6 +20,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/platform.h"
@@ -60,6 +61,8 @@ class X11Platform : public Platform {
   Window overlay_;
   double scale_;
   Atom client_list_stacking_, active_window_, net_wm_name_, utf8_string_;
+  // The class of every window of the last list, by id (a window's class does not change).
+  std::unordered_map<Window, std::string> classes_;
 };
 
 }  // namespace feltwise::desktop
