@@ -283,7 +283,7 @@ void Supervisor::run() {
     if (state_.wait_unless_closed(options_.attempt_delay)) return;
   }
   if (!started) {
-    gave_up_(kGaveUpText);
+    if (gave_up_) gave_up_(kGaveUpText);
     return;
   }
   for (bool respawned = false;; respawned = true) {

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "temp_folder.h"
+
 namespace feltwise::desktop {
 namespace {
 
@@ -39,21 +41,14 @@ TEST(BootLogPath, FollowsTheStateFolderRules) {
 
 class BootLogFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("boot_log_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   static std::string read(const fs::path& p) {
     std::ifstream in(p);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
   }
-  fs::path dir_;
+  TempFolder folder_{"boot_log_test"};
+  const fs::path& dir_ = folder_.path();
 };
 
 TEST_F(BootLogFile, ProcessOutputGoesIntoTheTruncatedLog) {

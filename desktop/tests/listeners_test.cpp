@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "temp_folder.h"
+
 namespace feltwise::desktop {
 namespace {
 
@@ -83,14 +85,7 @@ TEST(IsOurServer, NamesTheServerFileOnly) {
 // A proc tree of links and files as the kernel shows them.
 class FakeProc {
  public:
-  FakeProc()
-      : root_(fs::temp_directory_path() /
-              ("listeners_test_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "net");
-  }
-  ~FakeProc() { fs::remove_all(root_); }
+  FakeProc() : root_(folder_.path()) { fs::create_directories(root_ / "net"); }
 
   void table(const char* name, std::string_view lines) {
     std::ofstream(root_ / "net" / name) << kTcpHeader << lines;
@@ -105,6 +100,7 @@ class FakeProc {
   const fs::path& root() const { return root_; }
 
  private:
+  TempFolder folder_{"listeners_test"};
   fs::path root_;
 };
 
@@ -119,16 +115,19 @@ TEST(PortListeners, MapsListeningSocketsToTheirProcesses) {
   proc.table("tcp", listen_line("0100007F:223D", 111) + listen_line("0100007F:223E", 444) +
                         listen_line("0100007F:223D", 333));
   proc.table("tcp6", listen_line("00000000000000000000000001000000:223D", 222));
-  // Our server; a python holding the v6 socket and, after a fork, the v4 one too; a process on
-  // another port; one with sockets and pipes that do not listen; a folder that is no process.
+  // Our server and its forked child sharing the v4 socket; a python on the v6 socket; a
+  // process on another port; one with sockets and pipes that do not listen; a folder that is
+  // no process.
   proc.process("100", "/opt/feltwise/feltwise-server", {"socket:[111]", "/dev/null"});
-  proc.process("2000", "/usr/bin/python3.11", {"pipe:[7]", "socket:[222]", "socket:[111]"});
+  proc.process("101", "/opt/feltwise/feltwise-server", {"socket:[111]"});
+  proc.process("2000", "/usr/bin/python3.11", {"pipe:[7]", "socket:[222]"});
   proc.process("300", "/usr/sbin/sshd", {"socket:[444]"});
   proc.process("31", "/usr/bin/bash", {"socket:[999]", "anon_inode:[eventfd]", "socket:[11]"});
   proc.process("self", "/usr/bin/bash", {"socket:[111]"});
   std::vector<uint64_t> unseen;
   const std::vector<Listener> found = port_listeners(proc.root(), 8765, &unseen);
   const std::vector<Listener> expected = {{100, "/opt/feltwise/feltwise-server"},
+                                          {101, "/opt/feltwise/feltwise-server"},
                                           {2000, "/usr/bin/python3.11"}};
   EXPECT_EQ(found, expected);
   EXPECT_EQ(unseen, std::vector<uint64_t>{333});  // held by a process we may not look into

@@ -14,6 +14,7 @@
 
 #include "core/listeners.h"
 #include "desktop_test_support.h"
+#include "temp_folder.h"
 
 namespace feltwise::desktop {
 namespace {
@@ -25,23 +26,6 @@ using testing::alive;
 using testing::ChildProcess;
 using testing::LogCollector;
 using testing::wait_until;
-
-// A folder of the test's own, removed afterwards.
-class TempDir {
- public:
-  TempDir()
-      : path_(fs::temp_directory_path() /
-              ("supervisor_test_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // Options that run the fake server with `args` and short delays.
 SupervisorOptions fake_options(uint16_t port, std::vector<std::string> args) {
@@ -72,7 +56,7 @@ TEST(Supervisor, LeftoverServerOfOursIsKilledBeforeTheStart) {
 #ifndef FELTWISE_SERVER
   GTEST_SKIP() << "this tree builds no feltwise-server";
 #else
-  TempDir home;
+  TempFolder home("supervisor_test");
   const uint16_t port = testing::free_port();
   ChildProcess stale({FELTWISE_SERVER, "--port", std::to_string(port), "--no-browser"},
                      {"HOME=" + home.path().string()});
@@ -239,7 +223,7 @@ TEST(Supervisor, CloseBetweenRunsStopsTheRestart) {
 }
 
 TEST(Supervisor, MissingServerGivesUpAfterThreeAttempts) {
-  TempDir dir;
+  TempFolder dir("supervisor_test");
   LogCollector log;
   SupervisorOptions options = fake_options(testing::free_port(), {});
   options.server = dir.path() / "feltwise-server";
@@ -267,7 +251,7 @@ TEST(Supervisor, MissingServerGivesUpAfterThreeAttempts) {
 }
 
 TEST(Supervisor, FailedRespawnIsRetriedUntilTheServerIsBack) {
-  TempDir dir;
+  TempFolder dir("supervisor_test");
   const fs::path server = dir.path() / "feltwise-server";
   fs::create_symlink(FAKE_SERVER, server);
   LogCollector log;
@@ -317,7 +301,7 @@ TEST(Supervisor, RelaysOutputLinesWithIllFormedUtf8Replaced) {
 }
 
 TEST(LocateServer, PrefersTheServerBesideTheApp) {
-  TempDir dir;
+  TempFolder dir("supervisor_test");
   const fs::path fallback = "/nonexistent/build/bin/feltwise-server";
   EXPECT_EQ(locate_server(dir.path(), fallback), fallback);
   std::ofstream(dir.path() / "feltwise-server") << "#!/bin/sh\n";
