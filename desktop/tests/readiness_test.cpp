@@ -2,7 +2,6 @@
 #include "core/readiness.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include <memory>
 
 #include "desktop_test_support.h"
+#include "temp_folder.h"
 
 namespace feltwise::desktop {
 namespace {
@@ -94,10 +94,9 @@ TEST(Readiness, NoServerTimesOutWithTheDeadlineInItsLine) {
 }
 
 TEST(Readiness, ServerErrorsThenReadyAtTheFirstGoodAnswer) {
-  const fs::path status =
-      fs::temp_directory_path() / ("readiness_test_" + std::to_string(::getpid()) + "_status");
+  TempFolder dir("readiness_test");
+  const fs::path status = dir.path() / "status";
   std::ofstream(status) << "500\n";
-  fs::remove(status.string() + ".log");
   FakeServer server(0, status.string());
   LogCollector log;
   ReadinessOptions options;
@@ -120,8 +119,6 @@ TEST(Readiness, ServerErrorsThenReadyAtTheFirstGoodAnswer) {
   ASSERT_EQ(result.wait_for(20s), std::future_status::ready);
   EXPECT_TRUE(result.get());
   EXPECT_EQ(log.count("Sidecar ready after"), 1u);
-  fs::remove(status);
-  fs::remove(status.string() + ".log");
 }
 
 TEST(Readiness, DestroyingTheWaiterEndsItWithoutAnAnswer) {
