@@ -42,7 +42,7 @@ $(WEB_DEPS): $(WEB)/package-lock.json
 build-web: $(WEB_DEPS)
 	$(NPM) run build
 
-# Every test: the unit and corpus tests, the parser tests under ASan/UBSan, a bounded fuzz run,
+# Every test: the unit and corpus tests, the parser and desktop-core tests under ASan/UBSan, a bounded fuzz run,
 # then the pages' type check, unit tests, build and browser tests. The tree is configured again
 # so that it picks up the test packages deps-test may just have installed.
 test: deps-test
