@@ -27,9 +27,9 @@ struct Point {
 
 // One top-level window of another program, as the window list shows it.
 struct WindowInfo {
-  std::string owner;               // the owning application's name (X11: WM_CLASS's class)
+  std::string owner;                 // the owning application's name (X11: WM_CLASS's class)
   std::optional<std::string> title;  // absent when the system withholds it
-  std::optional<Rect> bounds;      // the client area (frame excluded); absent when unknown
+  std::optional<Rect> bounds;        // the client area (frame excluded); absent when unknown
   friend bool operator==(const WindowInfo&, const WindowInfo&) = default;
 };
 
