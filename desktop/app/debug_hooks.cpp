@@ -83,6 +83,9 @@ void install_debug_hooks(Shell& shell) {
   // Lives as long as the process: the hooks run until its end.
   auto* hooks = new Hooks{shell, script, shot ? shot : ""};
   g_signal_connect(shell.windows().main_view, "load-changed", G_CALLBACK(load_changed), hooks);
+  // The page's console lines go to standard output too, for the test's log.
+  WebKitSettings* settings = webkit_web_view_get_settings(shell.windows().main_view);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
 }
 
 }  // namespace feltwise::desktop

@@ -61,7 +61,8 @@ struct ReadinessProbe {
     if (body) g_bytes_unref(body);
     const double seconds = (g_get_monotonic_time() - probe->start) / double(G_USEC_PER_SEC);
     if ((status >= 200 && status < 300) || (status >= 400 && status < 500)) {
-      log_info("Server ready after " + std::to_string(seconds).substr(0, 4) + "s");
+      log_info("Server ready after " + std::to_string(seconds).substr(0, 4) + "s (status " +
+               std::to_string(status) + ")");
       probe->shell.on_server_ready();
       log_info("Main window shown");
     } else if (g_get_monotonic_time() - probe->start > kReadyDeadlineUs) {

@@ -66,6 +66,14 @@ Shell::Shell(ShellOptions options, CommandHandler commands)
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 
+  // The pages read their language from the system's; the C locale names none they know.
+  std::string_view locale = g_get_language_names()[0];
+  locale = locale.substr(0, locale.find_first_of(".@"));
+  if (locale == "C" || locale == "POSIX") {
+    const char* const english[] = {"en-US", nullptr};
+    webkit_web_context_set_preferred_languages(context_, english);
+  }
+
   content_ = webkit_user_content_manager_new();
   const std::string script =
       "window.feltwiseServer = " + nlohmann::json(options_.server_url).dump() + ";";
@@ -122,6 +130,11 @@ void Shell::open_windows() {
   windows_.overlay_view = new_view(true);
   windows_.overlay = make_overlay_window(windows_.overlay_view);
   gtk_widget_realize(GTK_WIDGET(windows_.overlay));
+  g_signal_connect(windows_.overlay, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) {
+                     log_info("overlay mapped");
+                     return FALSE;
+                   }),
+                   nullptr);
   webkit_web_view_load_uri(windows_.overlay_view, page("hud-overlay.html").c_str());
 
   gtk_widget_show(GTK_WIDGET(windows_.splash));
@@ -158,6 +171,8 @@ void Shell::serve(WebKitURISchemeRequest* request, gpointer self) {
   webkit_uri_scheme_response_set_status(response, 200, nullptr);
   webkit_uri_scheme_response_set_content_type(response, media_type(*file).c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // The headers replace the response's own, its content type too.
+  soup_message_headers_append(headers, "Content-Type", media_type(*file).c_str());
   soup_message_headers_append(headers, "Content-Security-Policy", shell.policy_.c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
