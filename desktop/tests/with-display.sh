@@ -1,53 +1,44 @@
-#!/usr/bin/env bash
-# with-display.sh COMMAND [ARG]...: runs COMMAND on a display of its own, as xdotool's
-# t/ephemeral-x.sh: Xvfb (1920x1080, 24 bits) on a display number it picks itself, with openbox
-# managing the windows; exits with COMMAND's status and stops both servers.
-set -euo pipefail
-if [ $# -eq 0 ]; then
-  echo "usage: with-display.sh COMMAND [ARG]..." >&2
-  exit 2
-fi
-dir=$(mktemp -d)
-xvfb_pid=""
-wm_pid=""
+#!/bin/bash
+# with-display.sh COMMAND [ARG...]: runs COMMAND under a virtual X server of its own (Xvfb on
+# a free display, 1600×1000 at 24 bits) with the openbox window manager and, when installed,
+# the xcompmgr compositing manager (so see-through windows show what lies beneath), then stops
+# them and exits with COMMAND's status. As xdotool's t/ephemeral-x.sh. Xvfb names its display once it
+# accepts clients, and openbox says it has started, each through a pipe: no fixed waits.
+set -u
+tmp=$(mktemp -d)
+xvfb_pid= wm_pid= cm_pid=
 cleanup() {
+  [ -n "$cm_pid" ] && kill "$cm_pid" 2>/dev/null && wait "$cm_pid" 2>/dev/null
   [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$dir"
+  rm -rf "$tmp"
 }
 trap cleanup EXIT
 
-# Waits up to 20 s for a condition (a command), checking every 50 ms.
-wait_for() {
-  local deadline=$((SECONDS + 20))
-  until "$@" >/dev/null 2>&1; do
-    if [ $SECONDS -ge $deadline ]; then
-      echo "with-display.sh: timed out waiting for: $*" >&2
-      return 1
-    fi
-    sleep 0.05
-  done
-}
-
-# Xvfb writes the display number it found free to the descriptor once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+mkfifo "$tmp/display" "$tmp/wm"
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$tmp/display" \
+  >"$tmp/xvfb.log" 2>&1 &
 xvfb_pid=$!
-wait_for test -s "$dir/display" || { cat "$dir/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$dir/display")"
-wait_for xdpyinfo
-
-# openbox runs its --startup command once it manages windows (naming its check window on the
-# root comes earlier, while a window mapped then may still go unmanaged).
-openbox --sm-disable --startup "touch $dir/wm-ready" >"$dir/openbox.log" 2>&1 &
-wm_pid=$!
-wait_for test -e "$dir/wm-ready" || { cat "$dir/openbox.log" >&2; exit 1; }
-
-set +e
-"$@"
-status=$?
-set -e
-if [ $status -ne 0 ] && [ -s "$dir/openbox.log" ]; then
-  echo "with-display.sh: openbox said:" >&2
-  cat "$dir/openbox.log" >&2
+read -r number <"$tmp/display"
+if [ -z "${number:-}" ]; then
+  echo "with-display: Xvfb did not start" >&2
+  cat "$tmp/xvfb.log" >&2
+  exit 1
 fi
-exit $status
+export DISPLAY=":$number"
+
+openbox --sm-disable --startup "sh -c 'echo started >$tmp/wm'" >"$tmp/wm.log" 2>&1 &
+wm_pid=$!
+read -r started <"$tmp/wm"
+if [ "${started:-}" != started ]; then
+  echo "with-display: openbox did not start" >&2
+  cat "$tmp/wm.log" >&2
+  exit 1
+fi
+
+if command -v xcompmgr >/dev/null; then
+  xcompmgr >"$tmp/cm.log" 2>&1 &
+  cm_pid=$!
+fi
+
+"$@"

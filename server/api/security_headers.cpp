@@ -21,9 +21,15 @@ bool hash_char(char c) {
 
 }  // namespace
 
-std::vector<std::string> allowed_origins(int port) {
+std::vector<std::string> server_origins(int port) {
   const std::string p = std::to_string(port);
   return {"http://127.0.0.1:" + p, "http://localhost:" + p};
+}
+
+std::vector<std::string> allowed_origins(int port) {
+  std::vector<std::string> origins = server_origins(port);
+  origins.emplace_back(kAppOrigin);
+  return origins;
 }
 
 std::string page_security_policy(std::span<const std::string> server_origins,

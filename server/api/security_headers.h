@@ -25,12 +25,19 @@
 
 namespace feltwise::api {
 
-// The origins whose pages may use the API: the server's own address under both
-// host names, "http://127.0.0.1:PORT" and "http://localhost:PORT".
+// The origin of the pages the desktop shell serves from its own URI scheme.
+inline constexpr std::string_view kAppOrigin = "feltwise://app";
+
+// The server's own address under both host names, "http://127.0.0.1:PORT" and
+// "http://localhost:PORT".
+std::vector<std::string> server_origins(int port);
+
+// The origins whose pages may use the API: the server's own addresses
+// (server_origins) and the desktop shell's pages (kAppOrigin).
 std::vector<std::string> allowed_origins(int port);
 
 // The content security policy of the interface's pages whose server answers at
-// `server_origins` (allowed_origins of its port): scripts and styles only from
+// `server_origins` (server_origins of its port): scripts and styles only from
 // the pages' own origin (styles also inline), images also as data: URLs,
 // requests to the pages' own origin and the server, frames only of the pages'
 // own origin, and no page of any site may frame them. `app_origin`, when given,

@@ -134,7 +134,7 @@ struct HttpServer::Impl {
     const std::string port = std::to_string(app.config().port);
     hosts = {"127.0.0.1:" + port, "localhost:" + port};
     origins = allowed_origins(app.config().port);
-    page_policy = page_security_policy(origins);
+    page_policy = page_security_policy(server_origins(app.config().port));
     register_routes(app, router);
   }
 
@@ -183,8 +183,11 @@ struct HttpServer::Impl {
   }
 
   // Whether a browser marks `req` as made by another site's page: an Origin (as sent, in
-  // `fields`) other than the server's own, or a Sec-Fetch-Site saying so.
+  // `fields`) other than the allowed ones, or a Sec-Fetch-Site saying so. The desktop shell's
+  // pages are always of another site than the server's address, so their Sec-Fetch-Site is
+  // not held against them.
   bool foreign(const httplib::Request& req, const OriginFields& fields) const {
+    if (fields.origin && lower(*fields.origin) == kAppOrigin) return false;
     return (fields.origin && !origin_allowed(*fields.origin)) || fetched_by_other_site(req);
   }
 

@@ -3,12 +3,14 @@
 // It has no login, so it answers only the user's own pages: it binds 127.0.0.1 only; it
 // answers only requests whose Host header names 127.0.0.1 or localhost with its port (400
 // otherwise), so a page elsewhere cannot reach it by pointing its own host name at the
-// loopback address; it lets the browser share answers only with the system's own origins; and
-// it refuses (403) any API request, and any request that changes anything (POST, PUT, PATCH,
-// DELETE), that a browser marks as another site's: an Origin header of any other origin, or a
-// Sec-Fetch-Site other than "same-origin" or "none". Requests with neither header (the
-// command-line tool, scripts) are served. JSON bodies must be sent as JSON (see http.h), so a
-// form on another site cannot post to it either.
+// loopback address; it lets the browser share answers only with the system's own origins (its
+// own addresses and the desktop shell's pages, "feltwise://app"); and it refuses (403) any API
+// request, and any request that changes anything (POST, PUT, PATCH, DELETE), that a browser
+// marks as another site's: an Origin header of any other origin, or a Sec-Fetch-Site other
+// than "same-origin" or "none" (except from the desktop shell's pages, which are always of
+// another site than the server's address). Requests with neither header (the command-line
+// tool, scripts) are served. JSON bodies must be sent as JSON (see http.h), so a form on
+// another site cannot post to it either.
 //
 // Host and Origin are judged on the bytes the client sent (see request_head.h): a repeated
 // Host or Origin, an empty Origin, or a NUL or "%" in either answers 400.

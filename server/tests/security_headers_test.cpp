@@ -50,8 +50,8 @@ TEST(SecurityHeaders, ContentHashedNames) {
 }
 
 TEST(SecurityHeaders, PagePolicyOfTheDesktopShell) {
-  const auto origins = allowed_origins(8765);
-  auto rules = directives(page_security_policy(origins, "feltwise://app"));
+  const auto origins = server_origins(8765);
+  auto rules = directives(page_security_policy(origins, kAppOrigin));
   const std::set<std::string> own = {"'self'", "feltwise://app"};
   EXPECT_EQ(rules["default-src"], own);
   EXPECT_EQ(rules["script-src"], own);

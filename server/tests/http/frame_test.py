@@ -157,6 +157,25 @@ def test_loopback_rules():
             "Origin": "http://evil.example", "Access-Control-Request-Method": "PUT"})
         t.equal(r.status, 400, "the preflight of a foreign origin is refused")
 
+        # The desktop shell's pages (its own URI scheme) use the API as the server's own pages
+        # do; a browser marks their requests as another site's, which is not held against them.
+        app = "feltwise://app"
+        for headers in ({"Origin": app}, {"Origin": app, "Sec-Fetch-Site": "cross-site"}):
+            r = srv.get("/api/onboarding", headers=headers)
+            t.equal((r.status, r.headers.get("access-control-allow-origin")), (200, app),
+                    f"the desktop shell's pages may read answers {headers}")
+        r = srv.request("OPTIONS", "/api/settings", headers={
+            "Origin": app, "Access-Control-Request-Method": "PUT",
+            "Access-Control-Request-Headers": "content-type"})
+        t.equal((r.status, r.headers.get("access-control-allow-origin"),
+                 r.headers.get("access-control-allow-headers")), (200, app, "content-type"),
+                "the preflight of the desktop shell's pages is granted")
+        r = srv.request("PUT", "/api/settings", json_body={"hero_name": "shell"},
+                        headers={"Origin": app, "Sec-Fetch-Site": "cross-site"})
+        t.equal((r.status, r.json()["hero_name"]), (200, "shell"),
+                "the desktop shell's pages may change settings")
+        srv.put("/api/settings", json_body={"hero_name": ""})
+
         # A form post carries no Origin from old browsers' simple requests only when same-site;
         # its body type is refused anyway.
         for ctype in ("text/plain", "application/x-www-form-urlencoded"):
