@@ -88,10 +88,19 @@ bench: deps-test
 	$(MAKE) build-server build-web
 	scripts/run-bench.sh $(BUILD)
 
-# Starts the server in the foreground on 127.0.0.1:8765 (data in ~/.feltwise/); Ctrl-C stops it.
-# RUN_ARGS passes options, e.g. make run RUN_ARGS="--no-browser --port 8766".
+# Starts the product in the foreground (Ctrl-C stops it): the desktop app build/bin/Feltwise
+# when a display is available (DISPLAY or WAYLAND_DISPLAY set) and the app was built, else the
+# server on 127.0.0.1:8765 with the browser (data in ~/.feltwise/). RUN=app or RUN=server
+# chooses; RUN_ARGS passes options to the server, e.g. make run RUN=server RUN_ARGS="--port 8766".
+RUN ?=
 run: build
-	$(BUILD)/bin/feltwise-server $(RUN_ARGS)
+	@if [ "$(RUN)" = app ] || { [ "$(RUN)" != server ] && [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ] \
+	    && [ -x $(BUILD)/bin/Feltwise ]; }; then \
+	  echo "make run: the desktop app ($(BUILD)/bin/Feltwise)"; exec $(BUILD)/bin/Feltwise; \
+	else \
+	  echo "make run: the server with the browser (no display, or RUN=server)"; \
+	  exec $(BUILD)/bin/feltwise-server $(RUN_ARGS); \
+	fi
 
 # A first look without PokerStars: generated hands in $(BUILD)/demo/ (never ~/.feltwise), one
 # table that keeps playing, and the browser opened on it; Ctrl-C stops it. DEMO_PORT picks the port.
