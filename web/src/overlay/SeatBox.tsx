@@ -63,15 +63,13 @@ function SeatBoxView(props: SeatBoxProps) {
         <div class="hud-lines">
           {seatLines(seat, mode, props.dense).map((line) => (
             <div class="hud-line">
-              {line.stats.map((part) => (
-                <span class="hud-part">
-                  {part.label}
-                  <span class="hud-value" data-stat={part.key} data-value={part.value}>
-                    {part.value}
-                  </span>
-                </span>
-              ))}
               {line.stack && <span class="hud-stack">{line.stack}</span>}
+              {line.stats.map((part) => [
+                part.label,
+                <span class="hud-value" data-stat={part.key} data-value={part.value}>
+                  {part.value}
+                </span>,
+              ])}
             </div>
           ))}
         </div>
