@@ -29,10 +29,12 @@ describe("memo", () => {
       drawn++;
       return <span>{`${props.a}${props.b ?? ""}`}</span>;
     };
-    const Memo = memo(Inner, same as ((o: object, n: object) => boolean) | undefined);
+    type Props = { a: number; b?: string };
+    const Memo = memo<Props>(Inner, same as ((o: Props, n: Props) => boolean) | undefined);
     render(<Memo {...first} />, scratch);
     render(<Memo {...second} />, scratch);
     expect(drawn).toBe(draws);
-    expect(scratch.textContent).toBe(draws === 2 ? `${second.a}${second.b ?? ""}` : "1x");
+    const shown = second as { a: number; b?: string };
+    expect(scratch.textContent).toBe(draws === 2 ? `${shown.a}${shown.b ?? ""}` : "1x");
   });
 });

@@ -1,10 +1,10 @@
 // The HUD overlay page against the real server's live tables, with the desktop app's bridge
-// stood in by fakeBridgeScript.js: tables paired with windows by title and by order, seat boxes at
-// their anchors (placed by the page's geometry module, and one window's six slots checked
-// against places worked out by hand) with the live numbers, each table in its window's mode, the hot
-// areas it reports, the pointer's tooltips, edit mode from the control bar and from the app
-// with its moves and resizes, the detail panel, the AI read and chat, the player's note, and
-// screenshots over painted tables.
+// stood in by fakeBridgeScript.js: tables paired with windows by title and by order, seat boxes
+// at their anchors (placed by the page's geometry module, and one window's six slots checked
+// against places worked out by hand) with the live numbers, each table in its window's mode,
+// the hot areas it reports, the pointer's tooltips, edit mode from the control bar and from the
+// app with its moves and resizes, the detail panel, the AI read and chat, the player's note,
+// and screenshots over painted tables.
 import { join } from "node:path";
 import type { Locator, Page } from "@playwright/test";
 import { fixed } from "../../src/lib/format";
