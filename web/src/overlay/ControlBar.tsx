@@ -1,6 +1,6 @@
 // The overlay's controls above the first table: the table's name, "✥ Move HUD" (edit mode),
 // the HUD switch and the dense-line switch; and the edit-mode banner with its "Done" button.
-import { memo } from "preact/compat";
+import { memo } from "./memo";
 
 interface BarProps {
   x: number;

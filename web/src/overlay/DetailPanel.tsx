@@ -1,7 +1,7 @@
 // A player's detail panel: name, type badge and close button, the AI read and chat for an
 // opponent with enough hands, the note, eight figures and the shown-down range grid; or the
 // notice that the player left the table. Dragged by its body (Overlay handles the pointer).
-import { memo } from "preact/compat";
+import { memo } from "./memo";
 import type { OverlayBridge } from "../lib/bridge";
 import type { Point } from "../lib/overlay/geometry";
 import type { ServerSeat } from "../lib/overlay/matching";

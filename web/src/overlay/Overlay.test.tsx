@@ -153,7 +153,9 @@ describe("polling", () => {
   it("sends the hot rectangles after every interaction poll", async () => {
     await mount();
     const before = app.sent.filter(([name]) => name === "hot").length;
-    await pass(401);
+    // Each pass draws what its poll changed at its end, as the page does after every poll.
+    await pass(200);
+    await pass(200);
     expect(app.sent.filter(([name]) => name === "hot").length).toBe(before + 2);
   });
 });

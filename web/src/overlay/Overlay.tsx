@@ -5,7 +5,7 @@
 // parts are. State updates keep their old objects when a poll brings nothing new, so such a
 // poll draws nothing. Page thread only.
 import { Fragment } from "preact";
-import { useCallback, useEffect, useMemo, useRef, useState } from "preact/hooks";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
 import { request } from "../frame/api";
 import { overlayBridge, type BridgeHost, type OverlayBridge } from "../lib/bridge";
 import {
@@ -140,6 +140,18 @@ function isMouse(value: unknown): value is [number, number] {
   );
 }
 
+// Calls `onDrawn` right after the draw that follows each call of `request.current`, which it
+// sets; it draws nothing itself, so a request draws only what else changed.
+function AfterDraw(props: { request: { current: () => void }; onDrawn: () => void }) {
+  const [asked, setAsked] = useState(0);
+  props.request.current = () => setAsked((n) => n + 1);
+  const { onDrawn } = props;
+  useLayoutEffect(() => {
+    if (asked > 0) onDrawn();
+  }, [asked, onDrawn]);
+  return null;
+}
+
 export function Overlay({ bridge: given, storage: givenStorage }: OverlayProps) {
   const bridge = useMemo(() => given ?? overlayBridge(window as unknown as BridgeHost), [given]);
   const storage = useMemo(() => givenStorage ?? pageStorage(), [givenStorage]);
@@ -176,6 +188,9 @@ export function Overlay({ bridge: given, storage: givenStorage }: OverlayProps) 
     });
     void bridge.setHudHotRects(hotSlices(rects));
   }, [bridge]);
+
+  // Asks for a report of the hot rectangles once the page has drawn what was changed so far.
+  const reportAfterDraw = useRef<() => void>(() => {});
 
   const reportHotSoon = useCallback(() => {
     setTimeout(reportHot, kHotRectsAfterMs);
@@ -241,9 +256,9 @@ export function Overlay({ bridge: given, storage: givenStorage }: OverlayProps) 
           setWindows(kNoWindows);
           setAvailable(false);
         }
-        // The hot rectangles of what this poll drew: after the page's render.
-        await new Promise((done) => setTimeout(done, 0));
-        if (!stop.signal.aborted) reportHot();
+        // The hot rectangles of what this poll drew, sent once the page has drawn it (a timer
+        // would wait at least 4 ms once the poll's interval has nested).
+        reportAfterDraw.current();
       } finally {
         interactionBusy = false;
       }
@@ -412,6 +427,7 @@ export function Overlay({ bridge: given, storage: givenStorage }: OverlayProps) 
 
   return (
     <div class="hud-root" ref={rootRef}>
+      <AfterDraw request={reportAfterDraw} onDrawn={reportHot} />
       {drawn && (
         <>
           {edit ? (

@@ -94,13 +94,22 @@ describe("seat box", () => {
   });
 
   it.each([
-    [{ sd_count: 2, sd_grid: { AA: { n: 2, t: "premium" } } }, "2 hands shown down", 169],
-    [{ sd_count: 0, sd_grid: null }, "Range matrix appears once this player shows down hands", 0],
+    [
+      { sd_count: 3, sd_grid: { AA: { n: 2, t: "premium" }, AKo: { n: 1, t: "strong" } } },
+      "3 hands shown down",
+      ["1 / 1", "2 / 1"],
+    ],
+    [{ sd_count: 0, sd_grid: null }, "Range matrix appears once this player shows down hands", []],
   ])("the full box's range grid: %j", (extra, title, cells) => {
     const { box } = drawBox(seatOf(extra), "full");
     const grid = box.querySelector(".hud-mini-grid")!;
     expect(grid.getAttribute("title")).toBe(title);
-    expect(grid.children).toHaveLength(cells);
+    // The shown hands, each at its row / column (pairs on the diagonal, offsuit below it).
+    const at = [...grid.children].map(
+      (cell) =>
+        `${(cell as HTMLElement).style.gridRow} / ${(cell as HTMLElement).style.gridColumn}`,
+    );
+    expect(at).toEqual(cells);
   });
 });
 

@@ -1,7 +1,7 @@
 // One player's stat box over a poker table: header, stat lines of the table's mode, and in full
 // mode the shown-down range grid. Memoised on its inputs, so a poll that changes nothing of the
 // player's numbers or place draws nothing.
-import { memo } from "preact/compat";
+import { memo } from "./memo";
 import { kBoxSizes, type BoxMode } from "../lib/overlay/geometry";
 import type { ServerSeat } from "../lib/overlay/matching";
 import { hasShowdowns, hudCells, seatHeader, seatLines, typeClass } from "../lib/overlay/seatLines";
@@ -63,15 +63,13 @@ function SeatBoxView(props: SeatBoxProps) {
         <div class="hud-lines">
           {seatLines(seat, mode, props.dense).map((line) => (
             <div class="hud-line">
-              {line.stats.map((part) => (
-                <span class="hud-part">
-                  {part.label}
-                  <span class="hud-value" data-stat={part.key} data-value={part.value}>
-                    {part.value}
-                  </span>
-                </span>
-              ))}
               {line.stack && <span class="hud-stack">{line.stack}</span>}
+              {line.stats.map((part) => [
+                part.label,
+                <span class="hud-value" data-stat={part.key} data-value={part.value}>
+                  {part.value}
+                </span>,
+              ])}
             </div>
           ))}
         </div>
@@ -88,8 +86,10 @@ function SeatBoxView(props: SeatBoxProps) {
   );
 }
 
-// The 52 × 52 grid of shown-down hands, or an empty lattice before any showdown.
-function MiniGrid({ seat }: { seat: ServerSeat }) {
+// The 52 × 52 grid of shown-down hands, or an empty lattice before any showdown. Only the
+// shown hands are drawn, each in its cell of the 13 × 13 grid, and the grid is drawn again only
+// when its showdowns change, so that a box's changing numbers leave it alone.
+const MiniGrid = memo(function MiniGrid({ seat }: { seat: ServerSeat }) {
   if (!hasShowdowns(seat)) {
     return (
       <div
@@ -100,11 +100,24 @@ function MiniGrid({ seat }: { seat: ServerSeat }) {
   }
   return (
     <div class="hud-mini-grid" title={`${seat.sd_count} hands shown down`}>
-      {hudCells(seat.sd_grid!).map((cell) => (
-        <span style={cell.fill ? { background: cell.fill } : undefined} />
-      ))}
+      {hudCells(seat.sd_grid!).map((cell, i) =>
+        cell.fill ? (
+          <span
+            key={cell.label}
+            style={{
+              gridRow: String(Math.floor(i / 13) + 1),
+              gridColumn: String((i % 13) + 1),
+              background: cell.fill,
+            }}
+          />
+        ) : null,
+      )}
     </div>
   );
+}, sameShowdowns);
+
+function sameShowdowns(a: { seat: ServerSeat }, b: { seat: ServerSeat }): boolean {
+  return a.seat.sd_grid === b.seat.sd_grid && a.seat.sd_count === b.seat.sd_count;
 }
 
 export const SeatBox = memo(SeatBoxView);

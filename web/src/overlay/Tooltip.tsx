@@ -1,7 +1,7 @@
 // The stat tooltip the pointer position shows: name and value, what the stat means and its
 // healthy range, centred above or below the stat and moved sideways only as far as it takes to
 // stay on the screen.
-import { memo } from "preact/compat";
+import { memo } from "./memo";
 import { useLayoutEffect, useRef, useState } from "preact/hooks";
 import { tooltipShift, type TooltipPlace } from "../lib/overlay/tooltip";
 

@@ -1,8 +1,10 @@
 // The HUD overlay page against the real server's live tables, with the desktop app's bridge
-// stood in by fakeBridgeScript.js: tables paired with windows by title and by order, seat boxes at
-// their anchors with the live numbers, the hot areas it reports, the pointer's tooltips, edit
-// mode's moves and resizes, the detail panel, the AI read and chat, the player's note, and
-// screenshots over a painted table.
+// stood in by fakeBridgeScript.js: tables paired with windows by title and by order, seat boxes
+// at their anchors (placed by the page's geometry module, and one window's six slots checked
+// against places worked out by hand) with the live numbers, each table in its window's mode,
+// the hot areas it reports, the pointer's tooltips, edit mode from the control bar and from the
+// app with its moves and resizes, the detail panel, the AI read and chat, the player's note,
+// and screenshots over painted tables.
 import { join } from "node:path";
 import type { Locator, Page } from "@playwright/test";
 import { fixed } from "../../src/lib/format";
@@ -16,7 +18,17 @@ import {
   test,
   type FeltwiseServer,
 } from "./feltwise";
-import { anchorsFor, boxPlace, slices, slotOf, tableMode, type TableMode } from "./overlayGeometry";
+import {
+  anchorsFor,
+  boxPlace,
+  hotSlices,
+  kBoxSizes,
+  seatSlot,
+  tableMode,
+  tableScale,
+  type BoxMode,
+  type Rect,
+} from "../../src/lib/overlay/geometry";
 import { openOverlay, paintTables, startLive } from "./overlayHarness";
 
 // The overlay window covers the main display at scale 1.
@@ -39,6 +51,9 @@ interface Seat {
   three_bet: number;
   af: number;
   fold_cbet: number;
+  three_bet_opp: number;
+  fold_cbet_opp: number;
+  stack_bb: number;
 }
 
 interface LiveTable {
@@ -57,7 +72,31 @@ function boxOf(page: Page, table: string, player: string): Locator {
 }
 
 function slot(table: LiveTable, seat: Seat): number | null {
-  return slotOf(seat, table.hero_seat ?? 0, table.seats.length, table.max_seats ?? 6);
+  return seatSlot(seat, table.hero_seat ?? 0, table.max_seats ?? 6);
+}
+
+// The values a box shows of `seat` in `mode`: whole numbers but AF (1 decimal); "–" for a
+// share without a chance yet (no hands; no 3-bet or c-bet faced); the stack in whole big blinds
+// beside FvCB in full mode.
+function shownValues(seat: Seat, mode: BoxMode): [string, string][] {
+  const share = (value: number, chances: number, decimals = 0) =>
+    chances === 0 ? "–" : fixed(value, decimals);
+  const values: [string, string][] = [
+    ["vpip", share(seat.vpip, seat.hands)],
+    ["pfr", share(seat.pfr, seat.hands)],
+  ];
+  if (mode !== "ultra")
+    values.push(
+      ["three_bet", share(seat.three_bet, seat.three_bet_opp)],
+      ["af", share(seat.af, seat.hands, 1)],
+    );
+  if (mode === "full") values.push(["fold_cbet", share(seat.fold_cbet, seat.fold_cbet_opp)]);
+  return values;
+}
+
+// The slices the page reports of one hot rectangle.
+function slices(rect: Rect): HotRect[] {
+  return hotSlices([rect]);
 }
 
 // A window for `table`, its title as the poker client writes it.
@@ -80,7 +119,7 @@ async function drawn(box: Locator) {
 
 // Every seat of `table` drawn over `bounds` as the live answer has it: a box at its anchor
 // (with the stored offsets and scales) carrying the answer's numbers, no box for a seat without
-// a slot.
+// a slot; in edit mode with a resize handle and without the "✨" offer.
 async function expectTable(
   page: Page,
   table: LiveTable,
@@ -88,9 +127,12 @@ async function expectTable(
   stored: {
     offsets?: Record<string, { x: number; y: number }>;
     scales?: Record<string, number>;
+    edit?: boolean;
   } = {},
 ): Promise<void> {
-  const mode: TableMode = tableMode(bounds.width);
+  const edit = stored.edit ?? false;
+  const mode = tableMode(bounds.width);
+  const maxSeats = table.max_seats ?? 6;
   let boxes = 0;
   for (const seat of table.seats) {
     const box = boxOf(page, table.table, seat.player);
@@ -102,36 +144,34 @@ async function expectTable(
     boxes++;
     const place = boxPlace(
       bounds,
-      table.max_seats ?? 6,
-      at,
+      anchorsFor(maxSeats)[at]!,
+      kBoxSizes[mode],
+      (stored.scales?.[seat.player] ?? 1) * tableScale(bounds.width),
+      stored.offsets?.[seat.player] ?? { x: 0, y: 0 },
       kViewport,
-      stored.offsets?.[seat.player],
-      stored.scales?.[seat.player],
     );
     await expect
       .poll(() => drawn(box))
       .toEqual({
-        left: expect.closeTo(place.left, 0),
-        top: expect.closeTo(place.top, 0),
+        left: expect.closeTo(place.x, 0),
+        top: expect.closeTo(place.y, 0),
         scale: expect.closeTo(place.scale, 2),
         mode,
       });
-    const values: [string, string][] = [
-      ["vpip", fixed(seat.vpip, 0)],
-      ["pfr", fixed(seat.pfr, 0)],
-    ];
-    if (mode !== "ultra")
-      values.push(["three_bet", fixed(seat.three_bet, 0)], ["af", fixed(seat.af, 1)]);
-    if (mode === "full") values.push(["fold_cbet", fixed(seat.fold_cbet, 0)]);
-    for (const [stat, value] of values)
+    for (const [stat, value] of shownValues(seat, mode))
       await expect(box.locator(`[data-stat="${stat}"]`)).toHaveAttribute("data-value", value);
+    const stack = box.locator(".hud-stack");
+    if (mode === "full" && seat.stack_bb !== 0)
+      await expect(stack).toHaveText(`${fixed(seat.stack_bb, 0)}bb`);
+    else await expect(stack).toHaveCount(0);
     const sample = box.locator(".hud-sample");
     await expect(sample).toHaveText(`${seat.hands}·${seat.session_hands}`);
     if (seat.hands < 25) await expect(sample).toHaveClass(/\bsmall\b/);
     else await expect(sample).not.toHaveClass(/\bsmall\b/);
     await expect(box.locator("button.hud-spark")).toHaveCount(
-      !seat.is_hero && seat.hands >= 50 && mode !== "ultra" ? 1 : 0,
+      !seat.is_hero && seat.hands >= 50 && mode !== "ultra" && !edit ? 1 : 0,
     );
+    await expect(box.locator(".hud-resize")).toHaveCount(edit ? 1 : 0);
   }
   await expect(page.locator(`.hud-box[data-table=${quoted(table.table)}]`)).toHaveCount(boxes);
 }
@@ -203,6 +243,28 @@ test("two tables: paired by title, then by order; boxes at their anchors with th
   const bridge = await openOverlay(page, feltwise, [left, right]);
   await expectTable(page, first, right);
   await expectTable(page, second, left);
+  // The places of the six slots over the right window (900 × 620 at 960, 120; scale
+  // 900 ÷ 953), worked out by hand from the six-seat anchors: centred on each anchor, the side
+  // slots held 2 points inside the table's left and right edges.
+  expect(first.max_seats).toBe(6);
+  const kRightSlots = [
+    [1310.8, 603.0],
+    [962.0, 503.8],
+    [962.0, 255.8],
+    [1310.8, 156.6],
+    [1659.7, 255.8],
+    [1659.7, 503.8],
+  ];
+  for (const seat of first.seats) {
+    const at = slot(first, seat);
+    if (at === null) continue;
+    const { left, top, scale } = await drawn(boxOf(page, first.table, seat.player));
+    expect([left, top, scale]).toEqual([
+      expect.closeTo(kRightSlots[at]![0]!, 0),
+      expect.closeTo(kRightSlots[at]![1]!, 0),
+      expect.closeTo(0.944, 2),
+    ]);
+  }
   const clear = await page.evaluate(() =>
     [document.documentElement, document.body, document.getElementById("app")!].map(
       (el) => getComputedStyle(el).backgroundColor,
@@ -219,6 +281,34 @@ test("two tables: paired by title, then by order; boxes at their anchors with th
   await expectTable(page, first, untitled[0]!);
   await expectTable(page, second, untitled[1]!);
   await expectHotRectsDrawn(page, bridge);
+
+  // Windows of two sizes: each table's boxes take the mode and scale of their own window.
+  const wide = windowFor(second.table, 10, 70, 720, 520);
+  const narrow = windowFor(first.table, 745, 140, 450, 330);
+  await bridge.setBounds([wide, narrow]);
+  await expectTable(page, second, wide);
+  await expectTable(page, first, narrow);
+  await paintTables(page, [wide, narrow]);
+  await shoot(page, "overlay-two-tables");
+
+  // Edit mode switched on by the app (as the main window's Settings page does): the banner
+  // over the first matched table, the anchors of both tables, a resize handle on every box;
+  // Escape leaves it and tells the app.
+  await bridge.setInteraction({ edit: true });
+  await expect(page.locator(".hud-banner")).toContainText(
+    "Drag stat boxes to reposition. Click Done when finished.",
+  );
+  await expect(page.locator(".hud-bar")).toHaveCount(0);
+  await expect(page.locator(".hud-anchor")).toHaveCount(
+    anchorsFor(first.max_seats).length + anchorsFor(second.max_seats).length,
+  );
+  await expectTable(page, second, wide, { edit: true });
+  await expectTable(page, first, narrow, { edit: true });
+  await shoot(page, "overlay-two-tables-edit");
+  await page.keyboard.press("Escape");
+  await expect(page.locator(".hud-banner")).toHaveCount(0);
+  await expect(page.locator(".hud-bar")).toBeVisible();
+  expect(await bridge.flagsOf("set_overlay_interactive", "interactive")).toEqual([false]);
 
   // No window: nothing is drawn and nothing is hot.
   await bridge.setBounds([]);
@@ -288,7 +378,7 @@ test("edit mode: a dragged box keeps its offset and a resized one its scale afte
     offsets: { [moved!.player]: { x: 30, y: 24 } },
     scales: { [resized!.player]: 1.25 },
   };
-  await expectTable(page, first, right, edited);
+  await expectTable(page, first, right, { ...edited, edit: true });
 
   await page.getByRole("button", { name: "Done" }).click();
   await expect(page.locator(".hud-banner")).toHaveCount(0);
@@ -310,9 +400,25 @@ test("the detail panel opens on a click, drags with the popover flag and closes"
   const seat = first.seats.find((s) => !s.is_hero && slot(first, s) !== null)!;
   await boxOf(page, first.table, seat.player).click();
   const panel = page.locator(".hud-panel");
-  await expect(panel).toContainText(seat.player);
-  for (const label of ["VPIP", "PFR", "3-Bet", "AF", "FvCB", "Stack", "Hands", "Session"])
-    await expect(panel).toContainText(label);
+  await expect(panel.locator(".hud-panel-name")).toHaveText(seat.player);
+  // His eight figures, as the live answer has them.
+  const figures = panel.locator(".hud-figure");
+  await expect(figures.locator("dt")).toHaveText([
+    "VPIP",
+    "PFR",
+    "3-Bet",
+    "AF",
+    "FvCB",
+    "Stack",
+    "Hands",
+    "Session",
+  ]);
+  await expect(figures.locator("dd")).toHaveText([
+    ...shownValues(seat, "full").map(([, value]) => value),
+    seat.stack_bb ? `${fixed(seat.stack_bb, 0)}bb` : "—",
+    String(seat.hands),
+    String(seat.session_hands),
+  ]);
   expect(await bridge.flagsOf("set_hud_panel_open", "open")).toEqual([true]);
   await expectHotRectsDrawn(page, bridge, 1);
   // Taller than one slice: reported as two.
@@ -390,7 +496,7 @@ test("an AI read from ✨ and a chat about him; the read and the note come back 
       .toEqual([true, false]);
 
     // His note: typed with the overlay's focus, saved to the server.
-    const note = panel.locator("textarea");
+    const note = panel.getByRole("textbox", { name: `Note on ${name}` });
     await note.focus();
     await expect
       .poll(() => bridge.flagsOf("set_overlay_accepts_focus", "accept"))
@@ -414,7 +520,7 @@ test("an AI read from ✨ and a chat about him; the read and the note come back 
     await page.reload();
     await boxOf(page, first.table, name).click();
     await expect(panel).toContainText("✨ Loose caller who folds the turn too often; barrel him.");
-    await expect(panel.locator("textarea")).toHaveValue(
+    await expect(panel.getByRole("textbox", { name: `Note on ${name}` })).toHaveValue(
       "Overfolds turns; 3-bets light from the button.",
     );
     await expectHotRectsDrawn(page, bridge, 1);
@@ -461,7 +567,7 @@ test("a read answered after the panel moved to another player is dropped", async
 });
 
 // The three table sizes of the screenshots, each fitting the smaller shot.
-const kShotWindows: [TableMode, number, number, number, number][] = [
+const kShotWindows: [BoxMode, number, number, number, number][] = [
   ["full", 40, 40, 800, 540],
   ["compact", 120, 70, 620, 430],
   ["ultra", 200, 110, 450, 320],

@@ -197,6 +197,18 @@ describe("window jitter", () => {
     ["a move of more than 2 points replaces them", [w(0), w(1000)], [w(0), w(1002.5)], true],
     ["a resize of more than 2 points replaces them", [w(0)], [w(0, 0, 903)], true],
     ["another count replaces them", [w(0)], [w(0), w(1000)], true],
+    [
+      "titles withheld from now on replace them, the pairing reading titles",
+      [{ ...w(0), title: "Alpha - NL Hold'em" }],
+      [w(0)],
+      true,
+    ],
+    [
+      "another title in the same place replaces them",
+      [{ ...w(0), title: "Alpha - NL Hold'em" }],
+      [{ ...w(1), title: "Beta - NL Hold'em" }],
+      true,
+    ],
   ] as const)("%s", (_, old, next, changed) => {
     expect(windowsChanged(old, next)).toBe(changed);
   });

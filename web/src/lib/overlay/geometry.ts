@@ -179,13 +179,14 @@ export function hotSlices(rects: readonly Rect[]): HotRect[] {
   return out;
 }
 
-// Whether `next` windows replace `old` ones: the count changed, or a window moved or resized
-// by more than 2 points.
+// Whether `next` windows replace `old` ones: the count changed, a window moved or resized by
+// more than 2 points, or a title changed (the pairing with server tables reads the titles).
 export function windowsChanged(old: readonly TableBounds[], next: readonly TableBounds[]): boolean {
   if (old.length !== next.length) return true;
   return next.some((w, i) => {
     const o = old[i]!;
     return (
+      w.title !== o.title ||
       Math.abs(w.x - o.x) > kJitter ||
       Math.abs(w.y - o.y) > kJitter ||
       Math.abs(w.width - o.width) > kJitter ||
