@@ -26,7 +26,8 @@
 # table's first row to drawn, and the Players list scrolled top to bottom with its fps and
 # dropped frames; and the page's script gzipped), and the HUD overlay page over four live tables
 # (its interaction poll's and data poll's redraw main-thread p95, and the DOM mutations of polls
-# that change nothing).
+# that change nothing). Last the desktop app's tracking tick (desktop-bench.py: CPU p95 of the
+# tick's rules and of its X11 window list, on a display of its own).
 # The database figures with a target are wall-clock rates; the *_cpu_* figures divide by the
 # process's CPU time instead (steadier on a shared machine; the import's counts both of its
 # threads). MB is 10^6 bytes.
@@ -277,4 +278,8 @@ python3 "$(dirname "${BASH_SOURCE[0]}")/hud-bench.py" "$build" --db "$work/impor
 # dialog drawn, the Players list's scrolling, and the page's script size.
 echo "== web-bench"
 python3 "$(dirname "${BASH_SOURCE[0]}")/web-bench.py" "$build" --db "$work/import.db" \
+  --summary "$build/bench-summary.json"
+# The desktop app's tracking tick on a display of its own (skipped when the app was not built).
+echo "== desktop-bench"
+python3 "$(dirname "${BASH_SOURCE[0]}")/desktop-bench.py" "$build" \
   --summary "$build/bench-summary.json"
