@@ -7,17 +7,18 @@
 // output, "[sidecar err] " for standard error, ill-formed UTF-8 replaced by U+FFFD), and starts
 // the server again two seconds after it ends, each failed new start being retried five seconds
 // later. Each started child is logged as "Sidecar running (pid <id>)". When all first attempts
-// fail it calls its give-up callback (the app shows kGaveUpText in an error dialog) and ends. The main window's close handler (close) kills the child once;
-// from then on the supervisor starts nothing again and its thread ends.
+// fail it calls its give-up callback (the app shows kGaveUpText in an error dialog) and ends.
+// The main window's close handler (close) kills the child once; from then on the supervisor
+// starts nothing again and its thread ends.
 //
 // The running child's pid lives in SidecarState, the one slot the supervisor's thread and the
 // close handler share, under its mutex.
 //
 // Threading: start() runs the supervision on a std::thread of its own. The log sink and the
 // give-up callback are called on that thread (the app writes the lines straight to its log,
-// which any thread may, and posts the give-up to the GLib main loop); they
-// must not destroy the Supervisor. close() and child_pid() may be called from any thread (the
-// app: the UI thread); close() holds the slot's lock only to take the pid out and signal it.
+// which any thread may, and posts the give-up to the GLib main loop); they must not destroy
+// the Supervisor. close() and child_pid() may be called from any thread (the app: the UI
+// thread); close() holds the slot's lock only to take the pid out and signal it.
 // The destructor stops the supervision (killing a running child) and joins the thread.
 #pragma once
 

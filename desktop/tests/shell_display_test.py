@@ -4,8 +4,9 @@ reaches the server through its /api routing, the command bridge answers the page
 rectangle is refused and the old list kept, the overlay is mapped over the whole screen with a
 transparent visual. Another run over a watched folder of generated hands and a stand-in
 PokerStars table: the table in front shows the overlay and its boxes, another program in front
-hides it. Each run ends by closing the main window, which ends the server and the app. Pictures
-of the screen are saved for a look.
+hides it. Each of these ends by closing the main window, which ends the server and the app. A
+last run names a server that does not exist: the app shows its error dialog. Pictures of the
+screen are saved for a look.
 
 Usage: shell_display_test.py FELTWISE FELTWISE_SERVER FELTWISE_CLI FAKE_POKER_CLIENT WEB_DIR
                              SHOTS_DIR
@@ -67,9 +68,9 @@ class App:
     def __init__(self, home, env):
         self.home = home
         self.boot_log = os.path.join(home, "state", "feltwise", "boot.log")
-        env = dict(env, HOME=home, XDG_STATE_HOME=os.path.join(home, "state"),
-                   XDG_RUNTIME_DIR=home, FELTWISE_WEB_DIR=WEB, FELTWISE_SERVER_BIN=SERVER,
-                   NO_AT_BRIDGE="1")
+        env = dict(dict(FELTWISE_SERVER_BIN=SERVER), **env)
+        env.update(HOME=home, XDG_STATE_HOME=os.path.join(home, "state"), XDG_RUNTIME_DIR=home,
+                   FELTWISE_WEB_DIR=WEB, NO_AT_BRIDGE="1")
         self.lines = queue.Queue()
         self.log = []
         self.server_pid = None
@@ -111,7 +112,7 @@ class App:
         if running:
             self.server_pid = int(running.rstrip(")"))
         t.check(self.wait_for("Sidecar ready after ") is not None, "the app sees its server ready")
-        t.check(self.wait_for("Sidecar path: ") == SERVER, "the server named by the environment runs")
+        t.equal(self.wait_for("Sidecar path: "), SERVER, "the server named by the environment runs")
 
     def close_main_window(self):
         """Closes the main window through the window manager, as the user does: the server and
@@ -315,8 +316,11 @@ def tracking_run(shot):
     client = FakeClient(("900x640+40+60", f"{table} - No Limit Hold'em $0.01/$0.02 - Logged In"),
                         ("320x200+1240+760@Gedit", "notes.txt"))
     port = free_port()
+    # WebKit's switch for drawing through the toolkit: on Xvfb its accelerated drawing never
+    # reaches the X server's picture of the screen, so the saved picture would lack the boxes.
     app = App(home, dict(os.environ, FELTWISE_SERVER_URL=f"http://127.0.0.1:{port}",
-                         FELTWISE_DEBUG_EVAL=HUD_SCRIPT, FELTWISE_DEBUG_SHOT=shot))
+                         FELTWISE_DEBUG_EVAL=HUD_SCRIPT, FELTWISE_DEBUG_SHOT=shot,
+                         WEBKIT_DISABLE_COMPOSITING_MODE="1"))
     try:
         app.wait_for_server()
         server = Server(SERVER, home=home, port=port)  # requests only: the app's server
@@ -352,6 +356,27 @@ def tracking_run(shot):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def give_up_run():
+    """A server that cannot be started: three attempts, then the app's error dialog."""
+    home = tempfile.mkdtemp(prefix="feltwise-app-")
+    missing = os.path.join(home, "no-such-server")
+    app = App(home, dict(os.environ, FELTWISE_SERVER_URL=f"http://127.0.0.1:{free_port()}",
+                         FELTWISE_SERVER_BIN=missing))
+    try:
+        t.check(app.wait_for("sidecar spawn attempt 3/3 failed: ", 30) is not None,
+                "the app tries three times to start a missing server")
+        t.equal(app.wait_for("Sidecar path: "), missing, "the missing server is the one named")
+        dialog = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
+                                 "^Feltwise$"], capture_output=True, text=True, timeout=20)
+        shown = [windows_of_app().get(wid, {}) for wid in dialog.stdout.split()]
+        t.check(any(f.get("Map State") == "IsViewable" and f.get("Width") != "1200"
+                    for f in shown), f"an error dialog titled Feltwise is shown: {shown}")
+        t.check(app.proc.poll() is None, "the app keeps running without a server")
+    finally:
+        app.stop()
+        shutil.rmtree(home, ignore_errors=True)
+
+
 def main():
     os.makedirs(SHOTS, exist_ok=True)
     shots = [os.path.join(SHOTS, name) for name in ("shell-main-and-overlay.png",
@@ -361,6 +386,7 @@ def main():
             os.remove(shot)
     shell_run(shots[0])
     tracking_run(shots[1])
+    give_up_run()
     t.done()
 
 
