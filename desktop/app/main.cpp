@@ -1,19 +1,30 @@
-// Feltwise, the desktop app: the shell's windows over the built pages, the page commands, the
-// overlay's 150 ms tracking, and the main window shown once the server answers.
+// Feltwise, the desktop app. In order: the boot log and its start lines, libcurl, the shell's
+// windows over the built pages (the splash shown), the supervised server and the readiness
+// waiter that shows the main window once the server answers, the overlay's platform, the page
+// commands and the 150 ms tracking. Closing the main window kills the server and quits.
+// The supervisor's and the waiter's threads write their log lines themselves and hand all
+// window work to the GLib main loop.
+#include <curl/curl.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
-#include <libsoup/soup.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/app_log.h"
 #include "app/debug_hooks.h"
 #include "app/overlay_platform.h"
 #include "app/shell.h"
+#include "core/boot_log.h"
 #include "core/commands.h"
 #include "core/overlay_state.h"
+#include "core/readiness.h"
 #include "core/server_address.h"
+#include "core/supervisor.h"
 #include "core/tracker.h"
 #include "core/web_folder.h"
 
@@ -21,8 +32,6 @@ namespace feltwise::desktop {
 namespace {
 
 constexpr guint kTrackingMs = 150;
-constexpr guint kProbeMs = 300;
-constexpr gint64 kReadyDeadlineUs = 180 * G_USEC_PER_SEC;
 
 // The folder dialog over the main window: the chosen folder, or nothing on cancel.
 std::optional<std::string> pick_folder(GtkWindow* parent, const std::string& title) {
@@ -39,53 +48,49 @@ std::optional<std::string> pick_folder(GtkWindow* parent, const std::string& tit
   return folder;
 }
 
-// Waits for the server: GET <url>/api/onboarding every 300 ms until an answer of 2xx or 4xx,
-// or 180 s, then calls the shell's on_server_ready.
-struct ReadinessProbe {
-  Shell& shell;
-  std::string url;
-  SoupSession* session = soup_session_new();
-  gint64 start = g_get_monotonic_time();
+// Runs `work` on the GLib main loop (the UI thread), from any thread.
+void on_ui_thread(std::function<void()> work) {
+  g_main_context_invoke(
+      nullptr,
+      +[](gpointer data) -> gboolean {
+        std::unique_ptr<std::function<void()>> call(static_cast<std::function<void()>*>(data));
+        (*call)();
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(work)));
+}
 
-  void send() {
-    SoupMessage* message = soup_message_new("GET", url.c_str());
-    soup_session_send_and_read_async(session, message, G_PRIORITY_DEFAULT, nullptr, answered, this);
-    g_object_unref(message);
-  }
+// The error dialog of a server that cannot be started; it closes itself when answered.
+void show_gave_up(const std::string& text) {
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                             GTK_BUTTONS_OK, "%s", text.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), std::string(kGaveUpTitle).c_str());
+  g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+  gtk_widget_show(dialog);
+}
 
-  static void answered(GObject* source, GAsyncResult* result, gpointer data) {
-    auto* probe = static_cast<ReadinessProbe*>(data);
-    SoupMessage* message = soup_session_get_async_result_message(SOUP_SESSION(source), result);
-    GBytes* body = soup_session_send_and_read_finish(SOUP_SESSION(source), result, nullptr);
-    const guint status = body && message ? soup_message_get_status(message) : 0;
-    if (body) g_bytes_unref(body);
-    const double seconds = (g_get_monotonic_time() - probe->start) / double(G_USEC_PER_SEC);
-    if ((status >= 200 && status < 300) || (status >= 400 && status < 500)) {
-      log_info("Server ready after " + std::to_string(seconds).substr(0, 4) + "s (status " +
-               std::to_string(status) + ")");
-      probe->shell.on_server_ready();
-      log_info("Main window shown");
-    } else if (g_get_monotonic_time() - probe->start > kReadyDeadlineUs) {
-      log_error("Server didn't start within 180s, showing anyway");
-      probe->shell.on_server_ready();
-    } else {
-      g_timeout_add(
-          kProbeMs,
-          +[](gpointer p) -> gboolean {
-            static_cast<ReadinessProbe*>(p)->send();
-            return G_SOURCE_REMOVE;
-          },
-          probe);
-    }
+// The server's arguments: its port only when it is not the usual one.
+std::vector<std::string> server_args(const ServerAddress& server) {
+  std::vector<std::string> args = SupervisorOptions{}.args;
+  if (server.port != kServerPort) {
+    args.push_back("--port");
+    args.push_back(std::to_string(server.port));
   }
-};
+  return args;
+}
 
 int run(int argc, char** argv) {
+  const std::filesystem::path boot_log =
+      boot_log_path(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
+  open_boot_log(boot_log);
+  write_start_lines(boot_log, argc, argv);
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+
   g_set_prgname("Feltwise");
   gtk_init(&argc, &argv);
+  const ServerAddress server = server_address(std::getenv(kServerUrlVariable));
   std::error_code ec;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  const ServerAddress server = server_address(std::getenv(kServerUrlVariable));
   const std::filesystem::path web = web_folder(exe, std::getenv(kWebDirVariable));
   log_info("pages from " + web.string() + ", server at " + server.url);
 
@@ -96,7 +101,27 @@ int run(int argc, char** argv) {
                 return run_command(name, args, *context);
               });
   shell.open_windows();
-  OverlayPlatform platform(shell.windows().overlay);
+
+  const LogSink log = [](LogLevel level, std::string_view line) { write_line(level, line); };
+  SupervisorOptions options;
+  options.server = server_program(std::getenv(kServerBinVariable));
+  options.args = server_args(server);
+  options.port = static_cast<uint16_t>(server.port);
+  Supervisor supervisor(std::move(options), log, [](std::string_view text) {
+    on_ui_thread([text = std::string(text)] { show_gave_up(text); });
+  });
+  supervisor.start();
+  ReadinessWaiter readiness({.port = static_cast<uint16_t>(server.port)}, log,
+                            [&shell](bool ready) {
+                              on_ui_thread([&shell, ready] {
+                                shell.on_server_ready();
+                                if (ready) log_info(kMainShownText);
+                              });
+                            });
+  readiness.start();
+
+  OverlayPlatform platform(gdk_x11_display_get_xdisplay(gdk_display_get_default()),
+                           shell.windows().overlay);
   context.reset(new CommandContext{
       platform, overlay, server.url,
       [&shell](const std::string& title) { return pick_folder(shell.windows().main, title); },
@@ -105,7 +130,8 @@ int run(int argc, char** argv) {
   // At start the overlay lets the mouse through and does not take the focus.
   platform.set_click_through(true);
   platform.set_accepts_focus(false);
-  Tracker tracker(platform, overlay, [](std::string_view line) { log_info(line); });
+  Tracker tracker(platform, overlay,
+                  [](std::string_view line) { write_line(LogLevel::kInfo, line); });
   g_timeout_add(
       kTrackingMs,
       +[](gpointer t) -> gboolean {
@@ -114,8 +140,10 @@ int run(int argc, char** argv) {
       },
       &tracker);
 
-  shell.on_main_closed = [] {
+  // Closing the main window ends the server (once, for good) and then the app.
+  shell.on_main_closed = [&supervisor] {
     log_info("Main window closed");
+    supervisor.close();
     gtk_main_quit();
   };
   g_signal_connect(shell.windows().main_view, "notify::title",
@@ -126,8 +154,6 @@ int run(int argc, char** argv) {
                    nullptr);
   install_debug_hooks(shell);
 
-  ReadinessProbe probe{shell, server.url + "/api/onboarding"};
-  probe.send();
   gtk_main();
   return 0;
 }

@@ -1,39 +1,35 @@
-// overlay_platform: the Platform of the app done with GTK alone. It drives the overlay window:
-// shown and hidden without taking the focus, click-through as an empty X input shape (the
-// whole window again when it takes the mouse), focus accepted on request. It reads the
-// pointer through GDK (in points) and names this app as frontmost while one of its windows is
-// active. It reads no window list of other programs: windows() is empty, so no table is seen.
+// overlay_platform: the app's Platform, the X11 one (x11/x11_platform.h) for the window list,
+// the frontmost app, the pointer and the titles, with the HUD overlay window driven through
+// GTK, which owns it: shown and hidden without taking the focus, click-through as an empty
+// input shape (the whole window again when it takes the mouse), focus accepted on request.
+// The overlay is realized at construction so that its X window id and GDK's scale factor are
+// known; a new X window (a later realize) is named again and given its input shape again.
 //
 // Threading: UI thread only.
 #pragma once
 
 #include <gtk/gtk.h>
 
-#include "core/platform.h"
+#include "x11/x11_platform.h"
 
 namespace feltwise::desktop {
 
-class OverlayPlatform : public Platform {
+class OverlayPlatform : public X11Platform {
  public:
-  // `overlay` is the HUD overlay window (may be null: no overlay); it must outlive this.
-  explicit OverlayPlatform(GtkWindow* overlay);
+  // `display` is GDK's X display; `overlay` the HUD overlay window. Both must outlive this.
+  OverlayPlatform(Display* display, GtkWindow* overlay);
 
-  std::vector<WindowInfo> windows() override;
-  std::optional<std::string> frontmost_app() override;
-  std::optional<Point> pointer() override;
-  bool titles_readable() override;
-  bool request_titles() override;
   void show_overlay() override;
   void hide_overlay() override;
   bool overlay_visible() override;
   void set_click_through(bool through) override;
   void set_accepts_focus(bool accept) override;
-  bool has_overlay() override;
 
  private:
-  void apply_input_shape();
+  // Names the overlay's current X window and sets its input shape.
+  void adopt_window();
 
-  GtkWindow* overlay_;
+  GtkWindow* overlay_window_;
   bool click_through_ = false;
 };
 

@@ -9,7 +9,8 @@
 // kMainShownText itself.
 //
 // Threading: start() probes on a std::thread of its own; the log sink and the done callback
-// are called on that thread (the app posts them to the GLib main loop). The destructor cuts a
+// are called on that thread (the app writes the lines straight to its log and posts the done
+// callback to the GLib main loop). The destructor cuts a
 // wait or a probe short and joins the thread; the done callback is then not called. The app
 // calls curl_global_init in main before any thread starts (libcurl 7.84 and later also
 // initialise safely on first use, which the tests rely on).

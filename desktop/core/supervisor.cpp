@@ -117,6 +117,11 @@ std::filesystem::path dev_tree_server() {
   return std::filesystem::path(FELTWISE_SOURCE_DIR) / "build" / "bin" / "feltwise-server";
 }
 
+std::filesystem::path server_program(const char* override_path) {
+  if (override_path && *override_path) return override_path;
+  return locate_server(own_exe_dir(), dev_tree_server());
+}
+
 bool SidecarState::adopt(pid_t pid) {
   MutexLock lock(mu_);
   if (closed_) return false;
@@ -293,6 +298,7 @@ void Supervisor::run() {
       return;
     }
     if (respawned) log_own(LogLevel::kInfo, "Sidecar respawned successfully");
+    log_own(LogLevel::kInfo, "Sidecar running (pid " + std::to_string(child.pid) + ")");
     const std::string record = watch(child);
     if (state_.closed()) {
       log_own(LogLevel::kInfo,

@@ -6,17 +6,19 @@
 // seconds apart, relays each output line of the child into the log ("[sidecar] " for standard
 // output, "[sidecar err] " for standard error, ill-formed UTF-8 replaced by U+FFFD), and starts
 // the server again two seconds after it ends, each failed new start being retried five seconds
-// later. When all first attempts fail it calls its give-up callback (the app shows kGaveUpText
-// in an error dialog) and ends. The main window's close handler (close) kills the child once;
-// from then on the supervisor starts nothing again and its thread ends.
+// later. Each started child is logged as "Sidecar running (pid <id>)". When all first attempts
+// fail it calls its give-up callback (the app shows kGaveUpText in an error dialog) and ends.
+// The main window's close handler (close) kills the child once; from then on the supervisor
+// starts nothing again and its thread ends.
 //
 // The running child's pid lives in SidecarState, the one slot the supervisor's thread and the
 // close handler share, under its mutex.
 //
 // Threading: start() runs the supervision on a std::thread of its own. The log sink and the
-// give-up callback are called on that thread (the app posts them to the GLib main loop); they
-// must not destroy the Supervisor. close() and child_pid() may be called from any thread (the
-// app: the UI thread); close() holds the slot's lock only to take the pid out and signal it.
+// give-up callback are called on that thread (the app writes the lines straight to its log,
+// which any thread may, and posts the give-up to the GLib main loop); they must not destroy
+// the Supervisor. close() and child_pid() may be called from any thread (the app: the UI
+// thread); close() holds the slot's lock only to take the pid out and signal it.
 // The destructor stops the supervision (killing a running child) and joins the thread.
 #pragma once
 
@@ -67,6 +69,13 @@ std::filesystem::path locate_server(const std::filesystem::path& exe_dir,
 // The development tree's server, build/bin/feltwise-server under the source folder this
 // library was built from: locate_server's fallback for an app started from elsewhere.
 std::filesystem::path dev_tree_server();
+
+// Names the server to run instead of the one found (the display tests use it).
+inline constexpr const char* kServerBinVariable = "FELTWISE_SERVER_BIN";
+
+// The server the app runs: `override_path` (the environment's FELTWISE_SERVER_BIN, null when
+// unset) when it is not empty, else locate_server(own_exe_dir(), dev_tree_server()).
+std::filesystem::path server_program(const char* override_path);
 
 // The slot holding the running child's pid, and whether the main window has closed.
 class SidecarState {

@@ -176,6 +176,9 @@ TEST(Supervisor, KilledServerIsBackAfterTwoSeconds) {
   EXPECT_EQ(log.count("[feltwise] Respawning feltwise-server sidecar..."), 1u);
   EXPECT_TRUE(log.wait_for("[sidecar] up", 10s, 2));
   EXPECT_FALSE(alive(*first));
+  for (const pid_t pid : {*first, *second})
+    EXPECT_EQ(log.count("[feltwise] Sidecar running (pid " + std::to_string(pid) + ")"), 1u)
+        << log.dump();
 }
 
 TEST(Supervisor, ExitedServerIsRestartedWithItsRecord) {
@@ -307,6 +310,13 @@ TEST(LocateServer, PrefersTheServerBesideTheApp) {
   std::ofstream(dir.path() / "feltwise-server") << "#!/bin/sh\n";
   EXPECT_EQ(locate_server(dir.path(), fallback), dir.path() / "feltwise-server");
   EXPECT_EQ(own_exe_dir(), fs::read_symlink("/proc/self/exe").parent_path());
+}
+
+TEST(ServerProgram, TheVariableNamesTheServerElseTheFoundOne) {
+  const fs::path found = locate_server(own_exe_dir(), dev_tree_server());
+  EXPECT_EQ(server_program("/opt/other/feltwise-server"), "/opt/other/feltwise-server");
+  EXPECT_EQ(server_program(""), found);
+  EXPECT_EQ(server_program(nullptr), found);
 }
 
 }  // namespace
