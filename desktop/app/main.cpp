@@ -125,7 +125,9 @@ int run(int argc, char** argv) {
   context.reset(new CommandContext{
       platform, overlay, server.url,
       [&shell](const std::string& title) { return pick_folder(shell.windows().main, title); },
-      [](std::string_view line) { log_info(line); }});
+      [](std::string_view line) { log_info(line); },
+      // Under Wayland the app and PokerStars (under Wine) are both XWayland clients.
+      std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY") ? "wayland" : "x11"});
 
   // At start the overlay lets the mouse through and does not take the focus.
   platform.set_click_through(true);

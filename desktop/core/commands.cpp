@@ -182,6 +182,7 @@ CommandResult run_command(std::string_view name, const json& args, CommandContex
   if (name == "move_to_applications") return CommandResult::success(false);
   if (name == "platform") return CommandResult::success("linux");
   if (name == "server_url") return CommandResult::success(ctx.server_url);
+  if (name == "display_session") return CommandResult::success(ctx.display_session);
   if (name == "pick_folder") return pick_folder(args, ctx);
   return CommandResult::failure("unknown command: " + std::string(name));
 }

@@ -30,6 +30,9 @@ struct CommandContext {
   std::function<std::optional<std::string>(const std::string& title)> pick_folder;
   // Receives the commands' own log lines (without the app's tag). May be absent.
   std::function<void(std::string_view)> log;
+  // What `display_session` answers: "wayland" in a Wayland session (the app then runs through
+  // XWayland), else "x11".
+  std::string display_session = "x11";
 };
 
 // A command's outcome: its answer, or the text of its failure.

@@ -247,6 +247,7 @@ TEST_F(CommandsTest, TableCommandsAnswerTheDetectedTables) {
 TEST_F(CommandsTest, ShellCommands) {
   EXPECT_EQ(answer("platform"), R"("linux")");
   EXPECT_EQ(answer("server_url"), R"("http://127.0.0.1:4321")");
+  EXPECT_EQ(answer("display_session"), R"("x11")");
   EXPECT_EQ(answer("move_to_applications"), "false");
   platform.titles = false;
   EXPECT_EQ(answer("screen_permission_status"), "false");

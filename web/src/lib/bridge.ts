@@ -75,6 +75,9 @@ export interface BridgeCommands {
   move_to_applications: Command<NoArgs, boolean>;
   platform: Command<NoArgs, string>;
   server_url: Command<NoArgs, string>;
+  // "wayland" when the desktop runs a Wayland session (the app then runs through XWayland),
+  // else "x11"; Linux only.
+  display_session: Command<NoArgs, string>;
   pick_folder: Command<FolderDialog, string | null>;
 }
 

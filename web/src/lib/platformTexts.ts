@@ -69,15 +69,16 @@ const kTexts: Readonly<Record<Platform, PlatformTexts>> = {
       "from your desktop. We never record your screen — an X11 session shares window names " +
       "without any permission.",
     precisionAfter:
-      "Log in to an X11 (Xorg) session before your next session if you use " +
-      "Wayland. (The HUD works either way — this just makes it precise.)",
+      "Under Wayland, Feltwise and PokerStars (under Wine) both run through XWayland, " +
+      "where window titles read the same way. (The HUD works either way — this just makes " +
+      "it precise.)",
     hudPreciseOn: kPreciseOn("your desktop"),
     hudPreciseOff:
       kGuessing +
-      "Log in to an X11 (Xorg) session and it pins to your exact table by title — Linux has " +
-      "no Screen Recording permission to grant, but Wayland keeps window names to itself. " +
-      "Feltwise never records your screen.",
-    hudPreciseAsked: "Log in to an X11 (Xorg) session, then reopen Feltwise.",
+      "Once Feltwise can read your desktop's window titles it pins to your exact table by " +
+      "title — Linux has no Screen Recording permission to grant. Feltwise never records " +
+      "your screen.",
+    hudPreciseAsked: "Reopen Feltwise to read the window titles again.",
     moveToApplications: false,
   },
   other: {
@@ -142,3 +143,8 @@ export function detectPlatform(hints: PlatformHints): Platform {
   if (/Linux/i.test(platform) || /Linux|X11/.test(agent)) return "linux";
   return "other";
 }
+
+// The HUD precision panel's line in a Wayland session (the desktop app's display_session).
+export const kWaylandNote =
+  "You're in a Wayland session: Feltwise and PokerStars (under Wine) both run through " +
+  "XWayland there, so the HUD finds and follows your tables as on X11.";

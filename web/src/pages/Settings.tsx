@@ -8,7 +8,7 @@ import { jsonBody, request, useAction, useApi, useAsync } from "../frame/api";
 import { usePlatform } from "../frame/platform";
 import { apiServerFor } from "../frame/routing";
 import { askFlag, bridgeOf, invoke, type BridgeHandler, type BridgeHost } from "../lib/bridge";
-import { platformTexts, type PlatformTexts } from "../lib/platformTexts";
+import { kWaylandNote, platformTexts, type PlatformTexts } from "../lib/platformTexts";
 import {
   buildStampText,
   diagnosisText,
@@ -77,6 +77,9 @@ function HudPrecision({ bridge, texts }: { bridge: BridgeHandler; texts: Platfor
   const permission = useAsync<boolean | null>("permission", () =>
     askFlag(bridge, "screen_permission_status"),
   );
+  const session = useAsync<unknown>("session", () =>
+    invoke(bridge, "display_session").catch(() => null),
+  );
   const [asked, setAsked] = useState(false);
   const [output, setOutput] = useState<string | null>(null);
   const [editing, setEditing] = useState(false);
@@ -123,6 +126,7 @@ function HudPrecision({ bridge, texts }: { bridge: BridgeHandler; texts: Platfor
           )}
         </>
       )}
+      {session.data === "wayland" && <p class="muted">{kWaylandNote}</p>}
       <div class="settings-row">
         <button type="button" onClick={diagnose}>
           Diagnose HUD…

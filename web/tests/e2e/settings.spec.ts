@@ -233,15 +233,26 @@ test("clearing all hands: cancelled sends nothing, confirmed empties the databas
 });
 
 // The desktop app's command bridge with every answer given as JSON text: the platform
-// `platform`, the folder dialog answering `folder`, Screen Recording not granted, no poker
-// window, and a move that answers false. Each command posted is kept in
-// window.feltwiseCommands.
-function desktopBridge({ platform, folder }: { platform: string; folder: string }): void {
+// `platform`, the folder dialog answering `folder`, Screen Recording granted as `granted` says,
+// the display session `session`, no poker window, and a move that answers false. Each command
+// posted is kept in window.feltwiseCommands.
+function desktopBridge({
+  platform,
+  folder,
+  granted = false,
+  session = "x11",
+}: {
+  platform: string;
+  folder: string;
+  granted?: boolean;
+  session?: string;
+}): void {
   const w = window as any;
   const answers: Record<string, unknown> = {
     platform,
     pick_folder: folder,
-    screen_permission_status: false,
+    display_session: session,
+    screen_permission_status: granted,
     request_screen_permission: true,
     debug_list_poker_windows: [],
     debug_hud_state: { table_detected: false, frontmost: "Terminal" },
@@ -310,12 +321,19 @@ test("the desktop app's panels: hidden in a browser, offered through the app's b
     args: { title: "Select your hand-history folder", directory: true, multiple: false },
   });
 
-  // On Linux: no permission to grant and no move, the folder dialog still offered.
-  await page.addInitScript(desktopBridge, { platform: "linux", folder });
+  // On Linux (the app reads titles, in a Wayland session through XWayland): precise, no
+  // permission to grant and no move, the folder dialog still offered.
+  await page.addInitScript(desktopBridge, {
+    platform: "linux",
+    folder,
+    granted: true,
+    session: "wayland",
+  });
   await page.reload();
   await page.getByRole("tab", { name: "Settings" }).click();
+  await expect(panel(page, "🎯 HUD precision")).toContainText("Precise table detection is ON");
   await expect(panel(page, "🎯 HUD precision")).toContainText(
-    "Linux has no Screen Recording permission to grant",
+    "Feltwise and PokerStars (under Wine) both run through XWayland",
   );
   await expect(page.getByRole("button", { name: "Enable precise HUD…" })).toHaveCount(0);
   await expect(page.getByRole("heading", { name: "📁 App Location" })).toHaveCount(0);
