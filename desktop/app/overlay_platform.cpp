@@ -3,6 +3,18 @@
 #include <gdk/gdkx.h>
 
 namespace feltwise::desktop {
+
+// How long a window list read from the X server answers again.
+constexpr gint64 kListFreshMs = 100;
+
+std::vector<WindowInfo> OverlayPlatform::windows() {
+  const gint64 now = g_get_monotonic_time();
+  if (list_at_us_ == 0 || now - list_at_us_ >= kListFreshMs * 1000) {
+    list_ = X11Platform::windows();
+    list_at_us_ = now;
+  }
+  return list_;
+}
 namespace {
 
 // The overlay's GdkWindow, realizing the widget first when GTK has none yet.

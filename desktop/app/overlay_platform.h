@@ -4,11 +4,15 @@
 // input shape (the whole window again when it takes the mouse), focus accepted on request.
 // The overlay is realized at construction so that its X window id and GDK's scale factor are
 // known; a new X window (a later realize) is named again and given its input shape again.
+// The window list is read once per kListFreshMs: the tracking tick and the overlay page's polls
+// (every 150 and 200 ms) share one read instead of each asking the X server.
 //
 // Threading: UI thread only.
 #pragma once
 
 #include <gtk/gtk.h>
+
+#include <vector>
 
 #include "x11/x11_platform.h"
 
@@ -19,6 +23,7 @@ class OverlayPlatform : public X11Platform {
   // `display` is GDK's X display; `overlay` the HUD overlay window. Both must outlive this.
   OverlayPlatform(Display* display, GtkWindow* overlay);
 
+  std::vector<WindowInfo> windows() override;
   void show_overlay() override;
   void hide_overlay() override;
   bool overlay_visible() override;
@@ -31,6 +36,8 @@ class OverlayPlatform : public X11Platform {
 
   GtkWindow* overlay_window_;
   bool click_through_ = false;
+  std::vector<WindowInfo> list_;  // the last window list read, and when (g_get_monotonic_time)
+  gint64 list_at_us_ = 0;
 };
 
 }  // namespace feltwise::desktop

@@ -26,8 +26,12 @@ class FakePlatform : public Platform {
   bool click_through = true;
   bool accepts_focus = false;
   int show_count = 0, hide_count = 0, click_through_calls = 0;
+  int window_list_reads = 0;
 
-  std::vector<WindowInfo> windows() override { return window_list; }
+  std::vector<WindowInfo> windows() override {
+    ++window_list_reads;
+    return window_list;
+  }
   std::optional<std::string> frontmost_app() override { return frontmost; }
   std::optional<Point> pointer() override { return pointer_at; }
   bool titles_readable() override { return titles; }

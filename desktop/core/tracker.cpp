@@ -49,8 +49,12 @@ void Tracker::tick() {
     return;
   }
 
-  const bool tables = !all_tables(platform_.windows()).empty();
+  // The frontmost app first: with another app (or none) in front the overlay is hidden whatever
+  // the tables, so the window list is read only when PokerStars or this app is in front (an
+  // idle tick then costs one question to the window system).
   const std::optional<std::string> front = platform_.frontmost_app();
+  const bool may_show = front && (is_pokerstars_name(*front) || *front == kOwnAppName);
+  const bool tables = may_show && !all_tables(platform_.windows()).empty();
   const bool keep_alive =
       popover || state_.mouse_hot.load(kRelaxed) || state_.panel_open.load(kRelaxed);
 

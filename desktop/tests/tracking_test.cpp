@@ -439,6 +439,21 @@ TEST_F(TrackerTest, VisibilityTable) {
   }
 }
 
+TEST_F(TrackerTest, TheWindowListIsReadOnlyWhenPokerStarsOrThisAppIsInFront) {
+  start_shown();
+  const struct {
+    std::optional<std::string> front;
+    int reads;
+  } cases[] = {{"Firefox", 0}, {std::nullopt, 0}, {"PokerStars.exe", 1}, {"Feltwise", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.front.value_or("(none)"));
+    platform.frontmost = c.front;
+    platform.window_list_reads = 0;
+    tracker.tick();
+    EXPECT_EQ(platform.window_list_reads, c.reads);
+  }
+}
+
 TEST_F(TrackerTest, ClickOnABoxKeepsTheOverlayUntilThePointerLeaves) {
   start_shown();
   platform.pointer_at = kOnBox;
