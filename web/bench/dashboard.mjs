@@ -18,8 +18,7 @@
 // With MODE "players" it only opens the page, shows every opponent on the Players tab ("Min
 // hands" 1) and scrolls that list, printing {"opponents": N, "scroll": {...}}.
 //   usage: node bench/dashboard.mjs URL RUNS [TIMEOUT_MS] [MODE]
-import { execSync } from "node:child_process";
-import { chromium } from "@playwright/test";
+import { launchChromium } from "./chromium.mjs";
 
 const kTabs = [
   "Dashboard",
@@ -44,19 +43,6 @@ const kDroppedMs = 1.5 * 16.7;
 const [url, runsText, timeoutText, mode] = process.argv.slice(2);
 const runs = Number(runsText ?? "5");
 const timeoutMs = Number(timeoutText ?? "10000");
-const executablePath = execSync("command -v chromium", {
-  shell: "/bin/sh",
-  encoding: "utf8",
-}).trim();
-const args = [
-  "--headless",
-  "--disable-gpu",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-  "--no-first-run",
-];
-if (process.getuid?.() === 0) args.unshift("--no-sandbox");
 
 // In the page: clicks the element `click()` answers (null: nothing to click) and resolves, once
 // `drawn()` has held for `quiet` ms, with the ms from the click to the frame where it last
@@ -192,7 +178,7 @@ async function scrollEveryOpponent(page) {
   return { opponents: count, scroll };
 }
 
-const browser = await chromium.launch({ executablePath, args });
+const browser = await launchChromium();
 const result = { dashboard: [], tabs: [], dialog: null, scroll: null };
 const everyOpponent = { opponents: null, scroll: null };
 try {

@@ -12,9 +12,8 @@
 // A page that does not poll within TIMEOUT_MS prints {"error"} instead of figures. Prints one
 // JSON line: {"polls": [ms…], "redraws": [ms…], "idle_polls", "idle_mutations", "tables"}
 //   usage: node bench/overlay.mjs URL [TIMEOUT_MS]
-import { execSync } from "node:child_process";
 import { resolve } from "node:path";
-import { chromium } from "@playwright/test";
+import { launchChromium } from "./chromium.mjs";
 
 const kPointerPolls = 40;
 const kIdlePolls = 25;
@@ -22,19 +21,6 @@ const kDataPolls = 24;
 
 const [url, timeoutText] = process.argv.slice(2);
 const timeout = Number(timeoutText ?? "20000");
-const executablePath = execSync("command -v chromium", {
-  shell: "/bin/sh",
-  encoding: "utf8",
-}).trim();
-const args = [
-  "--headless",
-  "--disable-gpu",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-  "--no-first-run",
-];
-if (process.getuid?.() === 0) args.unshift("--no-sandbox");
 
 // In the page, after the stand-in bridge: the timings of polls and redraws, and the mutation
 // count, kept in window.__bench.
@@ -117,7 +103,7 @@ const windows = live.tables.slice(0, 4).map((table, i) => ({
 }));
 let answer = JSON.stringify(live);
 
-const browser = await chromium.launch({ executablePath, args });
+const browser = await launchChromium();
 const result = { tables: windows.length };
 try {
   const context = await browser.newContext({ viewport: { width: 1920, height: 1080 } });

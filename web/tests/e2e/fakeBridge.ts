@@ -4,22 +4,10 @@
 import { resolve } from "node:path";
 import { expect, type Page } from "@playwright/test";
 
-// A poker-table window as get_all_table_bounds answers it.
-export interface TableBounds {
-  x: number;
-  y: number;
-  width: number;
-  height: number;
-  title: string;
-}
-
-// The record get_hud_interaction answers.
-export interface HudInteraction {
-  edit: boolean;
-  popover: boolean;
-  hot: boolean;
-  mouse: [number, number] | null;
-}
+// A poker-table window as get_all_table_bounds answers it, and the record
+// get_hud_interaction answers: the page's own types.
+import type { HudInteraction, TableBounds } from "../../src/lib/bridge";
+export type { HudInteraction, TableBounds };
 
 // One command the page sent, other than the two polled ones.
 export interface BridgeCall {
