@@ -1,9 +1,24 @@
 // The first-run flow against the real server: from a fresh HOME through a folder of generated
 // hands to the Dashboard, the path without a folder, the folder checks, the coach's first read
 // from a provider on loopback, and the macOS texts.
+import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import type { Page } from "@playwright/test";
 import { answerQuestions, expect, FakeProvider, generateHands, shoot, test } from "./feltwise";
+
+// PokerStars' hand-history folder under Wine's default prefix in `home` (Windows user "player").
+const kWineHandHistory = (home: string) =>
+  join(
+    home,
+    ".wine",
+    "drive_c",
+    "users",
+    "player",
+    "AppData",
+    "Local",
+    "PokerStars",
+    "HandHistory",
+  );
 
 const kMissing = "⚠️ That folder doesn't exist on this machine. Check the path and try again.";
 const kFallback =
@@ -226,31 +241,33 @@ test("two detected screens: the second one's name and folder, without the folder
   page,
   feltwise,
 }) => {
-  const first = join(feltwise.home, "stars", "Villain");
-  const second = join(feltwise.home, "stars", "Hero");
+  // PokerStars under Wine on this machine: its hand-history folders inside the default prefix,
+  // where the server looks for them.
+  const first = join(kWineHandHistory(feltwise.home), "Villain");
+  const second = join(kWineHandHistory(feltwise.home), "Hero");
   generateHands(first, 1, 20);
-  generateHands(second, 2, 20);
+  generateHands(second, 2, 60);
   await feltwise.start();
-  // This server runs on Linux, where PokerStars' own folders are not looked for; the answer
-  // stands in for a Mac's with two screen names.
-  await page.route("**/api/onboarding/detect-screens", (route) =>
-    route.fulfill({
-      json: {
-        screens: [
-          { screen: "Villain", folder: first, hand_files: 1 },
-          { screen: "Hero", folder: second, hand_files: 3 },
-        ],
-      },
-    }),
+  const { screens } = await feltwise.api("/api/onboarding/detect-screens");
+  expect(screens.map((s: any) => [s.screen, s.folder])).toEqual(
+    expect.arrayContaining([
+      ["Villain", first],
+      ["Hero", second],
+    ]),
   );
   await page.goto(feltwise.url + "/");
   await expect(heading(page, "What's your screen name at the table?")).toBeVisible();
   await expect(page.getByText("✅ Found on this computer — tap yours:")).toBeVisible();
-  await expect(page.locator(".ob-screen")).toHaveText(["Villain1 hand file", "Hero3 hand files"]);
+  await expect(page.locator(".ob-screen")).toHaveText(
+    screens.map((s: any) => `${s.screen}${s.hand_files} hand file${s.hand_files === 1 ? "" : "s"}`),
+  );
   await expect(page.getByText("or type it")).toBeVisible();
   await shootStep(page, "onboarding-1-screens");
 
-  await page.locator(".ob-screen").nth(1).click();
+  await page
+    .locator(".ob-screen")
+    .nth(screens.findIndex((s: any) => s.screen === "Hero"))
+    .click();
   await expect(heading(page, "Do you know what VPIP and PFR mean?")).toBeVisible();
   await answerQuestions(page);
   await expect(heading(page, "Your coach's first read")).toBeVisible();
@@ -262,14 +279,16 @@ test("a folder found for the typed name, and entering one by hand instead", asyn
   page,
   feltwise,
 }) => {
-  const found = join(feltwise.home, "stars", "Hero");
+  const found = join(kWineHandHistory(feltwise.home), "Hero");
+  mkdirSync(found, { recursive: true });
   await feltwise.start();
-  // As on a Mac with PokerStars' folder for the name (this server runs on Linux).
-  await page.route("**/api/onboarding/detect-folder?name=Hero", (route) =>
-    route.fulfill({ json: { folder: found } }),
-  );
   await page.goto(feltwise.url + "/");
-  await toFolderStep(page, "Hero");
+  // The folder is offered as a detected screen too; typing the name finds it as well.
+  await expect(page.locator(".ob-screen")).toHaveText([/^Hero/]);
+  const field = page.getByRole("textbox", { name: "Screen name" });
+  await field.fill("Hero");
+  await field.press("Enter");
+  await expect(heading(page, "Where does PokerStars save your hands?")).toBeVisible();
   await expect(page.getByText("✅ Found it:")).toBeVisible();
   await expect(page.locator(".ob-path")).toHaveText(found);
   await shootStep(page, "onboarding-2-folder-found");
